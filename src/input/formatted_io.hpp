@@ -1,0 +1,359 @@
+// Formatted records: every console line and every data-file line of the
+// program is written and read here, under a format (the Fortran 77 edit
+// descriptor language plus `$`) or under list-directed rules.
+//
+// A format is parsed once into a flat tree (`Format`) and then interpreted
+// against a value list. Output values are `Out` items, input targets are `In`
+// items; an item may stand for a whole array, which is the same as listing
+// its elements one after another.
+//
+// Units: the console (standard input and output), external files connected
+// by number, and internal records (a text variable used as one record).
+//
+// Input statements return an `Outcome`. The caller says which conditions it
+// handles; a condition it does not handle ends the program with a one-line
+// diagnostic on the error stream and exit status 2.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace varnelo::fio {
+
+// ---------------------------------------------------------------------------
+// Fixed-length texts
+
+// A view of a fixed-length text variable (or a substring of one): the target
+// of text input and the source of text output. Never resized.
+struct TextRef {
+  char* data = nullptr;
+  std::size_t length = 0;
+
+  std::string_view view() const { return {data, length}; }
+  // Blank-padded assignment: keeps the leftmost characters when too long.
+  void assign(std::string_view s) const;
+  // Characters first..last, counted from 1 (inclusive), clipped to the text.
+  TextRef sub(std::size_t first, std::size_t last) const;
+};
+
+// A text variable of N characters, blank-filled at construction.
+template <std::size_t N>
+class Text {
+ public:
+  Text() { chars_.fill(' '); }
+  Text(std::string_view s) { ref().assign(s); }  // NOLINT: texts convert like Fortran assignment
+  Text& operator=(std::string_view s) {
+    ref().assign(s);
+    return *this;
+  }
+  static constexpr std::size_t size() { return N; }
+  std::string_view view() const { return {chars_.data(), N}; }
+  // The text without its trailing blanks.
+  std::string_view trimmed() const;
+  TextRef ref() { return {chars_.data(), N}; }
+  TextRef sub(std::size_t first, std::size_t last) { return ref().sub(first, last); }
+  char at(std::size_t pos) const { return chars_[pos - 1]; }  // 1-based
+  // Two texts are equal when they match after blank-padding the shorter.
+  friend bool operator==(const Text& a, std::string_view b) { return texts_equal(a.view(), b); }
+
+ private:
+  std::array<char, N> chars_;
+};
+
+// Equality of two texts after blank-padding the shorter one.
+bool texts_equal(std::string_view a, std::string_view b);
+// A text without its trailing blanks.
+std::string_view trim_right(std::string_view s);
+
+template <std::size_t N>
+std::string_view Text<N>::trimmed() const {
+  return trim_right(view());
+}
+
+// ---------------------------------------------------------------------------
+// Value lists
+
+enum class Kind : std::uint8_t { int32, float32, float64, logical, text };
+
+// One output item: a value, or an array of `count` values of one kind.
+struct Out {
+  Kind kind;
+  std::size_t count = 1;
+  union {
+    std::int32_t i;
+    float f;
+    double d;
+    bool b;
+  } value{};
+  const void* array = nullptr;  // non-null: `count` elements of `kind`
+  std::string_view text{};      // for Kind::text (a single text)
+
+  Out(std::int32_t v) : kind(Kind::int32) { value.i = v; }  // NOLINT: implicit on purpose
+  Out(float v) : kind(Kind::float32) { value.f = v; }       // NOLINT
+  Out(double v) : kind(Kind::float64) { value.d = v; }      // NOLINT
+  Out(bool v) : kind(Kind::logical) { value.b = v; }        // NOLINT
+  Out(std::string_view s) : kind(Kind::text), text(s) {}    // NOLINT
+  Out(const char* s) : kind(Kind::text), text(s) {}         // NOLINT
+  template <std::size_t N>
+  Out(const Text<N>& t) : kind(Kind::text), text(t.view()) {}  // NOLINT
+  Out(TextRef t) : kind(Kind::text), text(t.view()) {}         // NOLINT
+
+  static Out ints(std::span<const std::int32_t> a) { return Out(Kind::int32, a.data(), a.size()); }
+  static Out floats(std::span<const float> a) { return Out(Kind::float32, a.data(), a.size()); }
+  static Out doubles(std::span<const double> a) { return Out(Kind::float64, a.data(), a.size()); }
+
+ private:
+  Out(Kind k, const void* a, std::size_t n) : kind(k), count(n), array(a) {}
+};
+
+// One input target: a variable, or an array of `count` variables of one kind.
+struct In {
+  Kind kind;
+  void* target;
+  std::size_t count = 1;
+  std::size_t textLength = 0;  // for Kind::text
+
+  In(std::int32_t& v) : kind(Kind::int32), target(&v) {}  // NOLINT: implicit on purpose
+  In(float& v) : kind(Kind::float32), target(&v) {}       // NOLINT
+  In(double& v) : kind(Kind::float64), target(&v) {}      // NOLINT
+  In(bool& v) : kind(Kind::logical), target(&v) {}        // NOLINT
+  In(TextRef t) : kind(Kind::text), target(t.data), textLength(t.length) {}  // NOLINT
+  template <std::size_t N>
+  In(Text<N>& t) : In(t.ref()) {}  // NOLINT
+
+  static In ints(std::span<std::int32_t> a) { return In(Kind::int32, a.data(), a.size()); }
+  static In floats(std::span<float> a) { return In(Kind::float32, a.data(), a.size()); }
+  // `n` consecutive text variables of `length` characters each.
+  static In texts(char* first, std::size_t n, std::size_t length) {
+    In t(Kind::text, first, n);
+    t.textLength = length;
+    return t;
+  }
+
+ private:
+  In(Kind k, void* p, std::size_t n) : kind(k), target(p), count(n) {}
+};
+
+using OutList = std::span<const Out>;
+using InList = std::span<const In>;
+
+// ---------------------------------------------------------------------------
+// Parsed formats
+
+enum class Op : std::uint8_t {
+  literal,      // quoted text or nH
+  skip,         // nX  (move right)
+  tab,          // Tn  (absolute position)
+  tabLeft,      // TLn
+  tabRight,     // TRn
+  slash,        // /   (end of record)
+  dollar,       // $   (do not end the line)
+  colon,        // :   (stop here when the list is exhausted)
+  blankNull,    // BN
+  blankZero,    // BZ
+  signDefault,  // S, SS
+  signPlus,     // SP
+  scale,        // kP
+  edI,          // Iw, Iw.m
+  edF,          // Fw.d
+  edE,          // Ew.d, Ew.dEe
+  edG,          // Gw.d, Gw.dEe
+  edA,          // A, Aw
+  edL,          // Lw
+  groupBegin,   // n(
+  groupEnd,     // )
+};
+
+struct FormatNode {
+  Op op = Op::literal;
+  std::int32_t repeat = 1;  // data descriptors and groups
+  std::int32_t w = 0;       // width (A without width: 0), position, count of nX/kP
+  std::int32_t d = 0;       // decimals; minimum digits for Iw.m
+  std::int32_t e = 0;       // exponent digits of Ew.dEe (0: default)
+  bool hasD = false;        // Iw.m given
+  std::uint16_t litBegin = 0, litLength = 0;  // literal characters in the source
+  char quote = 0;           // delimiter of a quoted literal (0 for nH)
+  std::int16_t partner = 0; // groupBegin <-> groupEnd
+};
+
+// A format string parsed into its nodes. The source text is kept by
+// reference: it must outlive the Format.
+class Format {
+ public:
+  static constexpr std::size_t capacity = 160;
+
+  Format() = default;
+  explicit Format(std::string_view source) { parse(source); }
+  // Parses `source`; on failure `ok()` is false and `error()` says why.
+  bool parse(std::string_view source);
+
+  bool ok() const { return error_.empty(); }
+  // The reason a parse failed, naming the position in the source.
+  const std::string& error() const { return error_; }
+  std::string_view source() const { return source_; }
+  std::span<const FormatNode> nodes() const { return {nodes_.data(), count_}; }
+  // Node where processing starts again when the format is used up with
+  // items left: the last top-level group, or the whole format (node 0).
+  std::size_t reversion() const { return reversion_; }
+  // The characters of a literal node, with doubled delimiters still doubled.
+  std::string_view literal(const FormatNode& n) const { return source_.substr(n.litBegin, n.litLength); }
+
+ private:
+  std::string_view source_;
+  std::array<FormatNode, capacity> nodes_{};
+  std::size_t count_ = 0;
+  std::size_t reversion_ = 0;
+  std::string error_;
+};
+
+// ---------------------------------------------------------------------------
+// Units
+
+enum class Outcome { ok, error, end_of_file };
+
+// Which conditions a read statement handles itself.
+enum class Handles : unsigned { none = 0, error = 1, end = 2, both = 3 };
+
+// Where records come from and go to.
+class Unit {
+ public:
+  virtual ~Unit() = default;
+  // Reads the next record into `record`; false at the end of the file.
+  virtual bool read_record(std::string& record) = 0;
+  // Writes one record; `keepOpen` leaves the line unterminated (`$`).
+  // Returns false when the record does not fit the unit.
+  virtual bool write_record(std::string_view record, bool keepOpen) = 0;
+  // Describes the unit in diagnostics ("console", "unit 17 (data.rwl)").
+  virtual std::string describe() const = 0;
+};
+
+// Standard input and output. Output is flushed before every read.
+class ConsoleUnit final : public Unit {
+ public:
+  ConsoleUnit(std::FILE* in, std::FILE* out) : in_(in), out_(out) {}
+  bool read_record(std::string& record) override;
+  bool write_record(std::string_view record, bool keepOpen) override;
+  std::string describe() const override { return "console"; }
+  // Ends a line left open by a `$` prompt (used when the program stops).
+  void finish_line();
+  void rebind(std::FILE* in, std::FILE* out) {
+    in_ = in;
+    out_ = out;
+    lineOpen_ = false;
+  }
+
+ private:
+  std::FILE* in_;
+  std::FILE* out_;
+  bool lineOpen_ = false;
+};
+
+// A file connected to a unit number: read sequentially (with one record of
+// backspace), or created and written line by line.
+class FileUnit final : public Unit {
+ public:
+  bool open_read(std::string_view name);
+  bool open_write(std::string_view name);
+  void close();
+  bool is_open() const { return file_ != nullptr; }
+  void backspace();
+  bool read_record(std::string& record) override;
+  bool write_record(std::string_view record, bool keepOpen) override;
+  std::string describe() const override;
+  void set_number(int n) { number_ = n; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  bool writing_ = false;
+  bool atEnd_ = false;          // the last read met the end of the file
+  long lastRecordStart_ = -1;   // offset of the record read last
+  std::string name_;
+  int number_ = 0;
+};
+
+// A text variable used as a single record.
+class InternalUnit final : public Unit {
+ public:
+  explicit InternalUnit(TextRef t) : text_(t) {}
+  explicit InternalUnit(std::string_view readOnly) : source_(readOnly) {}
+  bool read_record(std::string& record) override;
+  bool write_record(std::string_view record, bool keepOpen) override;
+  std::string describe() const override { return "internal record"; }
+
+ private:
+  TextRef text_{};
+  std::string_view source_{};
+  bool used_ = false;
+};
+
+// Record splitting shared by the console and files: LF, CR LF, lone CR and
+// CR ... CR LF all end a record; a last line without terminator is a record.
+// Returns false when the stream is already at its end. Records longer than
+// `maxRecord` keep their first `maxRecord` characters.
+bool read_line(std::FILE* f, std::string& record);
+inline constexpr std::size_t maxRecord = 1 << 20;
+
+ConsoleUnit& console();
+// The external unit with this number (0..99), connected or not.
+FileUnit& external(int number);
+inline constexpr int maxUnitNumber = 99;
+
+// ---------------------------------------------------------------------------
+// Statements
+
+void write_formatted(Unit& unit, const Format& format, OutList items);
+void write_formatted(Unit& unit, std::string_view format, OutList items);
+void write_formatted(Unit& unit, std::string_view format, std::initializer_list<Out> items = {});
+
+Outcome read_formatted(Unit& unit, const Format& format, InList targets, Handles handles);
+Outcome read_formatted(Unit& unit, std::string_view format, InList targets, Handles handles);
+Outcome read_formatted(Unit& unit, std::string_view format, std::initializer_list<In> targets,
+                       Handles handles = Handles::none);
+
+void write_list(Unit& unit, OutList items);
+void write_list(Unit& unit, std::initializer_list<Out> items = {});
+
+Outcome read_list(Unit& unit, InList targets, Handles handles);
+Outcome read_list(Unit& unit, std::initializer_list<In> targets, Handles handles = Handles::none);
+
+// Connects an existing file for reading; a file that cannot be opened is an
+// unhandled error condition.
+void open_old(int unitNumber, std::string_view name);
+// Creates or overwrites a file for writing; false when it cannot be created.
+bool open_new(int unitNumber, std::string_view name);
+void close_unit(int unitNumber);
+void backspace_unit(int unitNumber);
+void close_all_units();
+
+// Writes `message` as one console record and waits for one line (Return).
+void pause_line(std::string_view message);
+
+// Ends the program: closes every file, finishes an open console line and
+// exits with `status` (0 normal end, 1 after a reader's failure message).
+[[noreturn]] void stop_run(int status = 0);
+
+// An unhandled condition: "varnelo: <operation> error on <unit>: <problem>"
+// on the error stream, then exit status 2.
+[[noreturn]] void fail_unhandled(std::string_view operation, std::string_view unit,
+                                 std::string_view problem);
+
+// ---------------------------------------------------------------------------
+// Number editing, exposed for the list-directed writer and for tests.
+
+namespace edit {
+// Appends `v` under Iw.m (m < 0: no minimum); w asterisks when it does not fit.
+void integer(std::string& out, std::int64_t v, int w, int m, bool plus);
+void fixed(std::string& out, double v, int w, int d, int scale, bool plus);
+void exponent(std::string& out, double v, int w, int d, int e, int scale, bool plus);
+void general(std::string& out, double v, int w, int d, int e, int scale, bool plus);
+// List-directed form of a float with `digits` significant digits (6 or 15).
+void list_real(std::string& out, double v, int digits);
+}  // namespace edit
+
+}  // namespace varnelo::fio

@@ -1,0 +1,157 @@
+// The records shared between the subsystems. One instance of each lives for
+// the whole run; every array has its fixed capacity and is never resized.
+#pragma once
+
+#include <array>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "input/formatted_io.hpp"
+
+namespace varnelo {
+
+// An array indexed from 1, as the formulas of the program are written:
+// a[1] is the first element, a[N] the last.
+template <class T, std::size_t N>
+class Array1 {
+ public:
+  static constexpr std::size_t capacity = N;
+  T& operator[](std::size_t i) {
+    assert(i >= 1 && i <= N);
+    return items_[i - 1];
+  }
+  const T& operator[](std::size_t i) const {
+    assert(i >= 1 && i <= N);
+    return items_[i - 1];
+  }
+  void fill(const T& v) { items_.fill(v); }
+  T* data() { return items_.data(); }
+  const T* data() const { return items_.data(); }
+  // Elements first..last (1-based, inclusive) as a span; empty when last < first.
+  std::span<T> range(std::size_t first, std::size_t last) {
+    assert(first >= 1 && (last < first || last <= N));
+    return last < first ? std::span<T>() : std::span<T>(items_.data() + first - 1, last - first + 1);
+  }
+  std::span<const T> range(std::size_t first, std::size_t last) const {
+    assert(first >= 1 && (last < first || last <= N));
+    return last < first ? std::span<const T>()
+                        : std::span<const T>(items_.data() + first - 1, last - first + 1);
+  }
+
+ private:
+  std::array<T, N> items_{};
+};
+
+// Capacities fixed for the whole program.
+inline constexpr std::int32_t seriesCapacity = 50000;    // values of one series
+inline constexpr std::int32_t storeSeriesCapacity = 10;  // series held per data file
+inline constexpr std::int32_t storePairCapacity = 5;     // two-column pairs
+inline constexpr std::int32_t spectrumCapacity = 32768;  // spectral arrays
+inline constexpr std::int32_t spectralSeriesLimit = 32768;  // values a spectral run takes
+inline constexpr std::int32_t signalCapacity = 100;      // signal list entries
+inline constexpr std::int32_t fileNameLength = 80;
+inline constexpr std::int32_t seriesNameLength = 8;
+
+using FileName = fio::Text<fileNameLength>;
+using SeriesName = fio::Text<seriesNameLength>;
+
+// The series under analysis. Positions 1..count of `values` are valid, the
+// rest are zero. The analysis treats it as evenly spaced with spacing dt.
+struct TimeSeries {
+  Array1<float, seriesCapacity> values;
+  std::int32_t count = 0;
+  float dt = 0.0f;
+  SeriesName title;
+};
+
+// Every series that one data file yielded, kept for the whole run so that
+// another series of the same file can be chosen without reading it again.
+struct SeriesStore {
+  std::array<Array1<float, seriesCapacity>, storeSeriesCapacity> rows;  // y[k][i]
+  Array1<SeriesName, storeSeriesCapacity> names;
+  Array1<std::int32_t, storeSeriesCapacity> first;
+  Array1<std::int32_t, storeSeriesCapacity> last;
+  Array1<std::int32_t, storeSeriesCapacity> npts;
+  std::int32_t nser = 0;
+  std::int32_t layout = 0;
+  std::int32_t nvar = 0;
+  fio::Text<2> kind;
+  Array1<float, seriesCapacity> x;  // time values of the chosen series
+
+  // Row k (1-based) of y.
+  Array1<float, seriesCapacity>& y(std::size_t k) {
+    assert(k >= 1 && k <= storeSeriesCapacity);
+    return rows[k - 1];
+  }
+  const Array1<float, seriesCapacity>& y(std::size_t k) const {
+    assert(k >= 1 && k <= storeSeriesCapacity);
+    return rows[k - 1];
+  }
+};
+
+// Every choice of the main menu. The start values are set after every data
+// input (constraintOption excepted, which starts at 0 once per program).
+struct AnalysisSettings {
+  std::int32_t resolution = 2;
+  std::int32_t taperCount = 3;
+  float rayleighFrequency = 0.0f;
+  float bandwidth = 0.0f;
+  float fmin = 0.0f;
+  float fmax = 0.0f;
+  float frequencyRange = 0.0f;
+  std::int32_t normalization = 0;
+  std::int32_t estimateKind = 1;
+  std::int32_t reshaping = 1;
+  std::int32_t sigLevelIndex = 3;
+  float sigLevelPercent = 95.0f;
+  std::int32_t nullHypothesis = 0;
+  std::int32_t backgroundEstimation = 1;
+  float fsmooth = 0.0f;
+  std::int32_t redNoiseFit = 1;
+  std::int32_t signalAssumption = 0;
+  std::int32_t showRawSpectrum = 1;
+  std::int32_t showReshapedHarmonic = 1;
+  std::int32_t showMedianBackground = 1;
+  std::int32_t showConfidenceLevels = 1;
+  std::int32_t showFTest = 1;
+  std::int32_t constraintOption = 0;
+};
+
+// The spectrum of the last spectral run.
+struct SpectrumResult {
+  std::int32_t frequencyCount = 0;
+  float frequencySpacing = 0.0f;
+  Array1<float, spectrumCapacity> specraw0;
+  Array1<float, spectrumCapacity> specmed0;
+  Array1<float, spectrumCapacity> specresh0;
+  Array1<float, spectrumCapacity> harmonic0;
+  Array1<float, spectrumCapacity> specback0;
+  Array1<float, spectrumCapacity> ftest;
+  Array1<float, 4> conf;
+  Array1<float, 6> fconf;
+  std::int32_t bandwidthBins = 0;
+  float meanRawLevel = 0.0f;
+  float meanFitLevel = 0.0f;
+  float rhoData = 0.0f;
+  float rhoFit = 0.0f;
+  float tauData = 0.0f;
+  float tauFit = 0.0f;
+};
+
+// Signal frequencies found by peak detection or added by the user.
+struct SignalList {
+  Array1<float, signalCapacity> frequency;
+  Array1<float, signalCapacity> significance;  // 99, 95, 90, or 0 for a user's frequency
+  Array1<std::int32_t, signalCapacity> reconstruct;
+  std::int32_t count = 0;
+};
+
+// The reconstruction buffers: the signal rebuilt last and the sum of a run.
+struct Reconstruction {
+  Array1<float, seriesCapacity> signal;
+  Array1<float, seriesCapacity> sum;
+};
+
+}  // namespace varnelo
