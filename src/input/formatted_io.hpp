@@ -310,10 +310,13 @@ inline constexpr int maxUnitNumber = 99;
 void write_formatted(Unit& unit, const Format& format, OutList items);
 void write_formatted(Unit& unit, std::string_view format, OutList items);
 void write_formatted(Unit& unit, std::string_view format, std::initializer_list<Out> items = {});
+void write_formatted(Unit& unit, const Format& format, std::initializer_list<Out> items);
 
 Outcome read_formatted(Unit& unit, const Format& format, InList targets, Handles handles);
 Outcome read_formatted(Unit& unit, std::string_view format, InList targets, Handles handles);
 Outcome read_formatted(Unit& unit, std::string_view format, std::initializer_list<In> targets,
+                       Handles handles = Handles::none);
+Outcome read_formatted(Unit& unit, const Format& format, std::initializer_list<In> targets,
                        Handles handles = Handles::none);
 
 void write_list(Unit& unit, OutList items);
