@@ -1,7 +1,237 @@
+// Start-up, the file prompt, and the main menu with its dispatch.
 #include "dialogue/main_dialogue.hpp"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "dialogue/options.hpp"
+#include "dialogue/run_step.hpp"
 #include "input/formatted_io.hpp"
+#include "input/setup.hpp"
+#include "records/shared_records.hpp"
 
 namespace varnelo {
-int run_program() { return 0; }
+namespace {
+
+using fio::console;
+using fio::In;
+
+constexpr int kDataUnit = 17;
+
+// Everything the main dialogue owns for the whole run.
+struct Session {
+  TimeSeries series;
+  AnalysisSettings settings;
+  SpectrumResult spectrum;
+  SignalList signals;
+  Reconstruction reconstruction;
+  FileName seriesFileName;
+  float seriesMean = 0.0f;
+  std::int32_t spectrumCurrent = 0;
+  std::int32_t signalsVisited = 0;
+  std::int32_t menuChoice = 0;
+  std::int32_t reselect = 0;
+};
+
+Session& session() {
+  static Session s;
+  return s;
+}
+
+void banner() {
+  auto& c = console();
+  fio::write_list(c);
+  fio::write_formatted(c, "(/1x,'Program: VARNELO v15b ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~')");
+  fio::write_list(c);
+  fio::write_list(c);
+  fio::write_formatted(c, "(5x,'                   Version 15b')");
+  fio::write_formatted(c, "(1x,'~~~~~~~~~~~~~~~~~~~~~~~~ Jan.19,2015 ~~~~~~~~~~~~~~~~~~~~~~'/)");
+}
+
+// A name the program can read data from: an existing, readable regular
+// file (trailing blanks are not part of the name).
+bool data_file_exists(const FileName& name) {
+  const std::string path(fio::trim_right(name.view()));
+  if (path.empty()) return false;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), R_OK) == 0;
+}
+
+void ask_for_file(Session& s) {
+  auto& c = console();
+  for (;;) {
+    fio::write_formatted(c, "(1x,'Enter Time Series File : ',$)");
+    fio::read_formatted(c, "(a)", {In(s.seriesFileName)});
+    if (data_file_exists(s.seriesFileName)) return;
+    fio::write_formatted(c, "(/1x,'WARNING: File > ',a30,'<does not exist',/)", {s.seriesFileName});
+    fio::pause_line(" Hit return to continue");
+  }
+}
+
+void clear_signal_list(Session& s) {
+  s.signals.count = 0;
+  s.signals.reconstruct.fill(0);
+  s.spectrumCurrent = 0;
+}
+
+// After every data input: fresh settings and lists for the new series.
+void post_input_initialisation(Session& s) {
+  const std::int32_t n = s.series.count;
+  s.signals.reconstruct.fill(0);
+  s.spectrum.frequencyCount = 0;
+  float sum = 0.0f;
+  for (std::int32_t i = 1; i <= n; ++i) sum += s.series.values[i];
+  s.seriesMean = sum / static_cast<float>(n);
+  for (std::int32_t i = n + 1; i <= seriesCapacity; ++i) s.series.values[i] = 0.0f;
+  s.spectrumCurrent = 0;
+  s.signalsVisited = 0;
+  reset_settings(s.settings, n, s.series.dt);
+  s.signals.frequency.fill(0.0f);
+  s.signals.significance.fill(0.0f);
+  s.signals.count = 0;
+  // reset_settings has turned all five display toggles on.
+}
+
+void say(std::string_view line) { fio::write_list(console(), {line}); }
+
+void main_menu(const Session& s) {
+  auto& c = console();
+  const AnalysisSettings& a = s.settings;
+  fio::write_list(c);
+  say("MAIN MENU - VARNELO");
+  fio::write_list(c);
+  fio::write_formatted(c, "(1x,'1) variance/resolution tradeoff:')");
+  fio::write_formatted(c, "(6x,'Resolution = ',i6)", {a.resolution});
+  fio::write_formatted(c, "(6x,'Number of tapers = ',i6)", {a.taperCount});
+  if (a.nullHypothesis == 0) {
+    say("2) null hypothesis: red noise");
+  } else if (a.nullHypothesis == 1) {
+    say("2) null hypothesis: white noise");
+  } else {
+    say("2) null hypothesis: locally-white noise");
+  }
+  if (a.signalAssumption != 2) {
+    if (a.backgroundEstimation == 0) {
+      say("    * raw noise background estimation");
+    } else {
+      say("    * robust noise background estimation");
+      fio::write_list(c, {"         & fsmooth = ", a.fsmooth});
+      if (a.nullHypothesis == 0) {
+        say(a.redNoiseFit == 0 ? "    (min misfit noise background)" : "    (min log-misfit noise background)");
+      }
+    }
+  }
+  if (a.signalAssumption == 0) {
+    say("3) signal assumption: harmonic or narrowband");
+  } else if (a.signalAssumption == 1) {
+    say("3) signal assumption: narrowband");
+  } else {
+    say("3) signal assumption: harmonic");
+  }
+  say("4) spectrum: ");
+  say(a.estimateKind == 1 ? "    * adaptive estimate" : "    * high-resolution estimate");
+  if (a.normalization == 0) {
+    say("    * no normalization");
+  } else if (a.normalization == 1) {
+    say("    * normalize by  N ");
+  } else {
+    say("    * normalize by 1/dt");
+  }
+  if (a.reshaping == 0) {
+    say("    * unreshaped");
+  } else {
+    fio::write_list(c, {"    * reshaped at threshold =", a.sigLevelPercent, "%"});
+  }
+  fio::write_list(c, {"    * frequency range: ", a.fmin, a.fmax});
+  fio::write_list(c, {"5) signals to reconstruct: ", s.signals.count});
+  if (a.showRawSpectrum == 0 && a.showReshapedHarmonic == 0 && a.showMedianBackground == 0 &&
+      a.showConfidenceLevels == 0 && a.showFTest == 0) {
+    say("6) no display:");
+  } else {
+    say("6) display:");
+    if (a.showFTest == 1) {
+      say("  \t *  F-test spectrum");
+      say("  \t *   & 50% 90% 95% 99% sig levels");
+    }
+    if (a.showRawSpectrum == 1) say("    * raw spectrum");
+    if (a.showReshapedHarmonic == 1) say("    * reshaped & harmonic spectra");
+    if (a.showMedianBackground == 1) say("    * median smoothed background");
+    if (a.showConfidenceLevels == 1) say("    * 50% 90% 95% 99% sig levels");
+  }
+  say("8) to exit program");
+  fio::write_formatted(c, "(1x,'option (continue=0) :>> ',$)");
+}
+
+// Data input (also the target of option 7), then fresh settings.
+void data_input(Session& s) {
+  setup(kDataUnit, s.seriesFileName, seriesCapacity, s.series, s.reselect);
+  post_input_initialisation(s);
+}
+
+RunContext run_context(Session& s) {
+  return RunContext{s.series, s.settings, s.spectrum, s.signals, s.reconstruction,
+                    s.seriesMean, s.spectrumCurrent, s.signalsVisited};
+}
+
+[[noreturn]] void quit() {
+  fio::write_list(console());
+  say("quitting...");
+  fio::stop_run(0);
+}
+
+}  // namespace
+
+int run_program() {
+  // PLplot looks for its fonts in the folder that PLPLOT_LIB names.
+  ::setenv("PLPLOT_LIB", VARNELO_PLPLOT_FONT_DIR, 1);
+
+  Session& s = session();
+  banner();
+  ask_for_file(s);
+  s.series.values.fill(0.0f);
+  s.reselect = 0;
+  data_input(s);
+
+  for (;;) {
+    main_menu(s);
+    fio::read_list(console(), {In(s.menuChoice)});
+    RunContext ctx = run_context(s);
+    switch (s.menuChoice) {
+      case 0: run_step(ctx); break;
+      case 8: quit();
+      case 7:
+        s.reselect = 1;
+        data_input(s);
+        break;
+      case 1:
+        clear_signal_list(s);
+        resolution_dialogue(s.settings, s.series.count);
+        break;
+      case 2:
+        clear_signal_list(s);
+        null_hypothesis_dialogue(s.settings);
+        break;
+      case 3:
+        clear_signal_list(s);
+        signal_assumption_dialogue(s.settings);
+        signal_selection(ctx);
+        break;
+      case 4:
+        clear_signal_list(s);
+        spectrum_dialogue(s.settings, s.series.dt);
+        break;
+      case 6: display_dialogue(s.settings); break;
+      default:
+        // Option 5, and any number the menu does not list, open the signal
+        // selection; a negative number first clears the list.
+        if (s.menuChoice < 0) clear_signal_list(s);
+        signal_selection(ctx);
+        break;
+    }
+  }
+}
+
 }  // namespace varnelo

@@ -1,0 +1,278 @@
+// The data-input dialogue: format menu, reading, series selection, listing.
+#include "input/setup.hpp"
+
+#include <cmath>
+
+#include "input/column_readers.hpp"
+#include "input/dathlp.hpp"
+#include "input/formatted_io.hpp"
+#include "input/row_readers.hpp"
+#include "input/tree_ring.hpp"
+
+namespace varnelo {
+namespace {
+
+using fio::console;
+using fio::In;
+using fio::Out;
+
+constexpr std::string_view kTryAgain = "             Hit RETURN to try again";
+
+// Every series of the data file, kept for the whole run so that another
+// series can be chosen without reading the file again.
+SeriesStore& store() {
+  static SeriesStore s;
+  return s;
+}
+
+// Scratch buffer for the decade reader, which hands over one series a call.
+Array1<float, seriesCapacity>& decade_buffer() {
+  static Array1<float, seriesCapacity> b;
+  return b;
+}
+
+int format_menu() {
+  auto& c = console();
+  fio::write_formatted(c, "(/1x,'____    Input Data Format Menu     ____') ");
+  fio::write_formatted(c, "(1x,'________________________________________') ");
+  fio::write_formatted(c, "(1x,'Raw ring-widths (decade)             [1] ')");
+  fio::write_formatted(c, "(1x,'Chronologies (index)                 [2] ')");
+  fio::write_formatted(c, "(1x,'Single Column                        [3]') ");
+  fio::write_formatted(c, "(1x,'Two Column                           [4]') ");
+  fio::write_formatted(c, "(1x,'Multiple Columns                     [5]') ");
+  fio::write_formatted(c, "(1x,'Monthly Climate [TSF]                [6]') ");
+  fio::write_formatted(c, "(1x,'Other                                [7]') ");
+  fio::write_formatted(c, "(1x,'Enter zero for help                  [0]  ')   ");
+  fio::write_formatted(c, "(1x,'________________________________________') ");
+  fio::write_formatted(c, "(1x,'Enter a value between       [0-7]   : ',$) ");
+  std::int32_t answer = 0;
+  fio::read_list(c, {In(answer)});
+  fio::write_list(c);
+  return answer;
+}
+
+// Answer 1: decade ring widths, one series per reader call until the end of
+// the file. Series beyond the store's capacity are read and dropped.
+void read_decade_series(int unit, SeriesStore& s) {
+  s.kind = "mr";
+  s.nser = 1;
+  std::int32_t status = 0;
+  std::int32_t skipped = 0;
+  for (;;) {
+    SeriesName name;
+    std::int32_t first = 0;
+    std::int32_t count = 0;
+    trrw(name, first, count, decade_buffer(), status, unit, s.kind);
+    if (status == -999 || count < 0) break;  // the end of the file ends the data
+    if (status <= 0) continue;
+    if (s.nser > storeSeriesCapacity) {
+      ++skipped;
+      continue;
+    }
+    const std::int32_t k = s.nser;
+    s.names[k] = name.view();
+    s.first[k] = first;
+    s.npts[k] = count;
+    s.last[k] = first + count - 1;
+    fio::write_list(console(), {k, s.names[k], s.first[k], s.last[k], s.npts[k]});
+    for (std::int32_t i = 1; i <= count; ++i) s.y(k)[i] = decade_buffer()[i];
+    ++s.nser;
+  }
+  --s.nser;
+  if (skipped > 0) {
+    fio::write_list(console(), {"WARNING: the file holds", storeSeriesCapacity + skipped,
+                                "series; only the first", storeSeriesCapacity, "are kept"});
+  }
+}
+
+// Answer 2: chronology indices, three header lines before every series.
+void read_chronologies(int unit, SeriesStore& s) {
+  s.kind = "ir";
+  s.nser = 1;
+  for (;;) {
+    bool begun = false;
+    const bool atEnd = aindx(s, unit, 3, &begun);
+    if (begun && s.nser <= storeSeriesCapacity) {
+      s.last[s.nser] = s.npts[s.nser] + s.first[s.nser] - 1;
+      ++s.nser;
+    }
+    if (atEnd) break;
+  }
+  --s.nser;
+}
+
+// Runs the format menu until a reader has found at least one series.
+void read_file(int unit, const FileName& fileName, SeriesStore& s) {
+  auto& c = console();
+  for (;;) {
+    const int answer = format_menu();
+    if (answer == 0) {
+      dathlp(unit, fileName);
+      continue;
+    }
+    if (answer < 0 || answer > 7) {
+      fio::write_formatted(c, "(/1x,'WARNING: You must enter a value between 0 and 7') ");
+      fio::pause_line(kTryAgain);
+      continue;
+    }
+    fio::open_old(unit, fileName.view());
+    s.layout = answer;
+    s.nser = 0;
+    switch (answer) {
+      case 1:
+        read_decade_series(unit, s);
+        if (s.nser <= 0) {
+          fio::write_formatted(c, "(/1x,'WARNING: There was an error reading data')");
+          fio::write_formatted(c, "(1x,'Hit RETURN to Try again or bail out now')  ");
+          fio::close_unit(unit);
+          continue;
+        }
+        break;
+      case 2: read_chronologies(unit, s); break;
+      case 3: rd1col(unit, s); break;
+      case 4: rd2col(unit, s); break;
+      case 5:
+        rdmcol(unit, s);
+        s.nser = s.nser - 1;  // the reader counts the year column too
+        break;
+      case 6: rdmet(unit, s); break;
+      case 7: rdrows(unit, s); break;
+      default: break;
+    }
+    fio::close_unit(unit);
+    if (s.nser <= 0) {
+      // Nothing to choose from: say so and let the user pick another layout.
+      fio::write_formatted(c, "(/1x,'WARNING: no series found in ',a,' read as layout ',i1)",
+                           {fio::trim_right(fileName.view()), answer});
+      fio::pause_line(kTryAgain);
+      continue;
+    }
+    if (answer == 2) {
+      fio::write_formatted(c, "(1x,i3,' series read successfully') ", {s.nser});
+    } else {
+      fio::write_formatted(c, "(/1x,'Input data read successfully')");
+    }
+    return;
+  }
+}
+
+void selection_menu(const SeriesStore& s) {
+  auto& c = console();
+  fio::write_formatted(c, "(/2x,'_____________________ Series selection menu _____________________')   ");
+  fio::write_formatted(c, "(1x,'____________________________________________________________________') ");
+  if (s.layout == 4) {
+    for (std::int32_t j = 1; j <= s.nser; ++j) {
+      fio::write_formatted(c, "(1x,i3,')',1x,a)", {j, s.names[2 * static_cast<std::size_t>(j)]});
+    }
+  } else {
+    // Rows of five entries: 1-5, 6-10.
+    for (std::int32_t row = 1; row <= s.nser; row += 5) {
+      std::array<Out, 10> items{Out(0), Out(""), Out(0), Out(""), Out(0), Out(""), Out(0), Out(""), Out(0), Out("")};
+      std::size_t n = 0;
+      for (std::int32_t k = row; k <= std::min(row + 4, s.nser); ++k) {
+        items[n++] = Out(k);
+        items[n++] = Out(s.names[static_cast<std::size_t>(k)]);
+      }
+      fio::write_formatted(c, "(1x,5(1x,i3,')',1x,a))  ", fio::OutList(items.data(), n));
+    }
+  }
+  fio::write_formatted(c, "(1x,'____________________________________________________________________') ");
+  fio::write_formatted(c, "(1x,'Select a series to analyse [1-',i3,'] : ',$)   ", {s.nser});
+}
+
+// Fills the store's time values of series `k` (1..count) and returns the
+// mean spacing dt = Σ (x_i − x_(i−1)) / (count − 1), summed in 32-bit floats.
+float build_time_values(SeriesStore& s, std::int32_t k, std::int32_t count) {
+  if (s.layout == 4) {
+    for (std::int32_t i = 1; i <= count; ++i) s.x[i] = s.y(2 * static_cast<std::size_t>(k) - 1)[i];
+  } else if (s.layout == 6) {
+    // Monthly values: year + (m − 1)/nvar, the fraction accumulated in
+    // 32-bit floats and reset when the year advances.
+    const std::int32_t nvar = s.nvar > 0 ? s.nvar : 1;
+    std::int32_t year = s.first[k];
+    float fraction = 0.0f;
+    std::int32_t m = 0;
+    for (std::int32_t i = 1; i <= count; ++i) {
+      s.x[i] = static_cast<float>(year) + fraction;
+      fraction += 1.0f / static_cast<float>(nvar);
+      if (++m == nvar) {
+        m = 0;
+        ++year;
+        fraction = 0.0f;
+      }
+    }
+  } else {
+    for (std::int32_t i = 1; i <= count; ++i) s.x[i] = static_cast<float>(s.first[k] + i - 1);
+  }
+  if (count < 2) return 0.0f;
+  float sum = 0.0f;
+  for (std::int32_t i = 2; i <= count; ++i) sum += s.x[i] - s.x[i - 1];
+  return sum / static_cast<float>(count - 1);
+}
+
+// True when some time step differs from dt by more than 1 %.
+bool uneven_steps(const SeriesStore& s, std::int32_t count, float dt) {
+  for (std::int32_t i = 2; i <= count; ++i) {
+    if (std::fabs((s.x[i] - s.x[i - 1]) - dt) > 0.01f * dt) return true;
+  }
+  return false;
+}
+
+bool yes_no() {
+  bool answer = false;
+  fio::read_list(console(), {In(answer)});
+  return answer;
+}
+
+}  // namespace
+
+const SeriesStore& series_store() { return store(); }
+
+void setup(int unit, const FileName& fileName, int capacity, TimeSeries& series, int& reselect) {
+  auto& c = console();
+  SeriesStore& s = store();
+  if (reselect != 1) read_file(unit, fileName, s);
+  reselect = 0;
+  for (;;) {
+    selection_menu(s);
+    std::int32_t choice = 0;
+    fio::read_formatted(c, "(i3)", {In(choice)});
+    if (choice < 1 || choice > s.nser) {
+      fio::write_formatted(c, "(/1x,'WARNING: ',i3,' is not a valid selection')", {choice});
+      fio::pause_line(kTryAgain);
+      continue;
+    }
+    const std::int32_t count = s.npts[static_cast<std::size_t>(choice)];
+    const float dt = build_time_values(s, choice, count);
+    if (count < 3 || count > capacity || !(dt > 0.0f) || !std::isfinite(dt)) {
+      // Too short, or no forward time step: there is nothing to analyse.
+      fio::write_formatted(c,
+                           "(/1x,'WARNING: series',i3,' cannot be analysed: it needs at least 3 values',"
+                           "' and increasing time values')",
+                           {choice});
+      fio::pause_line(kTryAgain);
+      continue;
+    }
+    const std::size_t row = s.layout == 4 ? 2 * static_cast<std::size_t>(choice) : static_cast<std::size_t>(choice);
+    series.count = count;
+    series.title = s.names[row].view();
+    series.dt = dt;
+    for (std::int32_t i = 1; i <= count; ++i) series.values[static_cast<std::size_t>(i)] = s.y(row)[static_cast<std::size_t>(i)];
+    if (uneven_steps(s, count, dt)) {
+      fio::write_list(c, {"NOTE: the time steps are unequal; the series is analysed as evenly"
+                          " spaced with dt =", dt});
+    }
+
+    fio::write_formatted(c, "(/1x,'Do you want to view the data you just selected?') ");
+    fio::write_formatted(c, "(1x,'[T]rue or [F]alse : ',$)   ");
+    if (!yes_no()) return;
+    fio::write_formatted(c, "(/1x,'  x       y       dt = ',f8.4)", {series.dt});
+    for (std::int32_t i = 1; i <= count; ++i) {
+      fio::write_list(c, {s.x[static_cast<std::size_t>(i)], series.values[static_cast<std::size_t>(i)]});
+    }
+    fio::write_formatted(c, "(/1x,' OK? [T]rue or [F]alse : ',$) ");
+    if (yes_no()) return;
+  }
+}
+
+}  // namespace varnelo
