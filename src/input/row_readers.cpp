@@ -1,0 +1,234 @@
+// Block readers for monthly climate files and for row-wise files read with
+// a user-typed format. Answers are checked and asked again when out of
+// range; the data never reach past the store's 10 rows of 50000 values.
+#include "input/row_readers.hpp"
+
+#include <array>
+#include <cmath>
+#include <span>
+#include <string>
+
+namespace varnelo {
+
+namespace {
+
+using fio::Handles;
+using fio::In;
+using fio::Out;
+using fio::Outcome;
+
+void warn(std::string_view message) { fio::write_list(fio::console(), {Out(message)}); }
+
+Outcome read_one(fio::Unit& unit, const fio::Format& format, const In& target, Handles handles) {
+  return fio::read_formatted(unit, format, fio::InList(&target, 1), handles);
+}
+
+// Asks `prompt`, reads an integer under `answerFormat`, and asks again
+// after `warning` until the answer lies in lo..hi.
+std::int32_t ask_integer(std::string_view prompt, std::string_view answerFormat, std::int32_t lo,
+                         std::int32_t hi, std::string_view warning) {
+  for (;;) {
+    fio::write_formatted(fio::console(), prompt);
+    std::int32_t answer = 0;
+    fio::read_formatted(fio::console(), answerFormat, {In(answer)});
+    if (answer >= lo && answer <= hi) return answer;
+    warn(warning);
+  }
+}
+
+std::int32_t ask_lines_to_skip() {
+  return ask_integer("(/1x,'Enter number of lines to skip from top of file : ',$) ", "(i2)", 0, 99,
+                     "WARNING: the number of lines to skip must be between 0 and 99");
+}
+
+// Passes over `lines` records of the data file; the end of the file simply
+// stops the skipping (the next read meets it again).
+void skip_lines(fio::Unit& file, std::int32_t lines) {
+  static const fio::Format anyLine("(a)");
+  for (std::int32_t i = 0; i < lines; ++i) {
+    fio::Text<1> ignored;
+    if (read_one(file, anyLine, In(ignored), Handles::both) != Outcome::ok) return;
+  }
+}
+
+bool has_data_descriptor(const fio::Format& format) {
+  for (const fio::FormatNode& node : format.nodes()) {
+    switch (node.op) {
+      case fio::Op::edI:
+      case fio::Op::edF:
+      case fio::Op::edE:
+      case fio::Op::edG:
+      case fio::Op::edA:
+      case fio::Op::edL:
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+constexpr std::string_view tooManySeries =
+    "WARNING: file holds more than 10 series; the first 10 are kept";
+
+}  // namespace
+
+SeriesName numbered_name(std::string_view templ, std::int32_t number) {
+  SeriesName name(templ);
+  if (number >= 1 && number <= 9) {
+    fio::InternalUnit digits(name.sub(8, 8));
+    fio::write_formatted(digits, "(i1)", {Out(number)});
+  } else if (number >= 10 && number <= 99) {
+    fio::InternalUnit digits(name.sub(7, 8));
+    fio::write_formatted(digits, "(i2)", {Out(number)});
+  } else if (number >= 100 && number <= 999) {
+    fio::InternalUnit digits(name.sub(6, 8));
+    fio::write_formatted(digits, "(i3)", {Out(number)});
+  }
+  return name;
+}
+
+void rdmet(int unit, SeriesStore& store) {
+  static const fio::Format headerFormat("(a) ");
+  // Rows beyond the 50000 values of a series are read into this scratch
+  // line and dropped, so that the block still ends where the data end.
+  static std::array<float, 99> scratch{};
+  fio::FileUnit& file = fio::external(unit);
+
+  const std::int32_t lskip = ask_lines_to_skip();
+  const std::int32_t nvar = ask_integer(
+      "(1x,'Enter the number of climate variables/line : ',$)  ", "(i2)", 1, 99,
+      "WARNING: the number of variables per line must be between 1 and 99");
+  store.nvar = nvar;
+
+  float multiplier = 1.0f;
+  for (;;) {
+    fio::write_formatted(fio::console(), "(1x,'If your data are in integer format enter a multiplier')");
+    fio::write_formatted(fio::console(),
+                         "(1x,'to rescale their values to the proper units. Otherwise')   ");
+    fio::write_formatted(fio::console(), "(1x,'enter a [1.0] : ',$)   ");
+    fio::read_list(fio::console(), {In(multiplier)});
+    if (std::isfinite(multiplier)) break;
+    warn("WARNING: the multiplier must be a finite number");
+  }
+
+  skip_lines(file, lskip);
+
+  bool lengthWarned = false;
+  store.nser = 1;
+  for (;;) {
+    fio::Text<120> header;
+    if (read_one(file, headerFormat, In(header), Handles::end) == Outcome::end_of_file) {
+      store.nser -= 1;
+      return;
+    }
+    if (store.nser > storeSeriesCapacity) {
+      warn(tooManySeries);
+      store.nser = storeSeriesCapacity;
+      return;
+    }
+
+    const auto k = static_cast<std::size_t>(store.nser);
+    Array1<float, seriesCapacity>& y = store.y(k);
+    std::int32_t rows = 0;
+    store.first[k] = 0;
+    for (;;) {
+      std::int32_t year = 0;
+      const bool fits = (rows + 1) * nvar <= seriesCapacity;
+      const std::span<float> line =
+          fits ? y.range(static_cast<std::size_t>(rows * nvar + 1),
+                         static_cast<std::size_t>((rows + 1) * nvar))
+               : std::span<float>(scratch.data(), static_cast<std::size_t>(nvar));
+      const std::array<In, 2> targets{In(year), In::floats(line)};
+      if (fio::read_list(file, targets, Handles::error) != Outcome::ok) break;
+      if (!fits) {
+        if (!lengthWarned) {
+          warn("WARNING: block longer than 50000 values; the rows beyond are skipped");
+          lengthWarned = true;
+        }
+        continue;
+      }
+      rows += 1;
+      if (rows == 1) store.first[k] = year;
+    }
+
+    store.names[k] = numbered_name("Cell____", store.nser);
+    store.last[k] = store.first[k] + rows - 1;
+    store.npts[k] = nvar * rows;
+    for (std::int32_t i = 1; i <= store.npts[k]; ++i) y[static_cast<std::size_t>(i)] *= multiplier;
+
+    store.nser += 1;
+    // The line that ended the block is the next block's header.
+    fio::backspace_unit(unit);
+  }
+}
+
+void rdrows(int unit, SeriesStore& store) {
+  static const fio::Format headerFormat("(a) ");
+  fio::FileUnit& file = fio::external(unit);
+
+  const std::int32_t lskip = ask_lines_to_skip();
+
+  // The row format is checked when typed: a format that does not parse, or
+  // has nothing to read a value with, could never read a row.
+  fio::Text<40> formatText;
+  fio::Format rowFormat;
+  for (;;) {
+    fio::write_formatted(fio::console(), "(/1x,'Enter format [within ( parentheses )] : ',$)  ");
+    fio::read_formatted(fio::console(), "(a) ", {In(formatText)});
+    if (!rowFormat.parse(formatText.view())) {
+      warn("WARNING: format not accepted: " + rowFormat.error());
+    } else if (!has_data_descriptor(rowFormat)) {
+      warn("WARNING: format not accepted: it holds no data descriptor");
+    } else {
+      break;
+    }
+  }
+
+  const std::int32_t ncol =
+      ask_integer("(/1x,'Enter number of columns to read: ',$) ", "(i4)", 0, storeSeriesCapacity,
+                  "WARNING: the number of columns must be between 0 and 10");
+  store.nser = ncol;
+
+  skip_lines(file, lskip);
+
+  std::int32_t row = 1;
+  bool lengthWarned = false;
+  for (;;) {
+    fio::Text<120> header;
+    if (read_one(file, headerFormat, In(header), Handles::end) == Outcome::end_of_file) break;
+    for (;;) {
+      std::int32_t year = 0;
+      std::array<float, storeSeriesCapacity> values{};
+      const std::array<In, 2> targets{
+          In(year), In::floats(std::span<float>(values.data(), static_cast<std::size_t>(ncol)))};
+      const fio::InList items(targets.data(), ncol > 0 ? 2 : 1);
+      if (fio::read_formatted(file, rowFormat, items, Handles::error) != Outcome::ok) break;
+      if (row > seriesCapacity) {
+        if (!lengthWarned) {
+          warn("WARNING: more than 50000 rows; the rows beyond are skipped");
+          lengthWarned = true;
+        }
+        continue;
+      }
+      for (std::int32_t c = 1; c <= ncol; ++c) {
+        store.y(static_cast<std::size_t>(c))[static_cast<std::size_t>(row)] =
+            values[static_cast<std::size_t>(c - 1)];
+      }
+      row += 1;
+    }
+    // The line that ended the block is the next block's header.
+    fio::backspace_unit(unit);
+  }
+
+  const std::int32_t rows = row - 1;
+  for (std::int32_t c = 1; c <= ncol; ++c) {
+    const auto k = static_cast<std::size_t>(c);
+    store.first[k] = 1;
+    store.npts[k] = rows;
+    store.last[k] = rows;
+    store.names[k] = numbered_name("Col_____", c);
+  }
+}
+
+}  // namespace varnelo

@@ -1,0 +1,70 @@
+// Readers of the decade layouts in which tree-ring data are exchanged:
+// raw ring widths (`trrw`, with `datar` for blocks that carry their own
+// format) and chronology indices with sample depths (`aindx`). Both hand
+// over one series per call; the data-input dialogue calls them until the
+// end of the file.
+#pragma once
+
+#include <cstdint>
+
+#include "input/formatted_io.hpp"
+#include "records/shared_records.hpp"
+
+namespace varnelo {
+
+// Reads the next ring-width series from the file on `unit`.
+//
+// `status` is in/out: on return it is above 0 after a delivered series
+// (the number of calls since the last end of the file), or -999 at the end
+// of the data, when `count` is -999 too. A delivered series has `count`
+// values (0 to 50000) in values[1..count], its identifier in `name` and its
+// first year in `first`. Values are scaled to units: thousandths for series
+// closed by -9999, hundredths for series closed by 999.
+//
+// `kind` names the layout the caller expects ("mr", decade ring widths).
+// Lines that are not data are shown under " title of data:"; more than 25
+// of them in one call stop the program (exit status 1).
+void trrw(SeriesName& name, std::int32_t& first, std::int32_t& count,
+          Array1<float, seriesCapacity>& values, std::int32_t& status, int unit,
+          const fio::Text<2>& kind);
+
+// Reads one self-described block from `unit`, starting at the next line:
+// a describing line "n   <first year> <count> <format>" (first year in
+// columns 3-10, count in 13-20, format in 23-30) followed by the values
+// under that format. Every line read that does not begin with "n  " is
+// copied into `line`, so the caller finds the block's name in the last one.
+// `count` is -999 when the end of the file comes before a describing line.
+void datar(fio::Text<80>& line, std::int32_t& count, Array1<float, seriesCapacity>& values,
+           std::int32_t& first, int unit);
+
+// Sets the first `length` characters of `text` to blanks (clipped to it).
+void blank(fio::TextRef text, int length);
+
+// Reads the next chronology from `unit` into row store.nser: `headerLines`
+// header lines, then decade lines of index/sample-depth pairs up to the
+// pair 9990 / 0. Sets names, first and npts of that row and its values.
+//
+// Returns true when the end of the file was met (the series read so far,
+// if any, stays in the store). When `seriesBegun` is given it tells whether
+// the call read the first data line of a series, so that the caller can
+// count a series cut off by the end of the file.
+//
+// A row beyond the store's 10 is never written: the call then reports the
+// end of the data, with a warning when the file really holds another
+// series. An undecodable data line stops the program (exit status 1).
+bool aindx(SeriesStore& store, int unit, int headerLines, bool* seriesBegun = nullptr);
+
+// The sample depths that `aindx` read, parallel to the store's values:
+// chronology_depth(k, i) belongs to value i of row k (both from 1); 0
+// outside the 10 x 50000 table. Kept for the whole run.
+std::int32_t chronology_depth(int row, int index);
+
+// Number of values that the first decade line of a series starting in
+// `year` holds: up to the end of its decade (1944: 6, -5: 5, -10: 10).
+std::int32_t first_line_values(std::int32_t year);
+
+// The format of the first chronology line of a series starting in `year`,
+// assembled from "(  x,  (f4.3,i3))": 1944 gives "(38x, 6(f4.3,i3))".
+void chronology_line_format(std::int32_t year, fio::Text<17>& format);
+
+}  // namespace varnelo

@@ -1,0 +1,972 @@
+// Tests of the decade tree-ring readers: ring widths (trrw, datar) and
+// chronology indices (aindx), on the format-help examples, on small made-up
+// files for the corner cases, and on real files from tree-ring archives.
+#include "input/tree_ring.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnelo {
+namespace {
+
+constexpr int kUnit = 17;
+
+std::string fixture(std::string_view name) {
+  return std::string(VARNELO_TEST_DATA) + "/" + std::string(name);
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Replaces every "\n" of `lf` by `ending`.
+std::string with_line_end(std::string_view lf, std::string_view ending) {
+  std::string out;
+  for (char c : lf) {
+    if (c == '\n') {
+      out += ending;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// `text` padded with blanks to `width` columns.
+std::string padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+// A temporary file holding `content`, removed at the end of the test.
+class TempFile {
+ public:
+  explicit TempFile(std::string_view content) : path_(testing::TempDir() + "tree_ring_XXXXXX") {
+    const int fd = mkstemp(path_.data());
+    EXPECT_GE(fd, 0);
+    if (fd < 0) return;
+    std::size_t done = 0;
+    while (done < content.size()) {
+      const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    EXPECT_EQ(done, content.size());
+    ::close(fd);
+  }
+  ~TempFile() { std::remove(path_.c_str()); }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Sends the console to temporary files for the life of the object: the
+// readers' console lines can then be compared, and answers fed in.
+class CapturedConsole {
+ public:
+  explicit CapturedConsole(std::string_view answers = {})
+      : in_(std::tmpfile()), out_(std::tmpfile()) {
+    if (!answers.empty()) std::fwrite(answers.data(), 1, answers.size(), in_);
+    std::rewind(in_);
+    fio::console().rebind(in_, out_);
+  }
+  ~CapturedConsole() {
+    fio::console().rebind(stdin, stdout);
+    std::fclose(in_);
+    std::fclose(out_);
+  }
+  CapturedConsole(const CapturedConsole&) = delete;
+  CapturedConsole& operator=(const CapturedConsole&) = delete;
+  std::string text() {
+    std::fflush(out_);
+    std::rewind(out_);
+    std::string all;
+    for (int c = std::getc(out_); c != EOF; c = std::getc(out_)) all += static_cast<char>(c);
+    std::fseek(out_, 0, SEEK_END);
+    return all;
+  }
+
+ private:
+  std::FILE* in_;
+  std::FILE* out_;
+};
+
+// ---------------------------------------------------------------------------
+// trrw driven the way the data-input dialogue drives it: one call per series
+// until the status says the end of the file.
+
+struct Delivered {
+  std::string name;
+  std::int32_t first = 0;
+  std::int32_t count = 0;
+  std::int32_t status = 0;
+  std::vector<float> values;
+  float value(std::size_t i) const { return values.at(i - 1); }  // from 1
+  std::int32_t last() const { return first + count - 1; }
+};
+
+struct DecadeRead {
+  std::vector<Delivered> series;
+  std::int32_t finalStatus = 0;
+  std::int32_t finalCount = 0;
+  std::string console;
+};
+
+DecadeRead read_decade_file(const std::string& path) {
+  static Array1<float, seriesCapacity> buffer;
+  DecadeRead result;
+  CapturedConsole console;
+  fio::open_old(kUnit, path);
+  const fio::Text<2> kind("mr");
+  std::int32_t status = 0;
+  for (int call = 0; call < 100000; ++call) {
+    SeriesName name;
+    std::int32_t first = 0;
+    std::int32_t count = 0;
+    trrw(name, first, count, buffer, status, kUnit, kind);
+    if (status == -999) {
+      result.finalStatus = status;
+      result.finalCount = count;
+      break;
+    }
+    Delivered d;
+    d.name = std::string(name.view());
+    d.first = first;
+    d.count = count;
+    d.status = status;
+    EXPECT_GE(count, 0);
+    EXPECT_LE(count, seriesCapacity);
+    for (std::int32_t i = 1; i <= count; ++i) d.values.push_back(buffer[static_cast<std::size_t>(i)]);
+    result.series.push_back(std::move(d));
+  }
+  fio::close_unit(kUnit);
+  result.console = console.text();
+  return result;
+}
+
+DecadeRead read_decade_text(std::string_view content) {
+  const TempFile file(content);
+  return read_decade_file(file.path());
+}
+
+// ---------------------------------------------------------------------------
+// Helpers shared by both layouts
+
+TEST(TreeRingDecade, FirstLineHoldsTheRestOfItsDecade) {
+  struct Case {
+    std::int32_t year;
+    std::int32_t values;
+  };
+  const Case cases[] = {{1944, 6}, {1940, 10}, {1949, 1}, {1953, 7}, {0, 10},
+                        {-5, 5},   {-10, 10},  {-136, 6}, {-1, 1},   {-9, 9}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(first_line_values(c.year), c.values) << "year " << c.year;
+  }
+}
+
+TEST(TreeRingChronology, FirstLineFormatIsAssembledFromTheYear) {
+  struct Case {
+    std::int32_t year;
+    std::string_view format;
+  };
+  const Case cases[] = {
+      {1944, "(38x, 6(f4.3,i3))"},
+      {1953, "(31x, 7(f4.3,i3))"},
+      {1950, "(10x,10(f4.3,i3))"},
+      {1999, "(73x, 1(f4.3,i3))"},
+      {1699, "(73x, 1(f4.3,i3))"},
+      {1454, "(38x, 6(f4.3,i3))"},
+      {-5, "(45x, 5(f4.3,i3))"},
+  };
+  for (const Case& c : cases) {
+    fio::Text<17> format;
+    chronology_line_format(c.year, format);
+    EXPECT_EQ(format.view(), c.format) << "year " << c.year;
+  }
+}
+
+TEST(TreeRingBlank, BlanksTheLeadingCharactersOnly) {
+  struct Case {
+    int length;
+    std::string_view expected;
+  };
+  const Case cases[] = {{3, "   def"}, {6, "      "}, {0, "abcdef"}, {-4, "abcdef"}, {99, "      "}};
+  for (const Case& c : cases) {
+    fio::Text<6> text("abcdef");
+    blank(text.ref(), c.length);
+    EXPECT_EQ(text.view(), c.expected) << "length " << c.length;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// trrw on the ring-width example of the format help
+
+struct ExampleSeries {
+  std::string_view name;
+  std::int32_t first;
+  std::int32_t count;
+  float firstValue;
+  float eleventhValue;
+  float lastValue;
+};
+
+void expect_series(const Delivered& d, const ExampleSeries& e) {
+  SCOPED_TRACE(std::string(e.name));
+  EXPECT_EQ(d.name, e.name);
+  EXPECT_EQ(d.first, e.first);
+  ASSERT_EQ(d.count, e.count);
+  EXPECT_EQ(d.last(), e.first + e.count - 1);
+  EXPECT_FLOAT_EQ(d.value(1), e.firstValue);
+  EXPECT_FLOAT_EQ(d.value(11), e.eleventhValue);
+  EXPECT_FLOAT_EQ(d.value(static_cast<std::size_t>(e.count)), e.lastValue);
+}
+
+TEST(TreeRingTrrw, HelpExampleInThousandthsAndHundredths) {
+  const std::string thousandths = file_text(fixture("help_rrw.txt"));
+  ASSERT_FALSE(thousandths.empty());
+  struct Case {
+    std::string_view label;
+    std::string content;
+    ExampleSeries a;
+    ExampleSeries b;
+  };
+  const Case cases[] = {
+      {"end marker -9999",
+       thousandths,
+       {"HBM01A  ", 1940, 63, 0.176f, 0.142f, 0.236f},
+       {"HBM01B  ", 1740, 51, 0.382f, 0.195f, 0.156f}},
+      {"end marker 999",
+       replace_all(thousandths, " -9999", "   999"),
+       {"HBM01A  ", 1940, 63, 1.76f, 1.42f, 2.36f},
+       {"HBM01B  ", 1740, 51, 3.82f, 1.95f, 1.56f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.label));
+    const DecadeRead read = read_decade_text(c.content);
+    ASSERT_EQ(read.series.size(), 2u);
+    expect_series(read.series[0], c.a);
+    expect_series(read.series[1], c.b);
+    // The status counts the calls since the start of the file.
+    EXPECT_EQ(read.series[0].status, 1);
+    EXPECT_EQ(read.series[1].status, 2);
+    EXPECT_EQ(read.finalStatus, -999);
+    EXPECT_EQ(read.finalCount, -999);
+    EXPECT_EQ(read.console, "");  // no text lines in the example
+  }
+}
+
+TEST(TreeRingTrrw, EveryLineEndConventionReadsAlike) {
+  const std::string lf = file_text(fixture("help_rrw.txt"));
+  struct Case {
+    std::string_view label;
+    std::string content;
+  };
+  std::string noFinalEnd = lf;
+  noFinalEnd.pop_back();
+  const Case cases[] = {
+      {"CR LF", with_line_end(lf, "\r\n")},
+      {"CR alone", with_line_end(lf, "\r")},
+      {"CR CR LF", with_line_end(lf, "\r\r\n")},
+      {"trailing blanks", with_line_end(lf, "      \n")},
+      {"no final line end", noFinalEnd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.label));
+    const DecadeRead read = read_decade_text(c.content);
+    ASSERT_EQ(read.series.size(), 2u);
+    expect_series(read.series[0], {"HBM01A  ", 1940, 63, 0.176f, 0.142f, 0.236f});
+    expect_series(read.series[1], {"HBM01B  ", 1740, 51, 0.382f, 0.195f, 0.156f});
+    EXPECT_EQ(read.console, "");
+  }
+}
+
+TEST(TreeRingTrrw, FirstLineOf1944TakesSixValues) {
+  const DecadeRead read = read_decade_text(
+      "TEST01  1944   100   200   300   400   500   600   700   800   900   950\n"
+      "TEST01  1950   111   222 -9999\n");
+  ASSERT_EQ(read.series.size(), 1u);
+  const Delivered& d = read.series[0];
+  EXPECT_EQ(d.first, 1944);
+  ASSERT_EQ(d.count, 8);
+  const float expected[] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.111f, 0.222f};
+  for (std::size_t i = 1; i <= 8; ++i) EXPECT_FLOAT_EQ(d.value(i), expected[i - 1]) << i;
+}
+
+TEST(TreeRingTrrw, NegativeYearsAndTheirIdentifierSplits) {
+  struct Case {
+    std::string_view content;
+    std::string_view name;
+    std::int32_t first;
+    std::int32_t count;  // the first line's values; the second line only ends
+  };
+  const Case cases[] = {
+      {"NEG01     -5   101   102   103   104   105   106   107   108   109   110\n"
+       "NEG01      0 -9999\n",
+       "NEG01   ", -5, 5},
+      {"CRE148E -136   101   102   103   104   105   106   107   108   109   110\n"
+       "CRE148E -130 -9999\n",
+       "CRE148E ", -136, 6},
+      {"CRE148A  -10   101   102   103   104   105   106   107   108   109   110\n"
+       "CRE148A    0 -9999\n",
+       "CRE148A ", -10, 10},
+      // A minus sign in column 8: the identifier has 7 columns.
+      {"ABCDEFG-1005   101   102   103   104   105   106   107   108   109   110\n"
+       "ABCDEFG-1000 -9999\n",
+       "ABCDEFG ", -1005, 5},
+      // A minus sign in column 7: the identifier has 6 columns.
+      {"ABCDEF-10000   101   102   103   104   105   106   107   108   109   110\n"
+       "ABCDEF -9990 -9999\n",
+       "ABCDEF  ", -10000, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name));
+    const DecadeRead read = read_decade_text(c.content);
+    ASSERT_EQ(read.series.size(), 1u);
+    const Delivered& d = read.series[0];
+    EXPECT_EQ(d.name, c.name);
+    EXPECT_EQ(d.first, c.first);
+    ASSERT_EQ(d.count, c.count);
+    EXPECT_FLOAT_EQ(d.value(1), 0.101f);
+    EXPECT_FLOAT_EQ(d.value(static_cast<std::size_t>(c.count)),
+                    static_cast<float>(100 + c.count) * 0.001f);
+  }
+}
+
+TEST(TreeRingTrrw, BlankValueFieldsAreZeroValues) {
+  const DecadeRead read = read_decade_text(
+      "SHORT   1950   100   200\n"
+      "SHORT   1960 -9999\n");
+  ASSERT_EQ(read.series.size(), 1u);
+  const Delivered& d = read.series[0];
+  ASSERT_EQ(d.count, 10);
+  EXPECT_FLOAT_EQ(d.value(1), 0.1f);
+  EXPECT_FLOAT_EQ(d.value(2), 0.2f);
+  for (std::size_t i = 3; i <= 10; ++i) EXPECT_EQ(d.value(i), 0.0f) << i;
+}
+
+TEST(TreeRingTrrw, TextLinesAreShownUnderTheTitleAndEmptyLinesSkipped) {
+  const std::string first = "SITE   1 Laagennus, Pyhantunturi N  WIDTH_RING PISY -";
+  const std::string second = "SITE   2 Finland   Scots pine";
+  const DecadeRead read = read_decade_text(first + "\n\n" + second + "\n   \n" +
+                                           "HBM01A  1940   176   198 -9999\n");
+  ASSERT_EQ(read.series.size(), 1u);
+  EXPECT_EQ(read.series[0].name, "HBM01A  ");
+  EXPECT_EQ(read.series[0].count, 2);
+  EXPECT_EQ(read.console, "\n title of data:\n " + padded(first, 80) + "\n " + padded(second, 80) + "\n");
+}
+
+TEST(TreeRingTrrw, TitleIsShownAgainForEachSeries) {
+  const DecadeRead read = read_decade_text(
+      "HDR     header of the first series\n"
+      "AAA     1950   100 -9999\n"
+      "HDR     header of the second series\n"
+      "BBB     1950   200 -9999\n");
+  ASSERT_EQ(read.series.size(), 2u);
+  EXPECT_EQ(read.console, "\n title of data:\n " + padded("HDR     header of the first series", 80) +
+                              "\n\n title of data:\n " +
+                              padded("HDR     header of the second series", 80) + "\n");
+}
+
+TEST(TreeRingTrrw, TwentyFiveTextLinesAreStillAccepted) {
+  std::string content;
+  for (int i = 1; i <= 25; ++i) content += "NOTE    text line number " + std::to_string(i) + "\n";
+  content += "HBM01A  1940   176 -9999\n";
+  const DecadeRead read = read_decade_text(content);
+  ASSERT_EQ(read.series.size(), 1u);
+  EXPECT_FLOAT_EQ(read.series[0].value(1), 0.176f);
+}
+
+// One trrw call on the file at `path`, its console lines thrown away.
+void first_trrw_call_on(const std::string& path) {
+  std::FILE* sink = std::tmpfile();
+  fio::console().rebind(stdin, sink);
+  static Array1<float, seriesCapacity> buffer;
+  SeriesName name;
+  std::int32_t first = 0;
+  std::int32_t count = 0;
+  std::int32_t status = 0;
+  fio::open_old(kUnit, path);
+  trrw(name, first, count, buffer, status, kUnit, fio::Text<2>("mr"));
+}
+
+TEST(TreeRingTrrwDeathTest, TwentySixTextLinesStopTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::string content;
+  for (int i = 1; i <= 26; ++i) content += "NOTE    text line number " + std::to_string(i) + "\n";
+  content += "HBM01A  1940   176 -9999\n";
+  const TempFile file(content);
+  EXPECT_EXIT(first_trrw_call_on(file.path()), testing::ExitedWithCode(1),
+              "^sbr trrw:  over 25 text lines\n$");
+}
+
+TEST(TreeRingTrrw, SeriesCutOffByTheEndOfTheFileIsNotDelivered) {
+  const DecadeRead read = read_decade_text(
+      "HBM01A  1940   176   198 -9999\n"
+      "CUT01   1950   100   200   300   400   500   600   700   800   900   950\n"
+      "CUT01   1960   300\n");
+  ASSERT_EQ(read.series.size(), 1u);
+  EXPECT_EQ(read.series[0].name, "HBM01A  ");
+  EXPECT_EQ(read.finalStatus, -999);
+  EXPECT_EQ(read.finalCount, -999);
+}
+
+TEST(TreeRingTrrw, EmptyFileEndsAtOnce) {
+  const DecadeRead read = read_decade_text("");
+  EXPECT_TRUE(read.series.empty());
+  EXPECT_EQ(read.finalStatus, -999);
+  EXPECT_EQ(read.finalCount, -999);
+}
+
+TEST(TreeRingTrrw, SeriesWithoutMarkerRunsIntoTheNextIdentifier) {
+  const DecadeRead read = read_decade_text(
+      "AAA     1950   100   200   300   400   500   600   700   800   900   950\n"
+      "BBB     1960   111   222 -9999\n");
+  ASSERT_EQ(read.series.size(), 1u);
+  EXPECT_EQ(read.series[0].name, "AAA     ");
+  EXPECT_EQ(read.series[0].count, 12);
+  EXPECT_FLOAT_EQ(read.series[0].value(12), 0.222f);
+}
+
+// A block that describes itself: "#" in column 80 of its first line, then
+// a line "n  ..." with first year, count and format, then the values.
+std::string describing_line(std::int32_t year, std::int32_t count, std::string_view format) {
+  char line[64];
+  std::snprintf(line, sizeof line, "n %8d  %8d  %s", year, count, std::string(format).c_str());
+  return line;
+}
+
+std::string self_described_block(std::string_view format, std::string_view values) {
+  return padded("SELF01  block that carries its own format", 79) + "#\n" +
+         describing_line(1950, 12, format) + "\n" + std::string(values);
+}
+
+const std::string kTwelveValues =
+    "    1.00    2.00    3.00    4.00    5.00    6.00\n"
+    "    7.00    8.00    9.00   10.00   11.00   12.50\n";
+
+TEST(TreeRingTrrw, SelfDescribedBlockIsReadWithItsOwnFormat) {
+  const DecadeRead read = read_decade_text(self_described_block("(6f8.2)", kTwelveValues) +
+                                           "HBM01A  1940   176   198 -9999\n");
+  ASSERT_EQ(read.series.size(), 2u);
+  const Delivered& d = read.series[0];
+  EXPECT_EQ(d.name, "SELF01  ");
+  EXPECT_EQ(d.first, 1950);
+  ASSERT_EQ(d.count, 12);
+  for (std::size_t i = 1; i <= 11; ++i) EXPECT_FLOAT_EQ(d.value(i), static_cast<float>(i)) << i;
+  EXPECT_FLOAT_EQ(d.value(12), 12.5f);  // unscaled
+  EXPECT_EQ(read.series[1].name, "HBM01A  ");
+  EXPECT_EQ(read.series[1].count, 2);
+  EXPECT_EQ(read.console, "");
+}
+
+TEST(TreeRingTrrw, SelfDescribedBlockFailures) {
+  struct Case {
+    std::string_view label;
+    std::string content;
+    std::string console;
+    std::int32_t count;
+  };
+  const Case cases[] = {
+      {"values that do not fit the format",
+       self_described_block("(6i8)", kTwelveValues),
+       ">> sbr datar:  error reading data\n", 12},
+      {"values cut off by the end of the file",
+       self_described_block("(6f8.2)", "    1.00    2.00    3.00    4.00    5.00    6.00\n"),
+       ">> sbr datar:  unexpected end reading data\n", 12},
+      {"format that does not parse",
+       self_described_block("(6f8.2", kTwelveValues) + "n   (the block is never described)\n",
+       "", -999},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.label));
+    const TempFile file(c.content);
+    CapturedConsole console;
+    static Array1<float, seriesCapacity> buffer;
+    SeriesName name;
+    std::int32_t first = 0;
+    std::int32_t count = 0;
+    std::int32_t status = 0;
+    fio::open_old(kUnit, file.path());
+    trrw(name, first, count, buffer, status, kUnit, fio::Text<2>("mr"));
+    fio::close_unit(kUnit);
+    EXPECT_EQ(count, c.count);
+    if (c.count > 0) {
+      EXPECT_GT(status, 0);
+      EXPECT_EQ(name.view(), "SELF01  ");
+      EXPECT_EQ(first, 1950);
+    } else {
+      EXPECT_EQ(status, -999);
+    }
+    EXPECT_EQ(console.text(), c.console);
+  }
+}
+
+TEST(TreeRingTrrw, EndOfFileBeforeTheDescribingLineEndsTheData) {
+  const DecadeRead read =
+      read_decade_text(padded("SELF01  block that never says what it holds", 79) + "#\n");
+  EXPECT_TRUE(read.series.empty());
+  EXPECT_EQ(read.finalStatus, -999);
+  EXPECT_EQ(read.finalCount, -999);
+}
+
+TEST(TreeRingTrrw, SeriesLongerThanTheStoreKeepsItsFirst50000Values) {
+  std::string content;
+  // The reader does not look at the years after the first line.
+  for (int decade = 0; decade < 5002; ++decade) {
+    content += "LONG01  1000";
+    for (int j = 0; j < 10; ++j) content += "   123";
+    content += "\n";
+  }
+  content += "LONG01  1000 -9999\n";
+  const DecadeRead read = read_decade_text(content);
+  ASSERT_EQ(read.series.size(), 1u);
+  ASSERT_EQ(read.series[0].count, seriesCapacity);
+  EXPECT_FLOAT_EQ(read.series[0].value(50000), 0.123f);
+  EXPECT_EQ(read.console, " WARNING: series longer than 50000 values; the values beyond are skipped\n");
+}
+
+// ---------------------------------------------------------------------------
+// aindx
+
+struct ChronologyRead {
+  std::unique_ptr<SeriesStore> store = std::make_unique<SeriesStore>();
+  std::int32_t begunCalls = 0;
+  std::string console;
+};
+
+// Calls aindx the way the data-input dialogue does: one series per call
+// into row nser, as long as the end of the file has not been reported.
+ChronologyRead read_chronology_file(const std::string& path) {
+  ChronologyRead r;
+  CapturedConsole console;
+  fio::open_old(kUnit, path);
+  r.store->nser = 1;
+  for (int call = 0; call < 1000; ++call) {
+    bool begun = false;
+    const bool atEnd = aindx(*r.store, kUnit, 3, &begun);
+    if (begun) {
+      ++r.begunCalls;
+      const std::size_t k = static_cast<std::size_t>(r.store->nser);
+      r.store->last[k] = r.store->npts[k] + r.store->first[k] - 1;
+      ++r.store->nser;
+    }
+    if (atEnd) break;
+  }
+  --r.store->nser;
+  fio::close_unit(kUnit);
+  r.console = console.text();
+  return r;
+}
+
+ChronologyRead read_chronology_text(std::string_view content) {
+  const TempFile file(content);
+  return read_chronology_file(file.path());
+}
+
+struct ChronologySeries {
+  std::string_view name;
+  std::int32_t first;
+  std::int32_t npts;
+  float value1;
+  float value2;
+  float lastValue;
+  std::int32_t depth1;
+};
+
+void expect_chronology(const SeriesStore& s, std::size_t k, const ChronologySeries& e) {
+  SCOPED_TRACE("series " + std::to_string(k));
+  EXPECT_EQ(s.names[k].view(), e.name);
+  EXPECT_EQ(s.first[k], e.first);
+  ASSERT_EQ(s.npts[k], e.npts);
+  EXPECT_EQ(s.last[k], e.first + e.npts - 1);
+  EXPECT_FLOAT_EQ(s.y(k)[1], e.value1);
+  EXPECT_FLOAT_EQ(s.y(k)[2], e.value2);
+  EXPECT_FLOAT_EQ(s.y(k)[static_cast<std::size_t>(e.npts)], e.lastValue);
+  EXPECT_EQ(chronology_depth(static_cast<int>(k), 1), e.depth1);
+}
+
+TEST(TreeRingAindx, HelpExampleHoldsTwoBlocks) {
+  const std::string lf = file_text(fixture("help_chron.txt"));
+  ASSERT_FALSE(lf.empty());
+  struct Case {
+    std::string_view label;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"LF", lf},
+      {"CR LF", with_line_end(lf, "\r\n")},
+      {"CR alone", with_line_end(lf, "\r")},
+      {"CR CR LF", with_line_end(lf, "\r\r\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.label));
+    const ChronologyRead r = read_chronology_text(c.content);
+    ASSERT_EQ(r.store->nser, 2);
+    expect_chronology(*r.store, 1, {"tst1a.  ", 1950, 53, 0.356f, 0.439f, 0.444f, 5});
+    expect_chronology(*r.store, 2, {"tst1a.  ", 1950, 53, 1.12f, 1.264f, 0.744f, 5});
+    EXPECT_EQ(chronology_depth(1, 53), 18);
+    EXPECT_EQ(r.console, "");
+  }
+}
+
+TEST(TreeRingAindx, EachCallReadsOneSeriesAndThenReportsTheEnd) {
+  const TempFile file(file_text(fixture("help_chron.txt")));
+  auto store = std::make_unique<SeriesStore>();
+  fio::open_old(kUnit, file.path());
+  struct Step {
+    std::int32_t row;
+    bool atEnd;
+    bool begun;
+  };
+  const Step steps[] = {{1, false, true}, {2, false, true}, {3, true, false}};
+  for (const Step& s : steps) {
+    store->nser = s.row;
+    bool begun = !s.begun;
+    EXPECT_EQ(aindx(*store, kUnit, 3, &begun), s.atEnd) << "row " << s.row;
+    EXPECT_EQ(begun, s.begun) << "row " << s.row;
+  }
+  fio::close_unit(kUnit);
+  EXPECT_EQ(store->npts[3], 0);  // untouched
+}
+
+// Three header lines, then a chronology whose first line is for `year`.
+std::string chronology_from(std::int32_t year, int decades) {
+  std::string text = "HDR001 first header line\nHDR001 second header line\nHDR001 third header line\n";
+  char head[24];
+  char pair[24];
+  const std::int32_t firstDecade = year - ((year % 10) + 10) % 10;
+  int value = 100;
+  for (int d = 0; d < decades; ++d) {
+    std::snprintf(head, sizeof head, "ABC123%4d", d == 0 ? year : firstDecade + 10 * d);
+    text += head;
+    for (int j = 0; j < 10; ++j) {
+      const bool before = d == 0 && firstDecade + j < year;
+      std::snprintf(pair, sizeof pair, "%4d%3d", before ? 9990 : value, before ? 0 : 7);
+      if (!before) ++value;
+      text += pair;
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+TEST(TreeRingAindx, FirstLineStartsAtItsYear) {
+  struct Case {
+    std::int32_t year;
+    std::int32_t firstLinePairs;
+  };
+  const Case cases[] = {{1953, 7}, {1944, 6}, {1950, 10}, {1999, 1}, {-5, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("year " + std::to_string(c.year));
+    // Two decade lines and an end-marker line.
+    std::string content = chronology_from(c.year, 2);
+    char last[24];
+    std::snprintf(last, sizeof last, "ABC123%4d", c.year - ((c.year % 10) + 10) % 10 + 20);
+    content += std::string(last) + "9990  0\n";
+    const ChronologyRead r = read_chronology_text(content);
+    ASSERT_EQ(r.store->nser, 1);
+    const std::int32_t n = c.firstLinePairs + 10;
+    expect_chronology(*r.store, 1, {"ABC123  ", c.year, n, 0.1f, 0.101f,
+                                    static_cast<float>(99 + n) * 0.001f, 7});
+  }
+}
+
+TEST(TreeRingAindx, SeriesCutOffByTheEndOfTheFileKeepsItsPairs) {
+  const ChronologyRead r = read_chronology_text(chronology_from(1953, 3));
+  EXPECT_EQ(r.begunCalls, 1);
+  ASSERT_EQ(r.store->nser, 1);
+  expect_chronology(*r.store, 1, {"ABC123  ", 1953, 27, 0.1f, 0.101f, 0.126f, 7});
+}
+
+TEST(TreeRingAindx, HeadersAloneHoldNoSeries) {
+  const ChronologyRead r = read_chronology_text("one\ntwo\nthree\n");
+  EXPECT_EQ(r.begunCalls, 0);
+  EXPECT_EQ(r.store->nser, 0);
+}
+
+TEST(TreeRingAindx, MoreThanTenSeriesKeepsTheFirstTen) {
+  std::string content;
+  for (int k = 0; k < 12; ++k) {
+    content += chronology_from(1900 + 10 * k, 1);
+    char end[24];
+    std::snprintf(end, sizeof end, "ABC123%4d", 1910 + 10 * k);
+    content += std::string(end) + "9990  0\n";
+  }
+  const ChronologyRead r = read_chronology_text(content);
+  ASSERT_EQ(r.store->nser, 10);
+  for (std::size_t k = 1; k <= 10; ++k) {
+    EXPECT_EQ(r.store->first[k], 1900 + 10 * static_cast<std::int32_t>(k - 1)) << k;
+    EXPECT_EQ(r.store->npts[k], 10) << k;
+  }
+  EXPECT_EQ(r.console, " WARNING: file holds more than 10 series; the first 10 are kept\n");
+}
+
+TEST(TreeRingAindx, ExactlyTenSeriesGiveNoWarning) {
+  std::string content;
+  for (int k = 0; k < 10; ++k) {
+    content += chronology_from(1900, 1) + "ABC1231910" + "9990  0\n";
+  }
+  const ChronologyRead r = read_chronology_text(content + "\n\n");
+  EXPECT_EQ(r.store->nser, 10);
+  EXPECT_EQ(r.console, "");
+}
+
+TEST(TreeRingAindx, SeriesLongerThanTheStoreKeepsItsFirst50000Values) {
+  std::string content = "h1\nh2\nh3\n";
+  for (int decade = 0; decade < 5002; ++decade) {
+    content += "ABC1231000";
+    for (int j = 0; j < 10; ++j) content += " 123  7";
+    content += "\n";
+  }
+  content += "ABC1231000" + std::string("9990  0\n");
+  const ChronologyRead r = read_chronology_text(content);
+  ASSERT_EQ(r.store->nser, 1);
+  EXPECT_EQ(r.store->npts[1], seriesCapacity);
+  EXPECT_FLOAT_EQ(r.store->y(1)[50000], 0.123f);
+  EXPECT_EQ(chronology_depth(1, seriesCapacity), 7);
+  EXPECT_EQ(r.console, " WARNING: series longer than 50000 values; the values beyond are skipped\n");
+}
+
+TEST(TreeRingAindxDeathTest, UndecodableLinesStopTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    std::string_view label;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"first data line", "h1\nh2\nh3\nABC123YEAR 100  1\n"},
+      {"later data line", chronology_from(1950, 1) + "ABC1231960 1x0  1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.label));
+    const TempFile file(c.content);
+    EXPECT_EXIT(
+        {
+          // The messages go to the console; show it on the error stream here.
+          fio::console().rebind(stdin, stderr);
+          auto store = std::make_unique<SeriesStore>();
+          store->nser = 1;
+          fio::open_old(kUnit, file.path());
+          for (int call = 0; call < 10; ++call) {
+            if (aindx(*store, kUnit, 3)) break;
+          }
+          std::exit(0);
+        },
+        testing::ExitedWithCode(1), "^ Error reading data \n Program terminating \n$");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Real files from tree-ring archives (see tests/data/README.md)
+
+struct DecadeFile {
+  std::string_view file;
+  std::size_t series;
+  std::int32_t firstYear;
+  std::int32_t lastYear;
+  std::int32_t totalValues;  // -1: not stated for the file
+  std::int32_t shortest;
+  std::int32_t longest;
+};
+
+TEST(TreeRingRealFiles, DecadeFilesGiveTheirSeriesAndYears) {
+  const DecadeFile files[] = {
+      {"ThreeSeries.rwl", 3, 1739, 1978, 138 + 240 + 240, 138, 240},
+      {"ca533.rwl", 34, 626, 1983, 23276, 229, 1343},
+      {"wa082.rwl", 23, 1698, 1983, -1, 95, 286},
+      {"nm580.rwl", 119, -136, 2004, 35005, 37, 738},
+  };
+  for (const DecadeFile& f : files) {
+    SCOPED_TRACE(std::string(f.file));
+    const DecadeRead read = read_decade_file(fixture(f.file));
+    ASSERT_EQ(read.series.size(), f.series);
+    std::int32_t firstYear = read.series[0].first;
+    std::int32_t lastYear = read.series[0].last();
+    std::int32_t total = 0;
+    std::int32_t shortest = read.series[0].count;
+    std::int32_t longest = read.series[0].count;
+    for (const Delivered& d : read.series) {
+      firstYear = std::min(firstYear, d.first);
+      lastYear = std::max(lastYear, d.last());
+      total += d.count;
+      shortest = std::min(shortest, d.count);
+      longest = std::max(longest, d.count);
+    }
+    EXPECT_EQ(firstYear, f.firstYear);
+    EXPECT_EQ(lastYear, f.lastYear);
+    if (f.totalValues >= 0) {
+      EXPECT_EQ(total, f.totalValues);
+    }
+    EXPECT_EQ(shortest, f.shortest);
+    EXPECT_EQ(longest, f.longest);
+    EXPECT_EQ(read.finalStatus, -999);
+  }
+}
+
+TEST(TreeRingRealFiles, ThreeSeriesFile) {
+  const DecadeRead read = read_decade_file(fixture("ThreeSeries.rwl"));
+  ASSERT_EQ(read.series.size(), 3u);
+  struct Expected {
+    std::string_view name;
+    std::int32_t first;
+    std::int32_t last;
+    std::int32_t count;
+  };
+  const Expected expected[] = {
+      {"538132  ", 1754, 1891, 138}, {"538141  ", 1739, 1978, 240}, {"538142  ", 1739, 1978, 240}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(read.series[k].name, expected[k].name);
+    EXPECT_EQ(read.series[k].first, expected[k].first);
+    EXPECT_EQ(read.series[k].last(), expected[k].last);
+    EXPECT_EQ(read.series[k].count, expected[k].count);
+  }
+  // 999 marker: hundredths. The first line reads "538132  1754   394 ...".
+  EXPECT_FLOAT_EQ(read.series[0].value(1), 3.94f);
+  // The three header lines are shown as the title of the first series.
+  EXPECT_EQ(read.console.rfind("\n title of data:\n 538    1 Laagennus", 0), 0u);
+}
+
+TEST(TreeRingRealFiles, OddLinesOfRealFiles) {
+  const DecadeRead wa = read_decade_file(fixture("wa082.rwl"));
+  ASSERT_FALSE(wa.series.empty());
+  const Delivered& s712011 = wa.series[0];
+  EXPECT_EQ(s712011.name, "712011  ");
+  // The missing-value code -999 of 1900 is read as a value.
+  ASSERT_GE(s712011.first, 1);
+  ASSERT_LE(s712011.first, 1900);
+  EXPECT_FLOAT_EQ(s712011.value(static_cast<std::size_t>(1900 - s712011.first + 1)), -9.99f);
+
+  const DecadeRead nm = read_decade_file(fixture("nm580.rwl"));
+  ASSERT_EQ(nm.series.size(), 119u);
+  EXPECT_EQ(nm.series.back().name, "TUB39B  ");
+  EXPECT_EQ(nm.series.back().first, 1834);
+  EXPECT_EQ(nm.series.back().last(), 2004);
+  const auto cre148e = std::find_if(nm.series.begin(), nm.series.end(),
+                                    [](const Delivered& d) { return d.name == "CRE148E "; });
+  ASSERT_NE(cre148e, nm.series.end());
+  EXPECT_EQ(cre148e->first, -136);
+}
+
+TEST(TreeRingRealFiles, FileWithMoreThanTenSeriesFillsTheStoreWithItsFirstTen) {
+  // The store keeps the first ten series delivered, as the data-input
+  // dialogue does; the rest are read past.
+  const DecadeRead read = read_decade_file(fixture("ca533.rwl"));
+  ASSERT_EQ(read.series.size(), 34u);
+  auto store = std::make_unique<SeriesStore>();
+  store->nser = 0;
+  for (const Delivered& d : read.series) {
+    if (store->nser == storeSeriesCapacity) break;
+    const auto k = static_cast<std::size_t>(++store->nser);
+    store->names[k] = d.name;
+    store->first[k] = d.first;
+    store->npts[k] = d.count;
+  }
+  EXPECT_EQ(store->nser, 10);
+  EXPECT_EQ(store->names[1].view().substr(0, 3), "CAM");
+  EXPECT_EQ(store->names[10].view(), read.series[9].name);
+}
+
+struct ChronologyFile {
+  std::string_view file;
+  std::int32_t series;
+  std::int32_t first;
+  std::int32_t last;
+  std::int32_t npts;
+  float lowest;   // 0: not stated
+  float highest;
+  std::int32_t lowestDepth;  // 0: not stated
+  std::int32_t highestDepth;
+};
+
+TEST(TreeRingRealFiles, ChronologyFilesGiveTheirSeriesAndYears) {
+  const ChronologyFile files[] = {
+      {"Tucson2.crn", 1, 1814, 1995, 182, 0.580f, 1.530f, 1, 40},
+      {"Tucson3.crn", 1, 1454, 1769, 316, 0.064f, 0.330f, 1, 71},
+      {"Tucson5.crn", 4, 1699, 1992, 294, 0.0f, 0.0f, 0, 0},
+  };
+  for (const ChronologyFile& f : files) {
+    SCOPED_TRACE(std::string(f.file));
+    const ChronologyRead r = read_chronology_file(fixture(f.file));
+    ASSERT_EQ(r.store->nser, f.series);
+    for (std::size_t k = 1; k <= static_cast<std::size_t>(f.series); ++k) {
+      const SeriesStore& s = *r.store;
+      EXPECT_EQ(s.first[k], f.first);
+      EXPECT_EQ(s.last[k], f.last);
+      ASSERT_EQ(s.npts[k], f.npts);
+      if (f.lowestDepth == 0) continue;
+      float lo = s.y(k)[1];
+      float hi = lo;
+      std::int32_t dlo = chronology_depth(static_cast<int>(k), 1);
+      std::int32_t dhi = dlo;
+      for (std::int32_t i = 1; i <= s.npts[k]; ++i) {
+        lo = std::min(lo, s.y(k)[static_cast<std::size_t>(i)]);
+        hi = std::max(hi, s.y(k)[static_cast<std::size_t>(i)]);
+        dlo = std::min(dlo, chronology_depth(static_cast<int>(k), i));
+        dhi = std::max(dhi, chronology_depth(static_cast<int>(k), i));
+      }
+      EXPECT_FLOAT_EQ(lo, f.lowest);
+      EXPECT_FLOAT_EQ(hi, f.highest);
+      EXPECT_EQ(dlo, f.lowestDepth);
+      EXPECT_EQ(dhi, f.highestDepth);
+    }
+  }
+}
+
+TEST(TreeRingRealFiles, ChronologyIdentifiersAndFirstValues) {
+  struct Case {
+    std::string_view file;
+    std::string_view name;
+    std::vector<float> firstValues;  // one per series
+  };
+  // Tucson2's first line: four padding pairs, then "1055  1"; Tucson5's
+  // blocks start with nine padding pairs, then " 790", "1144", "1063", "1095".
+  const Case cases[] = {{"Tucson2.crn", "REAMSS  ", {1.055f}},
+                        {"Tucson3.crn", "BOST02  ", {0.267f}},
+                        {"Tucson5.crn", "RUSS12  ", {0.790f, 1.144f, 1.063f, 1.095f}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file));
+    const ChronologyRead r = read_chronology_file(fixture(c.file));
+    ASSERT_EQ(static_cast<std::size_t>(r.store->nser), c.firstValues.size());
+    for (std::size_t k = 1; k <= c.firstValues.size(); ++k) {
+      EXPECT_EQ(r.store->names[k].view(), c.name);
+      EXPECT_FLOAT_EQ(r.store->y(k)[1], c.firstValues[k - 1]);
+    }
+  }
+}
+
+TEST(TreeRingExamples, ExampleFilesLoad) {
+  const std::string folder = VARNELO_EXAMPLES;
+  const DecadeRead widths = read_decade_file(folder + "/ThreeSeries.rwl");
+  ASSERT_EQ(widths.series.size(), 3u);
+  EXPECT_EQ(widths.series[1].first, 1739);
+  EXPECT_EQ(widths.series[1].last(), 1978);
+  const ChronologyRead chronology = read_chronology_file(folder + "/Tucson2.crn");
+  ASSERT_EQ(chronology.store->nser, 1);
+  EXPECT_EQ(chronology.store->first[1], 1814);
+  EXPECT_EQ(chronology.store->last[1], 1995);
+}
+
+}  // namespace
+}  // namespace varnelo
