@@ -42,6 +42,11 @@ struct TextRef {
   TextRef sub(std::size_t first, std::size_t last) const;
 };
 
+// Equality of two texts after blank-padding the shorter one.
+bool texts_equal(std::string_view a, std::string_view b);
+// A text without its trailing blanks.
+std::string_view trim_right(std::string_view s);
+
 // A text variable of N characters, blank-filled at construction.
 template <std::size_t N>
 class Text {
@@ -65,11 +70,6 @@ class Text {
  private:
   std::array<char, N> chars_;
 };
-
-// Equality of two texts after blank-padding the shorter one.
-bool texts_equal(std::string_view a, std::string_view b);
-// A text without its trailing blanks.
-std::string_view trim_right(std::string_view s);
 
 template <std::size_t N>
 std::string_view Text<N>::trimmed() const {
