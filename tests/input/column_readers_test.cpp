@@ -428,7 +428,11 @@ TEST(MultiColumnReader, ElevenColumnsFillTheStore) {
   std::string content = "YEAR";
   for (int c = 1; c <= 10; ++c) content += " S" + std::to_string(c);
   content += "\n2000";
-  for (int c = 1; c <= 10; ++c) content += " " + std::to_string(c) + ".5";
+  for (int c = 1; c <= 10; ++c) {
+    content += ' ';
+    content += std::to_string(c);
+    content += ".5";
+  }
   content += "\n";
   const ReaderRun run = run_reader_on(rdmcol, content, "0\n11\n*\n");
   const SeriesStore& s = *run.store;
@@ -477,7 +481,13 @@ TEST(ColumnReaderLineEnds, AnswersTypedWithCarriageReturns) {
 
 TEST(ColumnReaderCapacity, SingleColumnKeepsTenSeries) {
   std::string content;
-  for (int b = 1; b <= 12; ++b) content += "s" + std::to_string(b) + "\n" + std::to_string(1900 + b) + "\n1\n2\n";
+  for (int b = 1; b <= 12; ++b) {
+    content += 's';
+    content += std::to_string(b);
+    content += '\n';
+    content += std::to_string(1900 + b);
+    content += "\n1\n2\n";
+  }
   const ReaderRun run = run_reader_on(rd1col, content);
   const SeriesStore& s = *run.store;
   ASSERT_EQ(s.nser, 10);
