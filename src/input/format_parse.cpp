@@ -320,4 +320,19 @@ bool Format::parse(std::string_view source) {
   return true;
 }
 
+bool Format::has_data_descriptor() const {
+  for (const FormatNode& n : nodes()) {
+    switch (n.op) {
+      case Op::edI:
+      case Op::edF:
+      case Op::edE:
+      case Op::edG:
+      case Op::edA:
+      case Op::edL: return true;
+      default: break;
+    }
+  }
+  return false;
+}
+
 }  // namespace varnelo::fio

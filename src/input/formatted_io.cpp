@@ -449,19 +449,6 @@ bool Reader::edit(const FormatNode& n, const In& target, std::size_t element, st
   }
 }
 
-// Ends a read statement with a condition: returned when handled, fatal
-// otherwise.
-Outcome condition(Unit& unit, Outcome what, Handles handles, const std::string& problem) {
-  const unsigned h = static_cast<unsigned>(handles);
-  if (what == Outcome::end_of_file) {
-    if (h & static_cast<unsigned>(Handles::end)) return Outcome::end_of_file;
-    if (h & static_cast<unsigned>(Handles::error)) return Outcome::error;
-    fail_unhandled("read", unit.describe(), &unit == &console() ? "end of input" : "end of file");
-  }
-  if (h & static_cast<unsigned>(Handles::error)) return Outcome::error;
-  fail_unhandled("read", unit.describe(), problem);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -518,16 +505,16 @@ Outcome read_formatted(Unit& unit, const Format& format, std::initializer_list<I
 }
 
 Outcome read_formatted(Unit& unit, const Format& format, InList targets, Handles handles) {
-  if (!format.ok()) return condition(unit, Outcome::error, handles, "format error: " + format.error());
+  if (!format.ok()) return resolve_condition(unit, Outcome::error, handles, "format error: " + format.error());
   Reader r(unit);
-  if (!r.next_record()) return condition(unit, Outcome::end_of_file, handles, {});
+  if (!r.next_record()) return resolve_condition(unit, Outcome::end_of_file, handles, {});
   Walker walk(format);
   Cursor<In> cur(targets);
   std::string problem;
   for (;;) {
     const FormatNode* data = nullptr;
     const Step s = walk.next(cur.done(), r, data);
-    if (r.eof_) return condition(unit, Outcome::end_of_file, handles, {});
+    if (r.eof_) return resolve_condition(unit, Outcome::end_of_file, handles, {});
     if (s == Step::stop) break;
     if (s == Step::end_of_format) {
       if (cur.done()) break;
@@ -535,7 +522,7 @@ Outcome read_formatted(Unit& unit, const Format& format, InList targets, Handles
         problem = "format has no data descriptor for the values to read";
         break;
       }
-      if (!r.next_record()) return condition(unit, Outcome::end_of_file, handles, {});
+      if (!r.next_record()) return resolve_condition(unit, Outcome::end_of_file, handles, {});
       continue;
     }
     if (!r.edit(*data, cur.current(), cur.element, problem)) break;
@@ -543,7 +530,7 @@ Outcome read_formatted(Unit& unit, const Format& format, InList targets, Handles
     walk.consumed();
   }
   if (walk.runaway()) problem = "format runs away (too many repetitions)";
-  if (!problem.empty()) return condition(unit, Outcome::error, handles, problem);
+  if (!problem.empty()) return resolve_condition(unit, Outcome::error, handles, problem);
   return Outcome::ok;
 }
 

@@ -201,6 +201,8 @@ class Format {
   // Node where processing starts again when the format is used up with
   // items left: the last top-level group, or the whole format (node 0).
   std::size_t reversion() const { return reversion_; }
+  // True when the format has at least one data descriptor (I, F, E, G, A, L).
+  bool has_data_descriptor() const;
   // The characters of a literal node, with doubled delimiters still doubled.
   std::string_view literal(const FormatNode& n) const { return source_.substr(n.litBegin, n.litLength); }
 

@@ -196,22 +196,11 @@ bool assign(const In& target, std::size_t element, const std::string& text, std:
   return true;
 }
 
-Outcome list_condition(Unit& unit, Outcome what, Handles handles, const std::string& problem) {
-  const unsigned h = static_cast<unsigned>(handles);
-  if (what == Outcome::end_of_file) {
-    if (h & static_cast<unsigned>(Handles::end)) return Outcome::end_of_file;
-    if (h & static_cast<unsigned>(Handles::error)) return Outcome::error;
-    fail_unhandled("read", unit.describe(), &unit == &console() ? "end of input" : "end of file");
-  }
-  if (h & static_cast<unsigned>(Handles::error)) return Outcome::error;
-  fail_unhandled("read", unit.describe(), problem);
-}
-
 }  // namespace
 
 Outcome read_list(Unit& unit, InList targets, Handles handles) {
   Scanner scan(unit);
-  if (!scan.start()) return list_condition(unit, Outcome::end_of_file, handles, {});
+  if (!scan.start()) return resolve_condition(unit, Outcome::end_of_file, handles, {});
   Token pending;
   long pendingLeft = 0;
   std::string problem;
@@ -220,8 +209,8 @@ Outcome read_list(Unit& unit, InList targets, Handles handles) {
       if (pendingLeft == 0) {
         pending = scan.next();
         switch (pending.type) {
-          case Token::end_of_file: return list_condition(unit, Outcome::end_of_file, handles, {});
-          case Token::error: return list_condition(unit, Outcome::error, handles, pending.problem);
+          case Token::end_of_file: return resolve_condition(unit, Outcome::end_of_file, handles, {});
+          case Token::error: return resolve_condition(unit, Outcome::error, handles, pending.problem);
           case Token::slash: return Outcome::ok;  // the remaining targets keep their values
           default: break;
         }
@@ -230,7 +219,7 @@ Outcome read_list(Unit& unit, InList targets, Handles handles) {
       --pendingLeft;
       if (pending.type == Token::null) continue;  // a null value leaves the target as it is
       if (!assign(target, e, pending.text, problem)) {
-        return list_condition(unit, Outcome::error, handles, problem);
+        return resolve_condition(unit, Outcome::error, handles, problem);
       }
     }
   }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "input/formatted_io.hpp"
+
 namespace varnelo::fio {
 
 // |x| ≈ 0.d1 d2 ... dn × 10^exponent, rounded to n digits, ties away from zero.
@@ -33,6 +35,10 @@ FieldStatus parse_real(std::string_view field, int d, int scale, bool blankZero,
 
 // A logical field: optional blanks and a period, then T or F in either case.
 FieldStatus parse_logical(std::string_view field, bool& out);
+
+// Ends a read statement with a condition: returned when the statement
+// handles it, fatal otherwise ("end of input" on the console).
+Outcome resolve_condition(Unit& unit, Outcome what, Handles handles, const std::string& problem);
 
 // Text of a diagnostic for a failed conversion of `field`.
 std::string field_problem(FieldStatus status, std::string_view field);

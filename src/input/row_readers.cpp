@@ -51,23 +51,6 @@ void skip_lines(fio::Unit& file, std::int32_t lines) {
   }
 }
 
-bool has_data_descriptor(const fio::Format& format) {
-  for (const fio::FormatNode& node : format.nodes()) {
-    switch (node.op) {
-      case fio::Op::edI:
-      case fio::Op::edF:
-      case fio::Op::edE:
-      case fio::Op::edG:
-      case fio::Op::edA:
-      case fio::Op::edL:
-        return true;
-      default:
-        break;
-    }
-  }
-  return false;
-}
-
 constexpr std::string_view tooManySeries =
     "WARNING: file holds more than 10 series; the first 10 are kept";
 
@@ -178,7 +161,7 @@ void rdrows(int unit, SeriesStore& store) {
     fio::read_formatted(fio::console(), "(a) ", {In(formatText)});
     if (!rowFormat.parse(formatText.view())) {
       warn("WARNING: format not accepted: " + rowFormat.error());
-    } else if (!has_data_descriptor(rowFormat)) {
+    } else if (!rowFormat.has_data_descriptor()) {
       warn("WARNING: format not accepted: it holds no data descriptor");
     } else {
       break;

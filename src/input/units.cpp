@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "input/formatted_io.hpp"
+#include "input/number_edit.hpp"
 
 namespace varnelo::fio {
 namespace {
@@ -215,6 +216,17 @@ void pause_line(std::string_view message) {
   c.write_record(message, false);
   std::string discard;
   if (!c.read_record(discard)) fail_unhandled("read", c.describe(), "end of input");
+}
+
+Outcome resolve_condition(Unit& unit, Outcome what, Handles handles, const std::string& problem) {
+  const unsigned h = static_cast<unsigned>(handles);
+  if (what == Outcome::end_of_file) {
+    if (h & static_cast<unsigned>(Handles::end)) return Outcome::end_of_file;
+    if (h & static_cast<unsigned>(Handles::error)) return Outcome::error;
+    fail_unhandled("read", unit.describe(), &unit == &console() ? "end of input" : "end of file");
+  }
+  if (h & static_cast<unsigned>(Handles::error)) return Outcome::error;
+  fail_unhandled("read", unit.describe(), problem);
 }
 
 void stop_run(int status) {
