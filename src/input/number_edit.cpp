@@ -24,7 +24,7 @@ RoundedDecimal round_significant(double x, int significant) {
   RoundedDecimal r;
   const double ax = std::fabs(x);
   if (significant < 1) significant = 1;
-  if (ax == 0.0) {
+  if (ax == 0.0 || !std::isfinite(ax)) {  // callers edit NaN and infinities themselves
     r.digits.assign(static_cast<std::size_t>(significant), '0');
     r.exponent = 0;
     return r;
@@ -62,7 +62,7 @@ RoundedDecimal round_significant(double x, int significant) {
 // digits without leading zeros ("" when it rounds to 0).
 std::string round_fixed(double x, int places) {
   const double ax = std::fabs(x);
-  if (ax == 0.0) return {};
+  if (ax == 0.0 || !std::isfinite(ax)) return {};  // callers edit NaN and infinities themselves
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.40e", ax);
   const int exp10 = std::atoi(std::strchr(buf, 'e') + 1);
@@ -147,7 +147,10 @@ void integer(std::string& out, std::int64_t v, int w, int m, bool plus) {
       v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
   std::string digits = std::to_string(magnitude);
   if (m >= 0) {
-    if (v == 0 && m == 0) digits.clear();
+    if (v == 0 && m == 0) {  // Iw.0 writes zero as an empty field, without sign
+      out.append(static_cast<std::size_t>(std::max(w, 0)), ' ');
+      return;
+    }
     if (static_cast<int>(digits.size()) < m) digits.insert(0, static_cast<std::size_t>(m) - digits.size(), '0');
   }
   put_field(out, sign_of(v < 0, plus) + digits, w);
@@ -157,6 +160,10 @@ void fixed(std::string& out, double v, int w, int d, int scale, bool plus) {
   if (non_finite(out, v, w)) return;
   if (d < 0) d = 0;
   const double scaled = scale == 0 ? v : v * std::pow(10.0, scale);
+  if (!std::isfinite(scaled)) {  // the scale factor carried it out of range
+    out.append(static_cast<std::size_t>(std::max(w, 0)), '*');
+    return;
+  }
   const std::string n = round_fixed(scaled, d);  // |v| × 10^d, rounded
   const bool negative = scaled < 0 && !n.empty();  // no minus on a value that rounds to zero
   std::string intPart, frac;
@@ -213,16 +220,24 @@ void exponent(std::string& out, double v, int w, int d, int e, int scale, bool p
 void general(std::string& out, double v, int w, int d, int e, int scale, bool plus) {
   if (non_finite(out, v, w)) return;
   const int n = e > 0 ? e + 2 : 4;  // blanks standing in for the exponent
-  if (v == 0.0) {
-    fixed(out, v, w - n, std::max(d - 1, 0), 0, plus);
+  // F editing in w − n positions with `decimals` decimals, then n blanks;
+  // a field too narrow for that is w asterisks.
+  auto fixed_then_blanks = [&](int decimals) {
+    if (w - n < 1) {
+      out.append(static_cast<std::size_t>(std::max(w, 0)), '*');
+      return;
+    }
+    fixed(out, v, w - n, decimals, 0, plus);
     out.append(static_cast<std::size_t>(n), ' ');
+  };
+  if (v == 0.0) {
+    fixed_then_blanks(std::max(d - 1, 0));
     return;
   }
   // The choice between F and E is made on the value rounded to d digits.
   const RoundedDecimal r = round_significant(v, std::max(d, 1));
   if (r.exponent >= 0 && r.exponent <= d) {  // 0.1 ≤ |v| < 10^d
-    fixed(out, v, w - n, d - r.exponent, 0, plus);
-    out.append(static_cast<std::size_t>(n), ' ');
+    fixed_then_blanks(d - r.exponent);
   } else {
     exponent(out, v, w, d, e, scale, plus);
   }
