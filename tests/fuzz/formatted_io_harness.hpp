@@ -322,6 +322,14 @@ inline bool round_trip_range(double v) {
   return std::isfinite(v) && (a == 0.0 || (a > 1e-290 && a < 1e290));
 }
 
+// How far a value written with `significant` decimal digits and read back
+// may lie from the original: half a unit in the last written digit, plus
+// the rounding of the decimal text to the nearest double when it is read.
+inline double decimal_tolerance(double v, int significant) {
+  const double a = std::fabs(v);
+  return a * (0.5 * std::pow(10.0, 1 - significant) + 4 * std::numeric_limits<double>::epsilon());
+}
+
 inline bool check_edit(std::string_view raw) {
   ByteCursor c(raw);
   const unsigned which = c.byte() % 5;
@@ -386,8 +394,7 @@ inline bool check_edit(std::string_view raw) {
         double back = 0.0;
         if (!read_back(out, "(e" + width + "." + std::to_string(dd) + ")", back)) return false;
         const int significant = scale > 0 ? dd + 1 : dd + scale;
-        const double tolerance = 0.5 * std::pow(10.0, 1 - significant) * 1.000001;
-        if (!(std::fabs(back - v) <= tolerance * std::fabs(v))) return false;
+        if (!(std::fabs(back - v) <= decimal_tolerance(v, significant))) return false;
       }
       return true;
     }
@@ -401,8 +408,7 @@ inline bool check_edit(std::string_view raw) {
       if (round_trip_range(x)) {
         double back = 0.0;
         if (!read_back_list(out, back)) return false;
-        const double tolerance = 0.5 * std::pow(10.0, 1 - digits) * 1.000001;
-        if (!(std::fabs(back - x) <= tolerance * std::fabs(x))) return false;
+        if (!(std::fabs(back - x) <= decimal_tolerance(x, digits))) return false;
       }
       return true;
     }

@@ -266,9 +266,9 @@ TEST(RecordText, EqualityIgnoresTrailingBlanks) {
   for (const Case& c : cases) {
     EXPECT_EQ(fio::texts_equal(c.a, c.b), c.equal) << '"' << c.a << "\" vs \"" << c.b << '"';
   }
-  // Text<N> == text: compared through texts_equal, as the operator does.
-  EXPECT_TRUE(fio::texts_equal(fio::Text<8>("ab").view(), "ab"));
-  EXPECT_FALSE(fio::texts_equal(fio::Text<8>("ab").view(), "abc"));
+  EXPECT_TRUE(fio::Text<8>("ab") == "ab");
+  EXPECT_TRUE(fio::Text<8>("ab") == "ab      ");
+  EXPECT_FALSE(fio::Text<8>("ab") == "abc");
 }
 
 TEST(RecordText, TrimAndSubstrings) {
@@ -1645,6 +1645,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A write whose nested repeats build a record beyond the writer's
         // limit, which ends the program by design: the harness must not
         // send such formats to a write.
+        // 1.004710890702895e-221 written with 15 digits lies a hair over
+        // half a unit from the text read back once the reading's own
+        // rounding is counted: the harness allowed too little.
+        CrashInput{"list_real_tolerance",
+                   bytes("\x0d\xdb\x98\x8b\xd3\x64\x34\x31\x12\x0d\x0d\xdb\x98\x8b\xd3\n"
+                         "3\r\r\n3\r")},
         CrashInput{"write_record_beyond_limit",
                    bytes("\xea" "1(121(1x,(121(2x,')' ,21(2x,')' ,')')'x)(x/511x')' ,')')'x)///')')'x)"
                          "(x/511x')' ,')')'x)////////;///")}));
