@@ -343,6 +343,13 @@ void pause_line(std::string_view message);
 // exits with `status` (0 normal end, 1 after a reader's failure message).
 [[noreturn]] void stop_run(int status = 0);
 
+// For fuzzing and tests only: a function called instead of ending the
+// process when the program stops (stop_run, fail_unhandled), with the exit
+// status. It must not return (a harness throws from it). nullptr restores
+// the normal end.
+using StopHook = void (*)(int status);
+void set_stop_hook(StopHook hook);
+
 // An unhandled condition: "varnelo: <operation> error on <unit>: <problem>"
 // on the error stream, then exit status 2.
 [[noreturn]] void fail_unhandled(std::string_view operation, std::string_view unit,

@@ -218,6 +218,17 @@ void pause_line(std::string_view message) {
   if (!c.read_record(discard)) fail_unhandled("read", c.describe(), "end of input");
 }
 
+namespace {
+StopHook stopHook = nullptr;
+
+[[noreturn]] void end_process(int status) {
+  if (stopHook != nullptr) stopHook(status);
+  std::exit(status);
+}
+}  // namespace
+
+void set_stop_hook(StopHook hook) { stopHook = hook; }
+
 Outcome resolve_condition(Unit& unit, Outcome what, Handles handles, const std::string& problem) {
   const unsigned h = static_cast<unsigned>(handles);
   if (what == Outcome::end_of_file) {
@@ -233,7 +244,7 @@ void stop_run(int status) {
   close_all_units();
   console().finish_line();
   std::fflush(stdout);
-  std::exit(status);
+  end_process(status);
 }
 
 void fail_unhandled(std::string_view operation, std::string_view unit, std::string_view problem) {
@@ -243,7 +254,7 @@ void fail_unhandled(std::string_view operation, std::string_view unit, std::stri
                static_cast<int>(problem.size()), problem.data());
   std::fflush(stderr);
   close_all_units();
-  std::exit(2);
+  end_process(2);
 }
 
 }  // namespace varnelo::fio
