@@ -22,8 +22,10 @@ build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Runs the program in the folder where make was started, so relative file
-# names and piped answers reach it as they would without make.
-run: build
+# names and piped answers reach it as they would without make. The build's
+# own messages go to the error stream, so standard output is the session.
+run:
+	@$(MAKE) --no-print-directory build >&2
 	@cd "$(CURDIR)" && exec "$(CURDIR)/$(BUILD)/varnelo"
 
 test: deps test-release test-asan fuzz
