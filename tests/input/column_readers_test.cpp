@@ -3,127 +3,25 @@
 #include "input/column_readers.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "../support/test_support.hpp"
+
 namespace varnelo {
 namespace {
 
-constexpr int kUnit = 17;
+using namespace testing_support;
+
 using Reader = void (*)(int, SeriesStore&);
 
-std::string data_path(std::string_view name) { return std::string(VARNELO_TEST_DATA) + "/" + std::string(name); }
-std::string example_path(std::string_view name) {
-  return std::string(VARNELO_EXAMPLES) + "/" + std::string(name);
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Line-end variants of a text written with LF line ends.
-std::string with_crlf(std::string_view lf) {
-  std::string out;
-  for (char c : lf) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-std::string with_cr(std::string_view lf) {
-  std::string out(lf);
-  for (char& c : out) {
-    if (c == '\n') c = '\r';
-  }
-  return out;
-}
+// A text written with LF line ends, without its last line end(s).
 std::string without_final_newline(std::string_view lf) {
   std::string out(lf);
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
-}
-
-// A file holding `content`, removed when the test ends.
-class ScratchFile {
- public:
-  explicit ScratchFile(std::string_view content) : path_(testing::TempDir() + "column_readers_XXXXXX") {
-    const int fd = mkstemp(path_.data());
-    EXPECT_GE(fd, 0);
-    if (fd >= 0 && !content.empty()) {
-      EXPECT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-    }
-    if (fd >= 0) ::close(fd);
-  }
-  ~ScratchFile() { std::remove(path_.c_str()); }
-  ScratchFile(const ScratchFile&) = delete;
-  ScratchFile& operator=(const ScratchFile&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// The console during one test: `answers` are what the user types, and
-// everything written to the console is collected in `outPath`.
-class ConsoleScript {
- public:
-  ConsoleScript(std::string_view answers, const std::string& outPath)
-      : in_(std::tmpfile()), out_(std::fopen(outPath.c_str(), "w+b")) {
-    if (!answers.empty()) std::fwrite(answers.data(), 1, answers.size(), in_);
-    std::rewind(in_);
-    fio::console().rebind(in_, out_);
-  }
-  ~ConsoleScript() {
-    fio::console().rebind(stdin, stdout);
-    std::fclose(in_);
-    std::fclose(out_);
-  }
-  ConsoleScript(const ConsoleScript&) = delete;
-  ConsoleScript& operator=(const ConsoleScript&) = delete;
-  std::string output() {
-    std::fflush(out_);
-    std::rewind(out_);
-    std::string text;
-    for (int c = std::getc(out_); c != EOF; c = std::getc(out_)) text += static_cast<char>(c);
-    return text;
-  }
-
- private:
-  std::FILE* in_;
-  std::FILE* out_;
-};
-
-// One reader call on the file at `path` with the typed `answers`.
-struct ReaderRun {
-  std::unique_ptr<SeriesStore> store = std::make_unique<SeriesStore>();
-  std::string console;
-};
-
-ReaderRun run_reader(Reader reader, const std::string& path, std::string_view answers = {}) {
-  ReaderRun run;
-  const ScratchFile consoleText("");
-  ConsoleScript con(answers, consoleText.path());
-  fio::open_old(kUnit, path);
-  reader(kUnit, *run.store);
-  fio::close_unit(kUnit);
-  run.console = con.output();
-  return run;
-}
-
-ReaderRun run_reader_on(Reader reader, std::string_view content, std::string_view answers = {}) {
-  const ScratchFile file(content);
-  return run_reader(reader, file.path(), answers);
 }
 
 // The prompts as they stand in the console output when the answers come from
@@ -453,13 +351,14 @@ TEST(ColumnReaderLineEnds, EveryConventionReadsTheSame) {
   };
   const Variant variants[] = {
       {"LF", [](std::string_view s) { return std::string(s); }},
-      {"CR LF", with_crlf},
-      {"CR", with_cr},
+      {"CR LF", [](std::string_view s) { return with_line_end(s, "\r\n"); }},
+      {"CR", [](std::string_view s) { return with_line_end(s, "\r"); }},
       {"no final newline", without_final_newline},
-      {"CR LF, no final newline", [](std::string_view s) { return with_crlf(without_final_newline(s)); }},
+      {"CR LF, no final newline",
+       [](std::string_view s) { return with_line_end(without_final_newline(s), "\r\n"); }},
   };
-  const std::string stars = slurp(data_path("hktc_stars.txt"));
-  const std::string ageTi = slurp(data_path("age_ti_tab.txt"));
+  const std::string stars = file_text(data_path("hktc_stars.txt"));
+  const std::string ageTi = file_text(data_path("age_ti_tab.txt"));
   ASSERT_FALSE(stars.empty());
   ASSERT_FALSE(ageTi.empty());
   for (const Variant& v : variants) {
@@ -582,9 +481,9 @@ TEST(ColumnReaderExamples, ExampleFilesRead) {
 // that nothing it holds is left behind as a leak when the process exits.
 void run_until_stop(Reader reader, const std::string& path, std::string_view answers, const std::string& consolePath) {
   static SeriesStore store;
-  ConsoleScript con(answers, consolePath);
-  fio::open_old(kUnit, path);
-  reader(kUnit, store);
+  CapturedConsole con(answers, consolePath);
+  fio::open_old(kDataUnit, path);
+  reader(kDataUnit, store);
 }
 
 TEST(ColumnReaderDeathTest, StopsWithItsMessage) {
@@ -605,17 +504,17 @@ TEST(ColumnReaderDeathTest, StopsWithItsMessage) {
        iyr + "        Series: bbscdef  Number:     2\n" + exitPause},
       // "*******" reads as the token "*", so a filler typed as seven asterisks
       // leaves "*" to be converted.
-      {"filler typed in full", rdmcol, slurp(data_path("hktc_stars.txt")), "0\n6\n*******\n",
+      {"filler typed in full", rdmcol, file_text(data_path("hktc_stars.txt")), "0\n6\n*******\n",
        kMultiPromptText + " Error reading ys values check sentinel if ******* enter *\n"},
       {"year not a number", rdmcol, "YEAR A\n19x4 1.5\n", "0\n2\n*\n", kMultiPromptText + " error reading iyr\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ScratchFile data(c.content);
-    const ScratchFile consoleText("");
+    const TempFile data(c.content);
+    const TempFile consoleText;
     EXPECT_EXIT(run_until_stop(c.reader, data.path(), c.answers, consoleText.path()), testing::ExitedWithCode(1),
                 "");
-    EXPECT_EQ(slurp(consoleText.path()), c.console);
+    EXPECT_EQ(file_text(consoleText.path()), c.console);
   }
 }
 

@@ -4,16 +4,14 @@
 #include "input/dathlp.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "../support/test_support.hpp"
 #include "input/column_readers.hpp"
 #include "input/row_readers.hpp"
 #include "input/tree_ring.hpp"
@@ -21,9 +19,7 @@
 namespace varnelo {
 namespace {
 
-constexpr int kUnit = 17;
-
-std::string data_path(std::string_view name) { return std::string(VARNELO_TEST_DATA) + "/" + std::string(name); }
+using namespace testing_support;
 
 std::vector<std::string> split_lines(std::string_view text) {
   std::vector<std::string> lines;
@@ -41,11 +37,8 @@ std::vector<std::string> split_lines(std::string_view text) {
 }
 
 std::vector<std::string> file_lines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << path;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return split_lines(s.str());
+  EXPECT_TRUE(std::ifstream(path, std::ios::binary).good()) << path;
+  return split_lines(file_text(path));
 }
 
 std::string join_lines(const std::vector<std::string>& lines) {
@@ -54,70 +47,16 @@ std::string join_lines(const std::vector<std::string>& lines) {
   return text;
 }
 
-// A scratch file holding `content`, removed at the end of the test.
-class ScratchFile {
- public:
-  explicit ScratchFile(std::string_view content) : path_(testing::TempDir() + "dathlp_XXXXXX") {
-    const int fd = mkstemp(path_.data());
-    EXPECT_GE(fd, 0);
-    if (fd >= 0) {
-      EXPECT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-      ::close(fd);
-    }
-  }
-  ~ScratchFile() { std::remove(path_.c_str()); }
-  ScratchFile(const ScratchFile&) = delete;
-  ScratchFile& operator=(const ScratchFile&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// The console of one test: `answers` are typed, the output is collected.
-class Console {
- public:
-  explicit Console(std::string_view answers) : in_(std::tmpfile()), out_(std::tmpfile()) {
-    std::fwrite(answers.data(), 1, answers.size(), in_);
-    std::rewind(in_);
-    fio::console().rebind(in_, out_);
-  }
-  ~Console() {
-    fio::console().rebind(stdin, stdout);
-    std::fclose(in_);
-    std::fclose(out_);
-  }
-  Console(const Console&) = delete;
-  Console& operator=(const Console&) = delete;
-  std::string output() {
-    std::fflush(out_);
-    std::rewind(out_);
-    std::string text;
-    for (int c = std::getc(out_); c != EOF; c = std::getc(out_)) text += static_cast<char>(c);
-    return text;
-  }
-  // What is left of the typed answers.
-  std::string unread() {
-    std::string text;
-    for (int c = std::getc(in_); c != EOF; c = std::getc(in_)) text += static_cast<char>(c);
-    return text;
-  }
-
- private:
-  std::FILE* in_;
-  std::FILE* out_;
-};
-
 struct HelpRun {
   std::string output;
   std::string unread;
 };
 
 HelpRun run_help(std::string_view answers, const std::string& dataFile = data_path("help_single.txt")) {
-  Console con(answers);
-  dathlp(kUnit, FileName(dataFile));
-  HelpRun run{con.output(), con.unread()};
-  EXPECT_FALSE(fio::external(kUnit).is_open()) << "the preview leaves the file open";
+  CapturedConsole con(answers);
+  dathlp(kDataUnit, FileName(dataFile));
+  HelpRun run{con.text(), con.unread()};
+  EXPECT_FALSE(fio::external(kDataUnit).is_open()) << "the preview leaves the file open";
   return run;
 }
 
@@ -459,14 +398,14 @@ std::string preview_heading(const std::string& path) {
 const std::string kMore = " Need to see more? [t]rue or [f]alse :";
 
 TEST(DathlpPreview, ShortFileShowsEveryLineWithoutTheQuestion) {
-  const ScratchFile file("first line\n  second\n\nfourth line is the last\n");
+  const TempFile file("first line\n  second\n\nfourth line is the last\n");
   const HelpRun run = run_help("H\n\n", file.path());
   EXPECT_EQ(run.output, kIntro + kMenu + preview_heading(file.path()) + shown("first line") + shown("  second") +
                             shown("") + shown("fourth line is the last") + kMenu);
 }
 
 TEST(DathlpPreview, PagesOfTenLines) {
-  const ScratchFile file(numbered_lines(1, 25));
+  const TempFile file(numbered_lines(1, 25));
   std::string page1, page2, page3;
   for (int i = 1; i <= 10; ++i) page1 += shown("line " + std::to_string(i));
   for (int i = 11; i <= 20; ++i) page2 += shown("line " + std::to_string(i));
@@ -490,7 +429,7 @@ TEST(DathlpPreview, PagesOfTenLines) {
 }
 
 TEST(DathlpPreview, TenLineFileStillAsksAndTheEndFollows) {
-  const ScratchFile file(numbered_lines(1, 10));
+  const TempFile file(numbered_lines(1, 10));
   std::string page;
   for (int i = 1; i <= 10; ++i) page += shown("line " + std::to_string(i));
   const std::string heading = kIntro + kMenu + preview_heading(file.path());
@@ -499,26 +438,26 @@ TEST(DathlpPreview, TenLineFileStillAsksAndTheEndFollows) {
 
 TEST(DathlpPreview, TabsShowAsOneBlankAndLongLinesAreCut) {
   const std::string longLine(130, 'x');
-  const ScratchFile file("1944\t3.25\t*\n" + longLine + "\r\nend\n");
+  const TempFile file("1944\t3.25\t*\n" + longLine + "\r\nend\n");
   const HelpRun run = run_help("H\n\n", file.path());
   EXPECT_EQ(run.output, kIntro + kMenu + preview_heading(file.path()) + shown("1944 3.25 *") +
                             shown(std::string(100, 'x')) + shown("end") + kMenu);
 }
 
 TEST(DathlpPreview, EmptyFileShowsTheRulerOnly) {
-  const ScratchFile file("");
+  const TempFile file("");
   const HelpRun run = run_help("H\n\n", file.path());
   EXPECT_EQ(run.output, kIntro + kMenu + preview_heading(file.path()) + kMenu);
 }
 
 TEST(DathlpPreview, PreviewTwiceStartsAtTheTopAgain) {
-  const ScratchFile file(numbered_lines(1, 3));
+  const TempFile file(numbered_lines(1, 3));
   const std::string once = preview_heading(file.path()) + shown("line 1") + shown("line 2") + shown("line 3");
   EXPECT_EQ(run_help("H\nH\n\n", file.path()).output, kIntro + kMenu + once + kMenu + once + kMenu);
 }
 
 TEST(DathlpPreview, UnreadableAnswerToTheQuestionEndsTheProgram) {
-  const ScratchFile file(numbered_lines(1, 12));
+  const TempFile file(numbered_lines(1, 12));
   EXPECT_EXIT(run_help("H\nmaybe\n", file.path()), testing::ExitedWithCode(2), "console");
   EXPECT_EXIT(run_help("H\n", file.path()), testing::ExitedWithCode(2), "end of input");
 }
@@ -540,11 +479,11 @@ std::vector<std::string> screen_examples(const char* answer) {
 template <class Load>
 std::unique_ptr<SeriesStore> load_example(const std::string& example, std::string_view answers, Load load) {
   auto store = std::make_unique<SeriesStore>();
-  const ScratchFile file(join_lines(example_data(example)));
-  Console con(answers);
-  fio::open_old(kUnit, file.path());
+  const TempFile file(join_lines(example_data(example)));
+  CapturedConsole con(answers);
+  fio::open_old(kDataUnit, file.path());
   load(*store);
-  fio::close_unit(kUnit);
+  fio::close_unit(kDataUnit);
   return store;
 }
 
@@ -564,7 +503,7 @@ TEST(HelpExamplesAsData, RingWidths) {
     for (int calls = 0; calls < 10; ++calls) {
       SeriesName name;
       std::int32_t first = 0, count = 0;
-      trrw(name, first, count, *values, status, kUnit, kind);
+      trrw(name, first, count, *values, status, kDataUnit, kind);
       if (status == -999) break;
       got.push_back({std::string(name.view()), first, count, (*values)[1], (*values)[static_cast<std::size_t>(count)]});
     }
@@ -588,7 +527,7 @@ TEST(HelpExamplesAsData, Chronologies) {
     st.nser = 1;
     for (int calls = 0; calls < 10; ++calls) {
       bool begun = false;
-      const bool atEnd = aindx(st, kUnit, 3, &begun);
+      const bool atEnd = aindx(st, kDataUnit, 3, &begun);
       if (begun) ++st.nser;
       if (atEnd) break;
     }
@@ -610,7 +549,7 @@ TEST(HelpExamplesAsData, Chronologies) {
 TEST(HelpExamplesAsData, SingleColumn) {
   const std::vector<std::string> ex = screen_examples("3");
   ASSERT_EQ(ex.size(), 1u);
-  const auto s = load_example(ex[0], "", [](SeriesStore& st) { rd1col(kUnit, st); });
+  const auto s = load_example(ex[0], "", [](SeriesStore& st) { rd1col(kDataUnit, st); });
   ASSERT_EQ(s->nser, 3);
   const char* names[] = {"abscdef ", "bbscdef ", "cbscdef "};
   const float firstValues[] = {0.1f, 0.2f, 0.3f};
@@ -627,7 +566,7 @@ TEST(HelpExamplesAsData, SingleColumn) {
 TEST(HelpExamplesAsData, TwoColumns) {
   const std::vector<std::string> ex = screen_examples("4");
   ASSERT_EQ(ex.size(), 1u);
-  const auto s = load_example(ex[0], "0\n", [](SeriesStore& st) { rd2col(kUnit, st); });
+  const auto s = load_example(ex[0], "0\n", [](SeriesStore& st) { rd2col(kDataUnit, st); });
   ASSERT_EQ(s->nser, 2);
   EXPECT_EQ(s->names[1].view(), "Age     ");
   EXPECT_EQ(s->names[2].view(), " Ti1 (%)");
@@ -642,7 +581,7 @@ TEST(HelpExamplesAsData, TwoColumns) {
 TEST(HelpExamplesAsData, MultipleColumns) {
   const std::vector<std::string> ex = screen_examples("5");
   ASSERT_EQ(ex.size(), 2u);
-  const auto stars = load_example(ex[0], "0\n6\n*\n", [](SeriesStore& st) { rdmcol(kUnit, st); });
+  const auto stars = load_example(ex[0], "0\n6\n*\n", [](SeriesStore& st) { rdmcol(kDataUnit, st); });
   ASSERT_EQ(stars->nser, 6);  // columns, the year column included
   EXPECT_EQ(stars->names[1].view(), "HKTC01A ");
   EXPECT_EQ(stars->first[1], 1945);
@@ -650,7 +589,7 @@ TEST(HelpExamplesAsData, MultipleColumns) {
   EXPECT_EQ(stars->npts[3], 10);
   EXPECT_EQ(stars->first[5], 1953);
 
-  const auto minus = load_example(ex[1], "0\n6\n-9.9\n", [](SeriesStore& st) { rdmcol(kUnit, st); });
+  const auto minus = load_example(ex[1], "0\n6\n-9.9\n", [](SeriesStore& st) { rdmcol(kDataUnit, st); });
   ASSERT_EQ(minus->nser, 6);
   EXPECT_EQ(minus->first[1], 1945);
   EXPECT_EQ(minus->npts[5], 0);
@@ -659,7 +598,7 @@ TEST(HelpExamplesAsData, MultipleColumns) {
 TEST(HelpExamplesAsData, MonthlyClimate) {
   const std::vector<std::string> ex = screen_examples("6");
   ASSERT_EQ(ex.size(), 1u);
-  const auto s = load_example(ex[0], "5\n12\n0.01\n", [](SeriesStore& st) { rdmet(kUnit, st); });
+  const auto s = load_example(ex[0], "5\n12\n0.01\n", [](SeriesStore& st) { rdmet(kDataUnit, st); });
   ASSERT_EQ(s->nser, 2);
   EXPECT_EQ(s->names[1].view(), "Cell___1");
   EXPECT_EQ(s->names[2].view(), "Cell___2");

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -28,10 +26,12 @@
 #include <vector>
 
 #include "../fuzz/formatted_io_harness.hpp"
+#include "../support/test_support.hpp"
 
 namespace fio = varnelo::fio;
 using fio::Handles;
 using fio::Outcome;
+using namespace varnelo::testing_support;
 
 // Readable names in failure messages.
 namespace varnelo::fio {
@@ -48,29 +48,6 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // ---------------------------------------------------------------------------
 // Helpers
-
-// A temporary stdio stream holding `content`, positioned at its start.
-std::FILE* stream_with(std::string_view content) {
-  std::FILE* f = std::tmpfile();
-  if (!content.empty()) std::fwrite(content.data(), 1, content.size(), f);
-  std::rewind(f);
-  return f;
-}
-
-// Everything that has reached a stream's file so far, read without moving
-// the stream and without flushing it.
-std::string reached_file(std::FILE* f) {
-  std::string all;
-  char buffer[4096];
-  off_t at = 0;
-  for (;;) {
-    const ssize_t n = pread(fileno(f), buffer, sizeof buffer, at);
-    if (n <= 0) break;
-    all.append(buffer, static_cast<std::size_t>(n));
-    at += n;
-  }
-  return all;
-}
 
 // A console unit that reads `input` and writes into a temporary file.
 class ScratchConsole {
@@ -124,11 +101,6 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Output of one formatted write statement on a fresh console.
 std::string formatted(std::string_view format, const std::vector<fio::Out>& items) {
@@ -1289,17 +1261,11 @@ TEST(ConsoleDialogue, FormattedAnswers) {
 }
 
 TEST(ConsoleDialogue, PauseWritesItsLineAndWaitsForReturn) {
-  std::FILE* in = stream_with("anything typed\n7\n");
-  std::FILE* out = std::tmpfile();
-  fio::console().rebind(in, out);
+  CapturedConsole console("anything typed\n7\n");
   fio::pause_line("             Hit RETURN to try again");
   std::int32_t next = 0;
   const Outcome got = fio::read_list(fio::console(), {next}, Handles::both);
-  std::fflush(out);
-  const std::string shown = reached_file(out);
-  fio::console().rebind(stdin, stdout);
-  std::fclose(in);
-  std::fclose(out);
+  const std::string shown = console.text();
   EXPECT_EQ(shown, "             Hit RETURN to try again\n");
   EXPECT_EQ(got, Outcome::ok);
   EXPECT_EQ(next, 7);
@@ -1487,7 +1453,7 @@ TEST_F(ExternalFileTest, WritesLineByLine) {
   fio::write_formatted(u, "(1x,'cd')");
   fio::write_formatted(u, "(f7.4,1x,2(a,f8.6))", {0.0625, "\t", 0.5, "\t", 0.25});
   fio::close_unit(22);
-  EXPECT_EQ(slurp(path), "   5\n   2.50000\n ab cd\n 0.0625 \t0.500000\t0.250000\n");
+  EXPECT_EQ(file_text(path), "   5\n   2.50000\n ab cd\n 0.0625 \t0.500000\t0.250000\n");
 }
 
 TEST_F(ExternalFileTest, OpenNewOverwrites) {
@@ -1495,7 +1461,7 @@ TEST_F(ExternalFileTest, OpenNewOverwrites) {
   ASSERT_TRUE(fio::open_new(22, path));
   fio::write_formatted(fio::external(22), "('new')");
   fio::close_unit(22);
-  EXPECT_EQ(slurp(path), "new\n");
+  EXPECT_EQ(file_text(path), "new\n");
 }
 
 TEST_F(ExternalFileTest, OpenNewInMissingFolderFails) {
@@ -1663,7 +1629,7 @@ TEST(FuzzRegression, SeedCorpus) {
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
     if (!entry.is_regular_file()) continue;
     ++seeds;
-    const std::string input = slurp(entry.path().string());
+    const std::string input = file_text(entry.path().string());
     SCOPED_TRACE(entry.path().filename().string());
     EXPECT_TRUE(varnelo::fuzzing::run_one(reinterpret_cast<const std::uint8_t*>(input.data()),
                                           input.size()));

@@ -4,116 +4,17 @@
 #include "input/row_readers.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "../support/test_support.hpp"
+
 namespace varnelo {
 namespace {
 
-constexpr int kUnit = 17;
-
-std::string fixture(std::string_view name) {
-  return std::string(VARNELO_TEST_DATA) + "/" + std::string(name);
-}
-
-std::string file_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string with_line_end(std::string_view lf, std::string_view ending) {
-  std::string out;
-  for (char c : lf) {
-    if (c == '\n') {
-      out += ending;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-class TempFile {
- public:
-  explicit TempFile(std::string_view content) : path_(testing::TempDir() + "row_readers_XXXXXX") {
-    const int fd = mkstemp(path_.data());
-    EXPECT_GE(fd, 0);
-    if (fd < 0) return;
-    std::size_t done = 0;
-    while (done < content.size()) {
-      const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    EXPECT_EQ(done, content.size());
-    ::close(fd);
-  }
-  ~TempFile() { std::remove(path_.c_str()); }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// The console fed from `answers`, its output kept for comparison.
-class CapturedConsole {
- public:
-  explicit CapturedConsole(std::string_view answers) : in_(std::tmpfile()), out_(std::tmpfile()) {
-    if (!answers.empty()) std::fwrite(answers.data(), 1, answers.size(), in_);
-    std::rewind(in_);
-    fio::console().rebind(in_, out_);
-  }
-  ~CapturedConsole() {
-    fio::console().rebind(stdin, stdout);
-    std::fclose(in_);
-    std::fclose(out_);
-  }
-  CapturedConsole(const CapturedConsole&) = delete;
-  CapturedConsole& operator=(const CapturedConsole&) = delete;
-  std::string text() {
-    std::fflush(out_);
-    std::rewind(out_);
-    std::string all;
-    for (int c = std::getc(out_); c != EOF; c = std::getc(out_)) all += static_cast<char>(c);
-    return all;
-  }
-
- private:
-  std::FILE* in_;
-  std::FILE* out_;
-};
-
-struct ReaderRun {
-  std::unique_ptr<SeriesStore> store = std::make_unique<SeriesStore>();
-  std::string console;
-};
-
-ReaderRun run_reader(void (*reader)(int, SeriesStore&), const std::string& path, std::string_view answers) {
-  ReaderRun run;
-  CapturedConsole console(answers);
-  fio::open_old(kUnit, path);
-  reader(kUnit, *run.store);
-  fio::close_unit(kUnit);
-  run.console = console.text();
-  return run;
-}
-
-ReaderRun run_reader_on(void (*reader)(int, SeriesStore&), std::string_view content,
-                  std::string_view answers) {
-  const TempFile file(content);
-  return run_reader(reader, file.path(), answers);
-}
+using namespace testing_support;
 
 // The prompts as they stand on the console when the answers are not echoed
 // (each `$` prompt leaves its line open for the next output).
@@ -148,7 +49,7 @@ TEST(RowReadersNames, TemplateEndsInTheSeriesNumber) {
 // rdmet
 
 TEST(MonthlyRdmet, HelpExampleGivesTwoCells) {
-  const std::string lf = file_text(fixture("help_monthly.txt"));
+  const std::string lf = file_text(data_path("help_monthly.txt"));
   ASSERT_FALSE(lf.empty());
   struct Case {
     std::string_view label;
@@ -230,7 +131,7 @@ TEST(MonthlyRdmet, AnswersOutOfRangeAreAskedAgain) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.answers));
-    const ReaderRun run = run_reader(rdmet, fixture("help_monthly.txt"), c.answers);
+    const ReaderRun run = run_reader(rdmet, data_path("help_monthly.txt"), c.answers);
     EXPECT_EQ(run.console, c.console);
     ASSERT_EQ(run.store->nser, 2);
     EXPECT_EQ(run.store->npts[2], 48);
@@ -284,7 +185,7 @@ TEST(MonthlyRdmet, SunspotFileGivesOneRealBlockAndEmptyOnes) {
   const Case cases[] = {{"3\n12\n1.0\n", 5, 1}, {"2\n12\n1.0\n", 6, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.answers));
-    const ReaderRun run = run_reader(rdmet, fixture("sunspots_monthly.dat"), c.answers);
+    const ReaderRun run = run_reader(rdmet, data_path("sunspots_monthly.dat"), c.answers);
     const SeriesStore& s = *run.store;
     ASSERT_EQ(s.nser, c.series);
     for (std::size_t k = 1; k <= static_cast<std::size_t>(s.nser); ++k) {
@@ -323,7 +224,7 @@ TEST(RowReadersRdrows, HelpExampleReadsTheChosenColumns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.answers));
-    const ReaderRun run = run_reader(rdrows, fixture("help_rows.txt"), c.answers);
+    const ReaderRun run = run_reader(rdrows, data_path("help_rows.txt"), c.answers);
     const SeriesStore& s = *run.store;
     ASSERT_EQ(s.nser, c.columns);
     for (std::size_t k = 1; k <= static_cast<std::size_t>(c.columns); ++k) {
@@ -339,7 +240,7 @@ TEST(RowReadersRdrows, HelpExampleReadsTheChosenColumns) {
 }
 
 TEST(RowReadersRdrows, ThreeColumnsAreNamedInOrder) {
-  const ReaderRun run = run_reader(rdrows, fixture("help_rows.txt"), "5\n(1x,i4,3f7.2)\n3\n");
+  const ReaderRun run = run_reader(rdrows, data_path("help_rows.txt"), "5\n(1x,i4,3f7.2)\n3\n");
   ASSERT_EQ(run.store->nser, 3);
   EXPECT_EQ(run.store->names[1].view(), "Col____1");
   EXPECT_EQ(run.store->names[2].view(), "Col____2");
@@ -347,7 +248,7 @@ TEST(RowReadersRdrows, ThreeColumnsAreNamedInOrder) {
 }
 
 TEST(RowReadersRdrows, NoColumnsGiveNoSeries) {
-  const ReaderRun run = run_reader(rdrows, fixture("help_rows.txt"), "5\n(1x,i4,7x,f7.2)\n0\n");
+  const ReaderRun run = run_reader(rdrows, data_path("help_rows.txt"), "5\n(1x,i4,7x,f7.2)\n0\n");
   EXPECT_EQ(run.store->nser, 0);
 }
 
@@ -372,7 +273,7 @@ TEST(RowReadersRdrows, UnusableAnswersAreAskedAgain) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.label));
-    const ReaderRun run = run_reader(rdrows, fixture("help_rows.txt"), c.answers);
+    const ReaderRun run = run_reader(rdrows, data_path("help_rows.txt"), c.answers);
     ASSERT_EQ(run.store->nser, 1);
     EXPECT_EQ(run.store->npts[1], 9);
     EXPECT_FLOAT_EQ(run.store->y(1)[1], -1.96f);
@@ -394,7 +295,7 @@ TEST(RowReadersRdrows, FormatsThatFitNoRowEndWithoutRows) {
   };
   for (std::string_view a : answers) {
     SCOPED_TRACE(std::string(a));
-    const ReaderRun run = run_reader(rdrows, fixture("help_chron.txt"), a);
+    const ReaderRun run = run_reader(rdrows, data_path("help_chron.txt"), a);
     ASSERT_EQ(run.store->nser, 1);
     EXPECT_EQ(run.store->npts[1], 0);
   }

@@ -4,45 +4,21 @@
 #include "input/tree_ring.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "../support/test_support.hpp"
+
 namespace varnelo {
 namespace {
 
-constexpr int kUnit = 17;
-
-std::string fixture(std::string_view name) {
-  return std::string(VARNELO_TEST_DATA) + "/" + std::string(name);
-}
-
-std::string file_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Replaces every "\n" of `lf` by `ending`.
-std::string with_line_end(std::string_view lf, std::string_view ending) {
-  std::string out;
-  for (char c : lf) {
-    if (c == '\n') {
-      out += ending;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+using namespace testing_support;
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -56,62 +32,6 @@ std::string padded(std::string text, std::size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
 }
-
-// A temporary file holding `content`, removed at the end of the test.
-class TempFile {
- public:
-  explicit TempFile(std::string_view content) : path_(testing::TempDir() + "tree_ring_XXXXXX") {
-    const int fd = mkstemp(path_.data());
-    EXPECT_GE(fd, 0);
-    if (fd < 0) return;
-    std::size_t done = 0;
-    while (done < content.size()) {
-      const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    EXPECT_EQ(done, content.size());
-    ::close(fd);
-  }
-  ~TempFile() { std::remove(path_.c_str()); }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// Sends the console to temporary files for the life of the object: the
-// readers' console lines can then be compared, and answers fed in.
-class CapturedConsole {
- public:
-  explicit CapturedConsole(std::string_view answers = {})
-      : in_(std::tmpfile()), out_(std::tmpfile()) {
-    if (!answers.empty()) std::fwrite(answers.data(), 1, answers.size(), in_);
-    std::rewind(in_);
-    fio::console().rebind(in_, out_);
-  }
-  ~CapturedConsole() {
-    fio::console().rebind(stdin, stdout);
-    std::fclose(in_);
-    std::fclose(out_);
-  }
-  CapturedConsole(const CapturedConsole&) = delete;
-  CapturedConsole& operator=(const CapturedConsole&) = delete;
-  std::string text() {
-    std::fflush(out_);
-    std::rewind(out_);
-    std::string all;
-    for (int c = std::getc(out_); c != EOF; c = std::getc(out_)) all += static_cast<char>(c);
-    std::fseek(out_, 0, SEEK_END);
-    return all;
-  }
-
- private:
-  std::FILE* in_;
-  std::FILE* out_;
-};
 
 // ---------------------------------------------------------------------------
 // trrw driven the way the data-input dialogue drives it: one call per series
@@ -138,14 +58,14 @@ DecadeRead read_decade_file(const std::string& path) {
   static Array1<float, seriesCapacity> buffer;
   DecadeRead result;
   CapturedConsole console;
-  fio::open_old(kUnit, path);
+  fio::open_old(kDataUnit, path);
   const fio::Text<2> kind("mr");
   std::int32_t status = 0;
   for (int call = 0; call < 100000; ++call) {
     SeriesName name;
     std::int32_t first = 0;
     std::int32_t count = 0;
-    trrw(name, first, count, buffer, status, kUnit, kind);
+    trrw(name, first, count, buffer, status, kDataUnit, kind);
     if (status == -999) {
       result.finalStatus = status;
       result.finalCount = count;
@@ -161,7 +81,7 @@ DecadeRead read_decade_file(const std::string& path) {
     for (std::int32_t i = 1; i <= count; ++i) d.values.push_back(buffer[static_cast<std::size_t>(i)]);
     result.series.push_back(std::move(d));
   }
-  fio::close_unit(kUnit);
+  fio::close_unit(kDataUnit);
   result.console = console.text();
   return result;
 }
@@ -244,7 +164,7 @@ void expect_series(const Delivered& d, const ExampleSeries& e) {
 }
 
 TEST(TreeRingTrrw, HelpExampleInThousandthsAndHundredths) {
-  const std::string thousandths = file_text(fixture("help_rrw.txt"));
+  const std::string thousandths = file_text(data_path("help_rrw.txt"));
   ASSERT_FALSE(thousandths.empty());
   struct Case {
     std::string_view label;
@@ -278,7 +198,7 @@ TEST(TreeRingTrrw, HelpExampleInThousandthsAndHundredths) {
 }
 
 TEST(TreeRingTrrw, EveryLineEndConventionReadsAlike) {
-  const std::string lf = file_text(fixture("help_rrw.txt"));
+  const std::string lf = file_text(data_path("help_rrw.txt"));
   struct Case {
     std::string_view label;
     std::string content;
@@ -407,8 +327,8 @@ void first_trrw_call_on(const std::string& path) {
   std::int32_t first = 0;
   std::int32_t count = 0;
   std::int32_t status = 0;
-  fio::open_old(kUnit, path);
-  trrw(name, first, count, buffer, status, kUnit, fio::Text<2>("mr"));
+  fio::open_old(kDataUnit, path);
+  trrw(name, first, count, buffer, status, kDataUnit, fio::Text<2>("mr"));
 }
 
 TEST(TreeRingTrrwDeathTest, TwentySixTextLinesStopTheProgram) {
@@ -508,9 +428,9 @@ TEST(TreeRingTrrw, SelfDescribedBlockFailures) {
     std::int32_t first = 0;
     std::int32_t count = 0;
     std::int32_t status = 0;
-    fio::open_old(kUnit, file.path());
-    trrw(name, first, count, buffer, status, kUnit, fio::Text<2>("mr"));
-    fio::close_unit(kUnit);
+    fio::open_old(kDataUnit, file.path());
+    trrw(name, first, count, buffer, status, kDataUnit, fio::Text<2>("mr"));
+    fio::close_unit(kDataUnit);
     EXPECT_EQ(count, c.count);
     if (c.count > 0) {
       EXPECT_GT(status, 0);
@@ -561,11 +481,11 @@ struct ChronologyRead {
 ChronologyRead read_chronology_file(const std::string& path) {
   ChronologyRead r;
   CapturedConsole console;
-  fio::open_old(kUnit, path);
+  fio::open_old(kDataUnit, path);
   r.store->nser = 1;
   for (int call = 0; call < 1000; ++call) {
     bool begun = false;
-    const bool atEnd = aindx(*r.store, kUnit, 3, &begun);
+    const bool atEnd = aindx(*r.store, kDataUnit, 3, &begun);
     if (begun) {
       ++r.begunCalls;
       const std::size_t k = static_cast<std::size_t>(r.store->nser);
@@ -575,7 +495,7 @@ ChronologyRead read_chronology_file(const std::string& path) {
     if (atEnd) break;
   }
   --r.store->nser;
-  fio::close_unit(kUnit);
+  fio::close_unit(kDataUnit);
   r.console = console.text();
   return r;
 }
@@ -608,7 +528,7 @@ void expect_chronology(const SeriesStore& s, std::size_t k, const ChronologySeri
 }
 
 TEST(TreeRingAindx, HelpExampleHoldsTwoBlocks) {
-  const std::string lf = file_text(fixture("help_chron.txt"));
+  const std::string lf = file_text(data_path("help_chron.txt"));
   ASSERT_FALSE(lf.empty());
   struct Case {
     std::string_view label;
@@ -632,9 +552,9 @@ TEST(TreeRingAindx, HelpExampleHoldsTwoBlocks) {
 }
 
 TEST(TreeRingAindx, EachCallReadsOneSeriesAndThenReportsTheEnd) {
-  const TempFile file(file_text(fixture("help_chron.txt")));
+  const TempFile file(file_text(data_path("help_chron.txt")));
   auto store = std::make_unique<SeriesStore>();
-  fio::open_old(kUnit, file.path());
+  fio::open_old(kDataUnit, file.path());
   struct Step {
     std::int32_t row;
     bool atEnd;
@@ -644,10 +564,10 @@ TEST(TreeRingAindx, EachCallReadsOneSeriesAndThenReportsTheEnd) {
   for (const Step& s : steps) {
     store->nser = s.row;
     bool begun = !s.begun;
-    EXPECT_EQ(aindx(*store, kUnit, 3, &begun), s.atEnd) << "row " << s.row;
+    EXPECT_EQ(aindx(*store, kDataUnit, 3, &begun), s.atEnd) << "row " << s.row;
     EXPECT_EQ(begun, s.begun) << "row " << s.row;
   }
-  fio::close_unit(kUnit);
+  fio::close_unit(kDataUnit);
   EXPECT_EQ(store->npts[3], 0);  // untouched
 }
 
@@ -768,9 +688,9 @@ TEST(TreeRingAindxDeathTest, UndecodableLinesStopTheProgram) {
           fio::console().rebind(stdin, stderr);
           auto store = std::make_unique<SeriesStore>();
           store->nser = 1;
-          fio::open_old(kUnit, file.path());
+          fio::open_old(kDataUnit, file.path());
           for (int call = 0; call < 10; ++call) {
-            if (aindx(*store, kUnit, 3)) break;
+            if (aindx(*store, kDataUnit, 3)) break;
           }
           std::exit(0);
         },
@@ -800,7 +720,7 @@ TEST(TreeRingRealFiles, DecadeFilesGiveTheirSeriesAndYears) {
   };
   for (const DecadeFile& f : files) {
     SCOPED_TRACE(std::string(f.file));
-    const DecadeRead read = read_decade_file(fixture(f.file));
+    const DecadeRead read = read_decade_file(data_path(f.file));
     ASSERT_EQ(read.series.size(), f.series);
     std::int32_t firstYear = read.series[0].first;
     std::int32_t lastYear = read.series[0].last();
@@ -826,7 +746,7 @@ TEST(TreeRingRealFiles, DecadeFilesGiveTheirSeriesAndYears) {
 }
 
 TEST(TreeRingRealFiles, ThreeSeriesFile) {
-  const DecadeRead read = read_decade_file(fixture("ThreeSeries.rwl"));
+  const DecadeRead read = read_decade_file(data_path("ThreeSeries.rwl"));
   ASSERT_EQ(read.series.size(), 3u);
   struct Expected {
     std::string_view name;
@@ -849,7 +769,7 @@ TEST(TreeRingRealFiles, ThreeSeriesFile) {
 }
 
 TEST(TreeRingRealFiles, OddLinesOfRealFiles) {
-  const DecadeRead wa = read_decade_file(fixture("wa082.rwl"));
+  const DecadeRead wa = read_decade_file(data_path("wa082.rwl"));
   ASSERT_FALSE(wa.series.empty());
   const Delivered& s712011 = wa.series[0];
   EXPECT_EQ(s712011.name, "712011  ");
@@ -858,7 +778,7 @@ TEST(TreeRingRealFiles, OddLinesOfRealFiles) {
   ASSERT_LE(s712011.first, 1900);
   EXPECT_FLOAT_EQ(s712011.value(static_cast<std::size_t>(1900 - s712011.first + 1)), -9.99f);
 
-  const DecadeRead nm = read_decade_file(fixture("nm580.rwl"));
+  const DecadeRead nm = read_decade_file(data_path("nm580.rwl"));
   ASSERT_EQ(nm.series.size(), 119u);
   EXPECT_EQ(nm.series.back().name, "TUB39B  ");
   EXPECT_EQ(nm.series.back().first, 1834);
@@ -872,7 +792,7 @@ TEST(TreeRingRealFiles, OddLinesOfRealFiles) {
 TEST(TreeRingRealFiles, FileWithMoreThanTenSeriesFillsTheStoreWithItsFirstTen) {
   // The store keeps the first ten series delivered, as the data-input
   // dialogue does; the rest are read past.
-  const DecadeRead read = read_decade_file(fixture("ca533.rwl"));
+  const DecadeRead read = read_decade_file(data_path("ca533.rwl"));
   ASSERT_EQ(read.series.size(), 34u);
   auto store = std::make_unique<SeriesStore>();
   store->nser = 0;
@@ -908,7 +828,7 @@ TEST(TreeRingRealFiles, ChronologyFilesGiveTheirSeriesAndYears) {
   };
   for (const ChronologyFile& f : files) {
     SCOPED_TRACE(std::string(f.file));
-    const ChronologyRead r = read_chronology_file(fixture(f.file));
+    const ChronologyRead r = read_chronology_file(data_path(f.file));
     ASSERT_EQ(r.store->nser, f.series);
     for (std::size_t k = 1; k <= static_cast<std::size_t>(f.series); ++k) {
       const SeriesStore& s = *r.store;
@@ -947,7 +867,7 @@ TEST(TreeRingRealFiles, ChronologyIdentifiersAndFirstValues) {
                         {"Tucson5.crn", "RUSS12  ", {0.790f, 1.144f, 1.063f, 1.095f}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file));
-    const ChronologyRead r = read_chronology_file(fixture(c.file));
+    const ChronologyRead r = read_chronology_file(data_path(c.file));
     ASSERT_EQ(static_cast<std::size_t>(r.store->nser), c.firstValues.size());
     for (std::size_t k = 1; k <= c.firstValues.size(); ++k) {
       EXPECT_EQ(r.store->names[k].view(), c.name);
