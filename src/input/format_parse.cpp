@@ -157,6 +157,10 @@ bool Parser::item(std::size_t depth) {
     hasCount = true;
     c = peek();
   }
+  // Colon, $, T, BN/BZ and the sign modes take no count in front.
+  if (hasCount && std::string_view(":$TBS").find(c) != std::string_view::npos) {
+    return fail("repeat count before a descriptor that takes none");
+  }
   FormatNode n;
   switch (c) {
     case '\'':
@@ -222,12 +226,10 @@ bool Parser::item(std::size_t depth) {
       return add(n);
     case ':':
     case '$':
-      if (hasCount) return fail("repeat count before a descriptor that takes none");
       ++p_;
       n.op = c == ':' ? Op::colon : Op::dollar;
       return add(n);
     case 'T': {
-      if (hasCount) return fail("repeat count before a descriptor that takes none");
       ++p_;
       char k = peek();
       n.op = Op::tab;
@@ -242,7 +244,6 @@ bool Parser::item(std::size_t depth) {
       return add(n);
     }
     case 'B': {
-      if (hasCount) return fail("repeat count before a descriptor that takes none");
       ++p_;
       char k = peek();
       if (k != 'N' && k != 'Z') return fail("unrecognised descriptor");
@@ -251,7 +252,6 @@ bool Parser::item(std::size_t depth) {
       return add(n);
     }
     case 'S': {
-      if (hasCount) return fail("repeat count before a descriptor that takes none");
       ++p_;
       char k = peek();
       n.op = Op::signDefault;
