@@ -223,18 +223,25 @@ constexpr std::string_view kMultiColumnSecond[] = {
 // Screen 6: monthly climate blocks, a cell header and a year line of twelve
 // integer values per year; the values are in hundredths.
 
-constexpr std::string_view kMonthly[] = {
+// The five header lines of the gridded file that screens 6 and 7 both show.
+constexpr std::string_view kClimateFileHeader[] = {
+    "(/1x,' Climatic Research Unit file created on 22.04.2005 by Dr. Zorvath ')   ",
+    "(1x,' Palmer Drought Severity Index (PDSI), monthly, 0.5 degree grid ')",
+    "(1x,' Cells: 2   Years: 1901-1904   Values: pdsi*100 as integers ')",
+    "(1x,' Cell header: row col  longitude  latitude  elevation  row format  variable ')",
+    "(1x,' Each year line: year, then January to December ')",
+};
+
+constexpr std::string_view kMonthlyIntro[] = {
     "(/1x,'Monthly Climate Time Series Format [TSF]     ')   ",
     "(/1x,'This format requires you to enter:')  ",
     "(1x,'1. Number of lines to skip from the top to the first data header (e.g., 5)')   ",
     "(1x,'2. Number of variables/line (e.g., 12)')   ",
     "(1x,'3. A multiplier (if needed) to return the values to their proper units (e.g., 0.01)')  ",
     kExample,
-    "(/1x,' Climatic Research Unit file created on 22.04.2005 by Dr. Zorvath ')   ",
-    "(1x,' Palmer Drought Severity Index (PDSI), monthly, 0.5 degree grid ')",
-    "(1x,' Cells: 2   Years: 1901-1904   Values: pdsi*100 as integers ')",
-    "(1x,' Cell header: row col  longitude  latitude  elevation  row format  variable ')",
-    "(1x,' Each year line: year, then January to December ')",
+};
+
+constexpr std::string_view kMonthlyCells[] = {
     "(1x,' 589 164  114.25Lon.   -7.75Lat.  483m.  RFMT=(1x,i4,12f5.2)   pdsi*100  ')",
     "(1x,' 1901   50   31   36   18    3   26   72   93  123   94   85   72')",
     "(1x,' 1902   12   24  -17   -9  -57  -71  -53 -110 -161 -110 -144 -126')",
@@ -265,7 +272,7 @@ constexpr std::string_view kRowsYr4 =
 constexpr std::string_view kRowsTitle =
     "(1x,' title line with some silly text [column names, if any, are not read]')";
 
-constexpr std::string_view kRows[] = {
+constexpr std::string_view kRowsIntro[] = {
     "(/1x,'Fixed Format- row wise read     ')",
     "(/1x,'Reads row-wise column data in TSF format for the user ')  ",
     "(1x,'who wants to read in only a specific column from a file')  ",
@@ -281,11 +288,9 @@ constexpr std::string_view kRows[] = {
     "(/1x,'The program will assign the number, in order of occurance, to ')  ",
     "(1x,'each record for an ID field (e.g., 1, 2, 3, ....') ",
     kExample,
-    "(/1x,' Climatic Research Unit file created on 22.04.2005 by Dr. Zorvath ')   ",
-    "(1x,' Palmer Drought Severity Index (PDSI), monthly, 0.5 degree grid ')",
-    "(1x,' Cells: 2   Years: 1901-1904   Values: pdsi*100 as integers ')",
-    "(1x,' Cell header: row col  longitude  latitude  elevation  row format  variable ')",
-    "(1x,' Each year line: year, then January to December ')",
+};
+
+constexpr std::string_view kRowsCells[] = {
     "(1x,' 589 164  114.25Lon.   -7.75Lat.  483m.  RFMT=(1x,i4,12f7.2)   pdsi      ')",
     kRowsYr1,
     kRowsYr2,
@@ -313,6 +318,14 @@ void show(Lines lines, std::string_view pause) {
   fio::pause_line(pause);
 }
 
+// A screen whose example is the gridded climate file: its text, the file's
+// header lines, then its cells.
+void show_climate_screen(Lines intro, Lines cells, std::string_view pause) {
+  write_lines(intro);
+  write_lines(kClimateFileHeader);
+  show(cells, pause);
+}
+
 void show_screen(std::int32_t answer) {
   switch (answer) {
     case 1: show(kRingWidths, kContinue); break;
@@ -323,9 +336,9 @@ void show_screen(std::int32_t answer) {
       show(kMultiColumnTitle, " Input: 2 sentinel = *******  <Hit Return to continue>");
       show(kMultiColumnSecond, " Input: 2 sentinel = -9.9  <Hit Return to continue>");
       break;
-    case 6: show(kMonthly, " Input: lskip = 5, nvar = 12, mult = 0.01  <Hit Return to continue>"); break;
+    case 6: show_climate_screen(kMonthlyIntro, kMonthlyCells, " Input: lskip = 5, nvar = 12, mult = 0.01  <Hit Return to continue>"); break;
     case 7:
-      show(kRows, " Input: lskip = 5, number of rows = 4, rfmt= (1x,i4,7x,f7.2)  <Hit Return to continue>");
+      show_climate_screen(kRowsIntro, kRowsCells, " Input: lskip = 5, number of rows = 4, rfmt= (1x,i4,7x,f7.2)  <Hit Return to continue>");
       break;
     default: fio::write_formatted(console(), kOutOfRange); break;
   }
