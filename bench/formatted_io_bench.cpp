@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "input/formatted_io.hpp"
+#include "formatted_io/formatted_io.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "dialogue/options.hpp"
 #include "dialogue/run_step.hpp"
-#include "input/formatted_io.hpp"
+#include "formatted_io/formatted_io.hpp"
 #include "input/setup.hpp"
 #include "records/shared_records.hpp"
 
@@ -185,9 +185,6 @@ RunContext run_context(Session& s) {
 }  // namespace
 
 int run_program() {
-  // PLplot looks for its fonts in the folder that PLPLOT_LIB names.
-  ::setenv("PLPLOT_LIB", VARNELO_PLPLOT_FONT_DIR, 1);
-
   Session& s = session();
   banner();
   ask_for_file(s);

@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "input/formatted_io.hpp"
+#include "formatted_io/formatted_io.hpp"
 
 namespace varnelo {
 namespace {

@@ -1,6 +1,6 @@
 #include "dialogue/run_step.hpp"
 
-#include "input/formatted_io.hpp"
+#include "formatted_io/formatted_io.hpp"
 
 namespace varnelo {
 

@@ -8,6 +8,7 @@
 // the multi-column token table 50000 lines. The readers keep what fits, read
 // past the rest so that the blocks that follow stay aligned, and report what
 // they passed over in one warning line each at the end of the reading.
+#include "formatted_io/formatted_io.hpp"
 #include "input/column_readers.hpp"
 
 #include <algorithm>

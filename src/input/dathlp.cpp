@@ -17,7 +17,7 @@
 #include <span>
 #include <string_view>
 
-#include "input/formatted_io.hpp"
+#include "formatted_io/formatted_io.hpp"
 
 namespace varnelo {
 namespace {

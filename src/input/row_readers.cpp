@@ -1,6 +1,7 @@
 // Block readers for monthly climate files and for row-wise files read with
 // a user-typed format. Answers are checked and asked again when out of
 // range; the data never reach past the store's 10 rows of 50000 values.
+#include "formatted_io/formatted_io.hpp"
 #include "input/row_readers.hpp"
 
 #include <array>

@@ -5,7 +5,7 @@
 
 #include "input/column_readers.hpp"
 #include "input/dathlp.hpp"
-#include "input/formatted_io.hpp"
+#include "formatted_io/formatted_io.hpp"
 #include "input/row_readers.hpp"
 #include "input/tree_ring.hpp"
 

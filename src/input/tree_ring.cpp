@@ -1,6 +1,7 @@
 // Decade-format tree-ring readers. Every line goes through the formatted
 // record engine; nothing here ever writes past the 50000 values of a series
 // or the 10 rows of the store.
+#include "formatted_io/formatted_io.hpp"
 #include "input/tree_ring.hpp"
 
 #include <algorithm>

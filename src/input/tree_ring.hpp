@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "input/formatted_io.hpp"
+#include "formatted_io/formatted_io.hpp"
 #include "records/shared_records.hpp"
 
 namespace varnelo {

@@ -6,43 +6,11 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
-#include "input/formatted_io.hpp"
+#include "records/array1.hpp"
+#include "records/text.hpp"
 
 namespace varnelo {
-
-// An array indexed from 1, as the formulas of the program are written:
-// a[1] is the first element, a[N] the last.
-template <class T, std::size_t N>
-class Array1 {
- public:
-  static constexpr std::size_t capacity = N;
-  T& operator[](std::size_t i) {
-    assert(i >= 1 && i <= N);
-    return items_[i - 1];
-  }
-  const T& operator[](std::size_t i) const {
-    assert(i >= 1 && i <= N);
-    return items_[i - 1];
-  }
-  void fill(const T& v) { items_.fill(v); }
-  T* data() { return items_.data(); }
-  const T* data() const { return items_.data(); }
-  // Elements first..last (1-based, inclusive) as a span; empty when last < first.
-  std::span<T> range(std::size_t first, std::size_t last) {
-    assert(first >= 1 && (last < first || last <= N));
-    return last < first ? std::span<T>() : std::span<T>(items_.data() + first - 1, last - first + 1);
-  }
-  std::span<const T> range(std::size_t first, std::size_t last) const {
-    assert(first >= 1 && (last < first || last <= N));
-    return last < first ? std::span<const T>()
-                        : std::span<const T>(items_.data() + first - 1, last - first + 1);
-  }
-
- private:
-  std::array<T, N> items_{};
-};
 
 // Capacities fixed for the whole program.
 inline constexpr std::int32_t seriesCapacity = 50000;    // values of one series
@@ -54,8 +22,8 @@ inline constexpr std::int32_t signalCapacity = 100;      // signal list entries
 inline constexpr std::int32_t fileNameLength = 80;
 inline constexpr std::int32_t seriesNameLength = 8;
 
-using FileName = fio::Text<fileNameLength>;
-using SeriesName = fio::Text<seriesNameLength>;
+using FileName = Text<fileNameLength>;
+using SeriesName = Text<seriesNameLength>;
 
 // The series under analysis. Positions 1..count of `values` are valid, the
 // rest are zero. The analysis treats it as evenly spaced with spacing dt.
@@ -77,7 +45,7 @@ struct SeriesStore {
   std::int32_t nser = 0;
   std::int32_t layout = 0;
   std::int32_t nvar = 0;
-  fio::Text<2> kind;
+  Text<2> kind;
   Array1<float, seriesCapacity> x;  // time values of the chosen series
 
   // Row k (1-based) of y.

@@ -36,7 +36,7 @@
 #include <string_view>
 #include <vector>
 
-#include "input/formatted_io.hpp"
+#include "formatted_io/formatted_io.hpp"
 
 namespace varnelo::fuzzing {
 

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "input/column_readers.hpp"
-#include "input/formatted_io.hpp"
+#include "formatted_io/formatted_io.hpp"
 #include "input/row_readers.hpp"
 #include "input/tree_ring.hpp"
 #include "records/shared_records.hpp"

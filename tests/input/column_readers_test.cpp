@@ -1,5 +1,6 @@
 // Tests of the single-, two- and multi-column readers: what they put in the
 // store, what they say on the console, and how they end on bad data.
+#include "formatted_io/formatted_io.hpp"
 #include "input/column_readers.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // Tests of the format help: the menu and its answers, every example screen
 // (its fixed lines, its example data, its pauses), the file preview, and the
 // examples taken as data files for the readers of their layouts.
+#include "formatted_io/formatted_io.hpp"
 #include "input/dathlp.hpp"
 
 #include <gtest/gtest.h>

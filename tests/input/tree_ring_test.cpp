@@ -1,6 +1,7 @@
 // Tests of the decade tree-ring readers: ring widths (trrw, datar) and
 // chronology indices (aindx), on the format-help examples, on small made-up
 // files for the corner cases, and on real files from tree-ring archives.
+#include "formatted_io/formatted_io.hpp"
 #include "input/tree_ring.hpp"
 
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "input/formatted_io.hpp"
+#include "formatted_io/formatted_io.hpp"
 #include "records/shared_records.hpp"
 
 namespace varnelo::testing_support {

@@ -6,7 +6,7 @@
 // Expected values are the ones the program's dialogue and data files rely
 // on, worked out by hand from the editing rules; none is taken from an
 // earlier run of the code.
-#include "input/formatted_io.hpp"
+#include "formatted_io/formatted_io.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "input/number_edit.hpp"
+#include "formatted_io/number_edit.hpp"
 
 namespace varnelo::fio {
 namespace {

@@ -1,9 +1,9 @@
 // Fixed-length texts: blank-padded assignment, substrings and comparison.
 #include <algorithm>
 
-#include "input/formatted_io.hpp"
+#include "records/text.hpp"
 
-namespace varnelo::fio {
+namespace varnelo {
 
 void TextRef::assign(std::string_view s) const {
   const std::size_t n = std::min(s.size(), length);
@@ -25,4 +25,4 @@ std::string_view trim_right(std::string_view s) {
 
 bool texts_equal(std::string_view a, std::string_view b) { return trim_right(a) == trim_right(b); }
 
-}  // namespace varnelo::fio
+}  // namespace varnelo

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "input/formatted_io.hpp"
-#include "input/number_edit.hpp"
+#include "formatted_io/formatted_io.hpp"
+#include "formatted_io/number_edit.hpp"
 
 namespace varnelo::fio {
 namespace {

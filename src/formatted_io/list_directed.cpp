@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "input/formatted_io.hpp"
-#include "input/number_edit.hpp"
+#include "formatted_io/formatted_io.hpp"
+#include "formatted_io/number_edit.hpp"
 
 namespace varnelo::fio {
 namespace {

@@ -13,7 +13,7 @@
 #include <cctype>
 #include <string>
 
-#include "input/formatted_io.hpp"
+#include "formatted_io/formatted_io.hpp"
 
 namespace varnelo::fio {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "input/formatted_io.hpp"
+#include "formatted_io/formatted_io.hpp"
 
 namespace varnelo::fio {
 

@@ -1,0 +1,43 @@
+// Arrays indexed from 1, as the program's formulas are written.
+#pragma once
+
+#include <array>
+#include <cassert>
+#include <cstddef>
+#include <span>
+
+namespace varnelo {
+
+// An array indexed from 1, as the formulas of the program are written:
+// a[1] is the first element, a[N] the last.
+template <class T, std::size_t N>
+class Array1 {
+ public:
+  static constexpr std::size_t capacity = N;
+  T& operator[](std::size_t i) {
+    assert(i >= 1 && i <= N);
+    return items_[i - 1];
+  }
+  const T& operator[](std::size_t i) const {
+    assert(i >= 1 && i <= N);
+    return items_[i - 1];
+  }
+  void fill(const T& v) { items_.fill(v); }
+  T* data() { return items_.data(); }
+  const T* data() const { return items_.data(); }
+  // Elements first..last (1-based, inclusive) as a span; empty when last < first.
+  std::span<T> range(std::size_t first, std::size_t last) {
+    assert(first >= 1 && (last < first || last <= N));
+    return last < first ? std::span<T>() : std::span<T>(items_.data() + first - 1, last - first + 1);
+  }
+  std::span<const T> range(std::size_t first, std::size_t last) const {
+    assert(first >= 1 && (last < first || last <= N));
+    return last < first ? std::span<const T>()
+                        : std::span<const T>(items_.data() + first - 1, last - first + 1);
+  }
+
+ private:
+  std::array<T, N> items_{};
+};
+
+}  // namespace varnelo

@@ -1,0 +1,45 @@
+// The tables and the remembered state of the data-file readers: kept for the
+// whole run by the session, handed to the readers by reference.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "records/array1.hpp"
+#include "records/shared_records.hpp"
+
+namespace varnelo {
+
+// Columns of the multi-column layout: a year column and up to 10 series.
+inline constexpr std::int32_t tokenColumnCapacity = storeSeriesCapacity + 1;
+inline constexpr std::size_t tokenLength = 8;        // characters of one token
+inline constexpr std::int32_t tokenLineCapacity = 50000;  // table lines kept
+
+// What the decade ring-width reader remembers between calls: the counts of
+// text lines and data lines met in the current call.
+struct TrrwState {
+  std::int32_t textLines = 0;
+  std::int32_t dataLines = 0;
+};
+
+struct ReaderTables {
+  // The multi-column layout's tokens, one line of up to 11 tokens of 8
+  // characters per file line; lines beyond the table are read into the
+  // spare line and dropped.
+  using TokenLine = std::array<char, tokenColumnCapacity * tokenLength>;
+  std::array<TokenLine, tokenLineCapacity> tokens{};
+  TokenLine spareTokenLine{};
+
+  // Sample depths of the chronologies, parallel to the store's values.
+  std::array<std::array<std::int32_t, seriesCapacity>, storeSeriesCapacity> depth{};
+
+  TrrwState trrw;
+
+  // The decade reader hands over one series a call into this buffer.
+  Array1<float, seriesCapacity> decadeBuffer;
+
+  // Rows of the row-wise layout beyond a series' 50000 values are read here.
+  std::array<float, 99> rowScratch{};
+};
+
+}  // namespace varnelo

@@ -1,0 +1,46 @@
+// The session: every record of one run of the program, created once by main
+// and handed down by reference. Nothing else in the program keeps state.
+#pragma once
+
+#include <cstdint>
+
+#include "records/reader_tables.hpp"
+#include "records/shared_records.hpp"
+#include "records/spectral_records.hpp"
+#include "records/text.hpp"
+
+namespace varnelo {
+
+// Where the main dialogue stands between runs: whether the spectrum belongs
+// to the current settings, and whether the signal selection has been
+// entered since the last data input (from then on a run with a current
+// spectrum reconstructs the marked signals).
+enum class RunState : std::uint8_t {
+  spectrumDue,         // after data input: the next run computes the spectrum
+  spectrumCurrent,     // the spectrum and its signal list are current
+  selectionSpectrumDue,  // signals were selected, then the settings changed
+  reconstructionDue,   // signals were selected and the spectrum is current
+};
+
+struct Session {
+  // Data input.
+  SeriesStore store;
+  ReaderTables readers;
+  FileName seriesFileName;
+
+  // The series under analysis and the main menu's settings.
+  TimeSeries series;
+  AnalysisSettings settings;
+  float seriesMean = 0.0f;
+  RunState runState = RunState::spectrumDue;
+  std::int32_t menuChoice = 0;
+  std::int32_t reselect = 0;
+
+  // Results.
+  SpectrumResult spectrum;
+  SpectralRecords spectral;
+  SignalList signals;
+  Reconstruction reconstruction;
+};
+
+}  // namespace varnelo
