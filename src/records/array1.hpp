@@ -40,4 +40,36 @@ class Array1 {
   std::array<T, N> items_{};
 };
 
+// A table indexed from 1 in both directions, stored column by column:
+// a(i, k) is row i of column k, and column(k) points at a(1, k), so each
+// column is a contiguous run of Rows values.
+template <class T, std::size_t Rows, std::size_t Cols>
+class Array2 {
+ public:
+  static constexpr std::size_t rows = Rows;
+  static constexpr std::size_t cols = Cols;
+  T& operator()(std::size_t i, std::size_t k) {
+    assert(i >= 1 && i <= Rows && k >= 1 && k <= Cols);
+    return items_[(k - 1) * Rows + (i - 1)];
+  }
+  const T& operator()(std::size_t i, std::size_t k) const {
+    assert(i >= 1 && i <= Rows && k >= 1 && k <= Cols);
+    return items_[(k - 1) * Rows + (i - 1)];
+  }
+  T* column(std::size_t k) {
+    assert(k >= 1 && k <= Cols);
+    return items_.data() + (k - 1) * Rows;
+  }
+  const T* column(std::size_t k) const {
+    assert(k >= 1 && k <= Cols);
+    return items_.data() + (k - 1) * Rows;
+  }
+  void fill(const T& v) { items_.fill(v); }
+  T* data() { return items_.data(); }
+  const T* data() const { return items_.data(); }
+
+ private:
+  std::array<T, Rows * Cols> items_{};
+};
+
 }  // namespace varnelo

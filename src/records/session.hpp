@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
+#include "records/background_records.hpp"
+#include "records/plot_records.hpp"
 #include "records/reader_tables.hpp"
+#include "records/recon_records.hpp"
 #include "records/shared_records.hpp"
 #include "records/spectral_records.hpp"
 #include "records/text.hpp"
@@ -39,8 +42,13 @@ struct Session {
   // Results.
   SpectrumResult spectrum;
   SpectralRecords spectral;
+  BackgroundWork background;
   SignalList signals;
   Reconstruction reconstruction;
+  ReconstructionWork reconstructionWork;
+
+  // Plots.
+  PlotRecords plot;
 };
 
 }  // namespace varnelo

@@ -91,6 +91,9 @@ struct AnalysisSettings {
 struct SpectrumResult {
   std::int32_t frequencyCount = 0;
   float frequencySpacing = 0.0f;
+  // Frequency of element 1: element i is frequency f0 + (i - 1) * spacing.
+  // It is imin * spacing, 0 unless the band starts above zero.
+  float f0 = 0.0f;
   Array1<float, spectrumCapacity> specraw0;
   Array1<float, spectrumCapacity> specmed0;
   Array1<float, spectrumCapacity> specresh0;

@@ -1,0 +1,46 @@
+// Selected eigenpairs of real symmetric tridiagonal matrices: the solver
+// behind the Slepian tapers.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace varnelo {
+
+// How an eigen-solve ended.
+enum class EigenStatus : std::uint8_t {
+  ok,
+  badArgument,    // an argument was refused (LAPACK's parameter number in `detail`)
+  notConverged,   // eigenvector `detail` (1-based) did not converge
+  notSeparated,   // the wanted eigenvalues could not be told apart
+};
+
+struct EigenReport {
+  EigenStatus status = EigenStatus::ok;
+  std::int32_t detail = 0;
+};
+
+// Doubles of work space that the solvers below need for order n and k pairs.
+std::size_t tridiagonal_work_size(std::int32_t n, std::int32_t k);
+// 32-bit integers of work space for order n and k pairs.
+std::size_t tridiagonal_iwork_size(std::int32_t n, std::int32_t k);
+
+// The k smallest eigenvalues of the symmetric tridiagonal matrix of order n
+// with diagonal d(1..n) and subdiagonal e(2..n) (e(i) couples rows i-1 and
+// i; e(1) is not read), in ascending order in w(1..k), and their
+// eigenvectors of unit Euclidean length, column r of z (stride n) for w(r).
+// Arrays are passed as spans of their first element (d[0] is d(1)).
+// No allocation: `work` and `iwork` hold at least the sizes above.
+EigenReport smallest_eigenpairs(std::int32_t n, std::span<const double> d, std::span<const double> e,
+                                std::int32_t k, std::span<double> w, std::span<double> z,
+                                std::span<double> work, std::span<std::int32_t> iwork);
+
+// The same for a persymmetric matrix (d(i) = d(n+1-i), e(i) = e(n+2-i)),
+// such as the Slepian matrix: the symmetric and antisymmetric eigenvectors
+// come from two half-size problems. Same contract and results as above.
+EigenReport smallest_eigenpairs_persymmetric(std::int32_t n, std::span<const double> d,
+                                             std::span<const double> e, std::int32_t k,
+                                             std::span<double> w, std::span<double> z,
+                                             std::span<double> work, std::span<std::int32_t> iwork);
+
+}  // namespace varnelo
