@@ -1,0 +1,102 @@
+// Peak detection over the spectrum of the last spectral run.
+#include "dialogue/findpeaks.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace varnelo {
+namespace {
+
+// Level labels of the three passes, in percent.
+constexpr float kPassLevel[3] = {99.0f, 95.0f, 90.0f};
+
+}  // namespace
+
+void findpeaks(const SpectrumResult& spectrum, std::int32_t signalAssumption, std::int32_t taperCount,
+               FindpeaksWork& work, SignalList& signals) {
+  const bool harmonic = signalAssumption >= 2;
+  // Elements 1..last are examined; the grid never holds more than the
+  // spectrum capacity.
+  const std::int32_t nf = std::min(spectrum.frequencyCount, spectrumCapacity);
+  const std::int32_t last = nf - 1;
+  const std::int32_t w = spectrum.bandwidthBins;
+  const float f0 = spectrum.f0;
+  const float df = spectrum.frequencySpacing;
+
+  // With a single taper there is no F-test (and no F levels) to compare.
+  if (last < 1 || (harmonic && taperCount < 2)) {
+    signals.count = 0;
+    return;
+  }
+
+  auto statistic = [&](std::int32_t j) -> float {
+    return harmonic ? spectrum.ftest[j] : spectrum.specraw0[j] / spectrum.specback0[j];
+  };
+  auto frequency_of = [&](std::int32_t j) -> float { return f0 + static_cast<float>(j - 1) * df; };
+  auto clamp = [&](std::int32_t j) -> std::int32_t { return std::clamp(j, 1, last); };
+
+  for (std::int32_t j = 1; j <= nf; ++j) work.taken[j] = 0;
+  std::int32_t c = 0;
+
+  // Passes at 99, 95 and 90 %: level number 5 - p of fconf or conf.
+  bool full = false;
+  for (std::int32_t p = 1; p <= 3 && !full; ++p) {
+    const float threshold = harmonic ? spectrum.fconf[5 - p] : spectrum.conf[5 - p];
+    const float label = kPassLevel[p - 1];
+    for (std::int32_t j = 1; j <= last; ++j) {
+      const float sj = statistic(j);
+      // A NaN statistic fails this comparison and is never recorded.
+      if (!(sj > threshold) || work.taken[j] != 0) continue;
+      if (c + 1 > peakCandidateCapacity) {
+        full = true;
+        break;
+      }
+      // The window maximum; an equal statistic never replaces the best.
+      std::int32_t best = j;
+      float bestStat = sj;
+      for (std::int32_t k = clamp(j - w); k <= clamp(j + w); ++k) {
+        const float sk = statistic(k);
+        if (sk > bestStat) {
+          best = k;
+          bestStat = sk;
+        }
+      }
+      if (work.taken[best] != 0) continue;
+      ++c;
+      work.frequency[c] = frequency_of(best);
+      work.level[c] = label;
+      work.statistic[c] = bestStat;
+      for (std::int32_t k = clamp(best - w); k <= clamp(best + w); ++k) work.taken[k] = 1;
+    }
+  }
+
+  // Strongest first, by exchanging m with every later, larger candidate.
+  for (std::int32_t m = 1; m <= c; ++m) {
+    for (std::int32_t k = m + 1; k <= c; ++k) {
+      if (work.statistic[k] > work.statistic[m]) {
+        std::swap(work.frequency[m], work.frequency[k]);
+        std::swap(work.level[m], work.level[k]);
+        std::swap(work.statistic[m], work.statistic[k]);
+      }
+    }
+  }
+  const std::int32_t count = std::min(c, peakListLimit);
+
+  // The kept peaks by increasing frequency, with the same exchange scheme.
+  for (std::int32_t m = 1; m <= count; ++m) {
+    for (std::int32_t k = m + 1; k <= count; ++k) {
+      if (work.frequency[m] > work.frequency[k]) {
+        std::swap(work.frequency[m], work.frequency[k]);
+        std::swap(work.level[m], work.level[k]);
+      }
+    }
+  }
+
+  for (std::int32_t i = 1; i <= count; ++i) {
+    signals.frequency[i] = work.frequency[i];
+    signals.significance[i] = work.level[i];
+  }
+  signals.count = count;
+}
+
+}  // namespace varnelo
