@@ -10,9 +10,13 @@ namespace varnelo {
 // How an eigen-solve ended.
 enum class EigenStatus : std::uint8_t {
   ok,
-  badArgument,    // an argument was refused (LAPACK's parameter number in `detail`)
-  notConverged,   // eigenvector `detail` (1-based) did not converge
-  notSeparated,   // the wanted eigenvalues could not be told apart
+  badArgument,    // an argument was refused: `detail` is LAPACK dstebz's argument number
+                  // (3: n < 0; 7: k outside min(n, 1)..n), or minus this call's argument
+                  // position for an array shorter than n and k need (-2 d, -3 e, -5 w,
+                  // -6 z, -7 work, -8 iwork)
+  notConverged,   // eigenvector `detail` (1-based, ascending order) did not converge
+  notSeparated,   // the wanted eigenvalues could not be told apart (dstebz's INFO, or
+                  // the count it found when that differs from k, in `detail`)
 };
 
 struct EigenReport {
@@ -31,6 +35,8 @@ std::size_t tridiagonal_iwork_size(std::int32_t n, std::int32_t k);
 // eigenvectors of unit Euclidean length, column r of z (stride n) for w(r).
 // Arrays are passed as spans of their first element (d[0] is d(1)).
 // No allocation: `work` and `iwork` hold at least the sizes above.
+// Eigenvalues are bisected to an absolute tolerance of 1.0e-13 (the 32-bit
+// constant, widened) with LAPACK dstebz, the vectors come from dstein.
 EigenReport smallest_eigenpairs(std::int32_t n, std::span<const double> d, std::span<const double> e,
                                 std::int32_t k, std::span<double> w, std::span<double> z,
                                 std::span<double> work, std::span<std::int32_t> iwork);
