@@ -10,8 +10,8 @@
 #include "dialogue/options.hpp"
 #include "dialogue/run_step.hpp"
 #include "formatted_io/formatted_io.hpp"
-#include "input/setup.hpp"
-#include "records/shared_records.hpp"
+#include "input/data_input.hpp"
+#include "records/session.hpp"
 
 namespace varnelo {
 namespace {
@@ -20,26 +20,6 @@ using fio::console;
 using fio::In;
 
 constexpr int kDataUnit = 17;
-
-// Everything the main dialogue owns for the whole run.
-struct Session {
-  TimeSeries series;
-  AnalysisSettings settings;
-  SpectrumResult spectrum;
-  SignalList signals;
-  Reconstruction reconstruction;
-  FileName seriesFileName;
-  float seriesMean = 0.0f;
-  std::int32_t spectrumCurrent = 0;
-  std::int32_t signalsVisited = 0;
-  std::int32_t menuChoice = 0;
-  std::int32_t reselect = 0;
-};
-
-Session& session() {
-  static Session s;
-  return s;
-}
 
 void banner() {
   auto& c = console();
@@ -74,7 +54,7 @@ void ask_for_file(Session& s) {
 void clear_signal_list(Session& s) {
   s.signals.count = 0;
   s.signals.reconstruct.fill(0);
-  s.spectrumCurrent = 0;
+  s.runState = after_settings_change(s.runState);
 }
 
 // After every data input: fresh settings and lists for the new series.
@@ -86,8 +66,7 @@ void post_input_initialisation(Session& s) {
   for (std::int32_t i = 1; i <= n; ++i) sum += s.series.values[i];
   s.seriesMean = sum / static_cast<float>(n);
   for (std::int32_t i = n + 1; i <= seriesCapacity; ++i) s.series.values[i] = 0.0f;
-  s.spectrumCurrent = 0;
-  s.signalsVisited = 0;
+  s.runState = RunState::spectrumDue;
   reset_settings(s.settings, n, s.series.dt);
   s.signals.frequency.fill(0.0f);
   s.signals.significance.fill(0.0f);
@@ -158,7 +137,7 @@ void main_menu(const Session& s) {
     }
     if (a.showRawSpectrum == 1) say("    * raw spectrum");
     if (a.showReshapedHarmonic == 1) say("    * reshaped & harmonic spectra");
-    if (a.showMedianBackground == 1) say("    * median smoothed background");
+    if (a.showMedianBackground == 1) say("    * median smoothed spectrum");
     if (a.showConfidenceLevels == 1) say("    * 50% 90% 95% 99% sig levels");
   }
   say("8) to exit program");
@@ -167,14 +146,12 @@ void main_menu(const Session& s) {
 
 // Data input (also the target of option 7), then fresh settings.
 void data_input(Session& s) {
-  setup(kDataUnit, s.seriesFileName, seriesCapacity, s.series, s.reselect);
+  setup(kDataUnit, s.seriesFileName, seriesCapacity, s.series, s.reselect, s.store, s.readers);
   post_input_initialisation(s);
 }
 
-RunContext run_context(Session& s) {
-  return RunContext{s.series, s.settings, s.spectrum, s.signals, s.reconstruction,
-                    s.seriesMean, s.spectrumCurrent, s.signalsVisited};
-}
+// The signal-selection dialogue; entering it makes later runs reconstruct.
+void signal_selection(Session& s) { s.runState = after_selection_entered(s.runState); }
 
 [[noreturn]] void quit() {
   fio::write_list(console());
@@ -184,8 +161,7 @@ RunContext run_context(Session& s) {
 
 }  // namespace
 
-int run_program() {
-  Session& s = session();
+int run_program(Session& s) {
   banner();
   ask_for_file(s);
   s.series.values.fill(0.0f);
@@ -195,9 +171,8 @@ int run_program() {
   for (;;) {
     main_menu(s);
     fio::read_list(console(), {In(s.menuChoice)});
-    RunContext ctx = run_context(s);
     switch (s.menuChoice) {
-      case 0: run_step(ctx); break;
+      case 0: run_step(s, console()); break;
       case 8: quit();
       case 7:
         s.reselect = 1;
@@ -214,7 +189,7 @@ int run_program() {
       case 3:
         clear_signal_list(s);
         signal_assumption_dialogue(s.settings);
-        signal_selection(ctx);
+        signal_selection(s);
         break;
       case 4:
         clear_signal_list(s);
@@ -225,7 +200,7 @@ int run_program() {
         // Option 5, and any number the menu does not list, open the signal
         // selection; a negative number first clears the list.
         if (s.menuChoice < 0) clear_signal_list(s);
-        signal_selection(ctx);
+        signal_selection(s);
         break;
     }
   }

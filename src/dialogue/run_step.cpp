@@ -1,21 +1,73 @@
+// The run step: checks that the series and settings can be analysed, then
+// runs the spectral analysis or the reconstruction.
 #include "dialogue/run_step.hpp"
 
-#include "formatted_io/formatted_io.hpp"
+#include <cmath>
+#include <string_view>
 
 namespace varnelo {
 
-void run_step(RunContext& ctx) {
-  if (ctx.spectrumCurrent == 0) {
-    // The spectral analysis, peak detection and plots are not built yet.
-    fio::write_list(fio::console(), {"NOTE: the spectral analysis is not available in this build yet"});
-    return;
-  }
+RunState after_settings_change(RunState state) {
+  const bool selected = state == RunState::selectionSpectrumDue || state == RunState::reconstructionDue;
+  return selected ? RunState::selectionSpectrumDue : RunState::spectrumDue;
 }
 
-void signal_selection(RunContext& ctx) {
-  // The selection dialogue itself is still to come; entering it marks that
-  // later runs reconstruct.
-  ctx.signalsVisited = 1;
+RunState after_selection_entered(RunState state) {
+  return spectrum_due(state) ? RunState::selectionSpectrumDue : RunState::reconstructionDue;
+}
+
+RunState after_spectral_run(RunState state) {
+  return state == RunState::selectionSpectrumDue ? RunState::reconstructionDue : RunState::spectrumCurrent;
+}
+
+bool spectrum_due(RunState state) {
+  return state == RunState::spectrumDue || state == RunState::selectionSpectrumDue;
+}
+
+namespace {
+
+// The reason the series or the settings cannot be analysed, as one line
+// that names the option which changes it; empty when they can.
+std::string_view analysis_refusal(const TimeSeries& series, const AnalysisSettings& a) {
+  const std::int32_t n = series.count;
+  if (n < 3) return "WARNING: the series has fewer than 3 values; choose another series with option 7";
+  if (n > spectralSeriesLimit) {
+    return "WARNING: the series has more than 32768 values; choose another series with option 7";
+  }
+  if (!(series.dt > 0.0f) || !std::isfinite(series.dt)) {
+    return "WARNING: the time values of the series do not increase; choose another series with option 7";
+  }
+  if (a.taperCount < 1 || a.taperCount > 8 || a.taperCount > n) {
+    return "WARNING: the number of tapers must lie between 1 and 8 and not exceed N; change it with option 1";
+  }
+  if (a.resolution < 1 || 2 * a.resolution >= n) {
+    return "WARNING: the resolution must be at least 1 and below N/2; change it with option 1";
+  }
+  return {};
+}
+
+void spectral_run(Session& s, fio::Unit& console) {
+  // The spectral analysis, peak detection and plots arrive with their own
+  // libraries.
+  fio::write_list(console, {"NOTE: the spectral analysis is not available in this build yet"});
+  (void)s;
+}
+
+}  // namespace
+
+void run_step(Session& s, fio::Unit& console) {
+  if (spectrum_due(s.runState)) {
+    const std::string_view refusal = analysis_refusal(s.series, s.settings);
+    if (!refusal.empty()) {
+      fio::write_list(console, {refusal});
+      return;
+    }
+    spectral_run(s, console);
+    return;
+  }
+  if (s.runState == RunState::reconstructionDue) {
+    // The reconstruction run arrives with its library.
+  }
 }
 
 }  // namespace varnelo

@@ -1,31 +1,23 @@
-// The run step of the main menu (option 0) and the signal selection that
-// leads into reconstruction runs.
+// The run step of the main menu (option 0, and the end of the signal
+// selection): a spectral run when the spectrum is out of date, otherwise a
+// reconstruction run once the signal selection has been entered.
 #pragma once
 
-#include <cstdint>
-
-#include "records/shared_records.hpp"
+#include "formatted_io/formatted_io.hpp"
+#include "records/session.hpp"
 
 namespace varnelo {
 
-// The shared records and flags of the main dialogue that a run reads and
-// changes.
-struct RunContext {
-  TimeSeries& series;
-  AnalysisSettings& settings;
-  SpectrumResult& spectrum;
-  SignalList& signals;
-  Reconstruction& reconstruction;
-  float& seriesMean;
-  std::int32_t& spectrumCurrent;
-  std::int32_t& signalsVisited;
-};
+// The state after the settings change (options 1 to 4, or clearing the list).
+RunState after_settings_change(RunState state);
+// The state after the signal-selection dialogue has been entered.
+RunState after_selection_entered(RunState state);
+// The state after a completed spectral run.
+RunState after_spectral_run(RunState state);
+// True when the next run step computes the spectrum.
+bool spectrum_due(RunState state);
 
-// A spectral run when the spectrum is out of date, else a reconstruction
-// run once the signal selection has been visited, else nothing.
-void run_step(RunContext& ctx);
-
-// The signal-selection dialogue (marks signals for reconstruction).
-void signal_selection(RunContext& ctx);
+// One run step on the session's series and settings.
+void run_step(Session& session, fio::Unit& console);
 
 }  // namespace varnelo

@@ -8,7 +8,6 @@
 // the multi-column token table 50000 lines. The readers keep what fits, read
 // past the rest so that the blocks that follow stay aligned, and report what
 // they passed over in one warning line each at the end of the reading.
-#include "formatted_io/formatted_io.hpp"
 #include "input/column_readers.hpp"
 
 #include <algorithm>
@@ -16,7 +15,11 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <string>
 #include <string_view>
+
+#include "formatted_io/formatted_io.hpp"
+#include "input/reader_support.hpp"
 
 namespace varnelo {
 namespace {
@@ -26,7 +29,6 @@ using fio::In;
 using fio::Outcome;
 
 // Prompts and messages, as the dialogue shows them.
-constexpr std::string_view kSkipPrompt = "(/1x,'Enter number of lines to skip from top of file : ',$) ";
 constexpr std::string_view kColumnsLine = "(/1x,'Enter the total number of columns in your file')  ";
 constexpr std::string_view kColumnsPrompt = "(1x,'[Program assumes Col_1 contains the X values] : ',$)   ";
 constexpr std::string_view kFillerLine = "(/1x,'Enter the sentinal value or character used to ')  ";
@@ -39,24 +41,13 @@ constexpr std::string_view kExitPause = " Hit return to exit ";
 constexpr std::string_view kValueTokenError = "(1x,'Error reading ys values check sentinel if ******* enter *')";
 constexpr std::string_view kYearTokenError = "error reading iyr";
 
-// Warnings of this file (list-directed lines, so they open with one blank).
-constexpr std::string_view kSkipRange = "WARNING: enter a number between 0 and 99";
+// Warning of this file (a list-directed line, so it opens with one blank).
 constexpr std::string_view kColumnRange = "WARNING: enter a number of columns between 2 and 11";
 
-// Answers the prompts accept: lines to skip, and columns of a multi-column
-// file (the year column and one to ten series).
-constexpr std::int32_t kMaxSkip = 99;
+// Columns of a multi-column file: the year column and one to ten series.
 constexpr std::int32_t kMinColumns = 2;
-constexpr std::int32_t kMaxColumns = storeSeriesCapacity + 1;
-
-// The multi-column token table: the file's lines split into texts of 8
-// characters, the heading line first. It lives for the whole run, like the
-// store, and is far too large for the stack.
-constexpr std::int32_t kTokenLines = 50000;
-constexpr std::size_t kTokenLength = 8;
-using TokenLine = std::array<char, kMaxColumns * kTokenLength>;
-std::array<TokenLine, kTokenLines> tokenTable;
-TokenLine spareTokenLine;  // lines beyond the table are read here and dropped
+constexpr std::int32_t kMaxColumns = tokenColumnCapacity;
+using TokenLine = ReaderTables::TokenLine;
 
 const fio::InList kNothing{};
 
@@ -85,30 +76,19 @@ std::int32_t whole_part(float t) {
   return static_cast<std::int32_t>(t);
 }
 
-// One warning line naming how many items of a kind were passed over.
-void warn_skipped(std::int64_t n, std::string_view what) {
-  if (n > 0) fio::write_list(fio::console(), {"WARNING:", narrow_count(n), what});
-}
-
-// Asks for the number of lines to skip at the top of the file until the
-// answer lies in 0..99; "(i2)" can also give -9..-1.
-std::int32_t ask_lines_to_skip() {
-  fio::ConsoleUnit& con = fio::console();
-  for (;;) {
-    std::int32_t lskip = 0;
-    fio::write_formatted(con, kSkipPrompt);
-    fio::read_formatted(con, "(i2)", {In(lskip)});
-    if (lskip >= 0 && lskip <= kMaxSkip) return lskip;
-    fio::write_list(con, {kSkipRange});
-  }
-}
-
-// Passes over `n` lines of the file, each by a read with an empty list. A
-// file shorter than that is simply used up: the reading that follows meets
-// its end again.
-void skip_lines(fio::FileUnit& file, std::int32_t n) {
-  for (std::int32_t i = 0; i < n; ++i) {
-    if (fio::read_list(file, kNothing, Handles::both) != Outcome::ok) return;
+// The filler answer as the table's tokens hold it: without leading
+// blanks, and a run of asterisks (a value too wide for its field in the
+// file) as the one asterisk that list-directed reading makes of it.
+void normalise_filler(Text<tokenLength>& filler) {
+  const std::string_view typed = fio::trim_right(filler.view());
+  const std::size_t start = typed.find_first_not_of(' ');
+  if (start == std::string_view::npos) return;
+  const std::string_view answer = typed.substr(start);
+  if (answer.find_first_not_of('*') == std::string_view::npos) {
+    filler = "*";
+  } else {
+    const std::string kept(answer);
+    filler = kept;
   }
 }
 
@@ -126,7 +106,7 @@ void skip_lines(fio::FileUnit& file, std::int32_t n) {
 // Single column. Each block is read until the first line that is not a
 // number (the next block's name) or the end of the file; the file then steps
 // back one line so that line is read again as the next name.
-void rd1col(int unit, SeriesStore& store) {
+void rd1col(int unit, SeriesStore& store, ReaderTables& /*tables: none needed*/) {
   fio::FileUnit& file = fio::external(unit);
   SeriesName spareName;
   std::int32_t spareFirst = 0;
@@ -174,14 +154,14 @@ void rd1col(int unit, SeriesStore& store) {
     count_up(nser);
   }
   store.nser = static_cast<std::int32_t>(std::min<std::int64_t>(nser - 1, storeSeriesCapacity));
-  warn_skipped(skippedSeries, "series beyond the first 10 were skipped");
-  warn_skipped(skippedValues, "values beyond 50000 per series were skipped");
+  if (skippedSeries > 0) warn_too_many_series(storeSeriesCapacity);
+  if (skippedValues > 0) warn_series_too_long();
 }
 
 // Two columns. A block is a heading line followed by time/value pairs; the
 // first line that is not a pair (the next heading, or the end of the file)
 // ends it, and the file steps back so that line is read as the next heading.
-void rd2col(int unit, SeriesStore& store) {
+void rd2col(int unit, SeriesStore& store, ReaderTables& /*tables: none needed*/) {
   const std::int32_t lskip = ask_lines_to_skip();
   fio::FileUnit& file = fio::external(unit);
   skip_lines(file, lskip);
@@ -232,15 +212,15 @@ void rd2col(int unit, SeriesStore& store) {
     fio::backspace_unit(unit);
   }
   store.nser = j - 1;
-  warn_skipped(skippedBlocks, "blocks beyond the first 5 were skipped");
-  warn_skipped(skippedPairs, "pairs beyond 50000 per block were skipped");
+  if (skippedBlocks > 0) warn_too_many_series(storePairCapacity);
+  if (skippedPairs > 0) warn_series_too_long();
 }
 
 // Multiple columns. The whole file is first split into tokens, one table
 // line per list-directed read, then every series column is gathered from the
 // table: filler tokens are passed over, and a series starts at the year of its
 // first real value.
-void rdmcol(int unit, SeriesStore& store) {
+void rdmcol(int unit, SeriesStore& store, ReaderTables& tables) {
   fio::ConsoleUnit& con = fio::console();
   const std::int32_t lskip = ask_lines_to_skip();
   fio::FileUnit& file = fio::external(unit);
@@ -255,24 +235,26 @@ void rdmcol(int unit, SeriesStore& store) {
     fio::write_list(con, {kColumnRange});
   }
 
-  fio::Text<kTokenLength> filler;
+  Text<tokenLength> filler;
   fio::write_formatted(con, kFillerLine);
   fio::write_formatted(con, kFillerPrompt);
   fio::read_formatted(con, "(a) ", {In(filler)});
+  normalise_filler(filler);
 
   // Each read takes the first ncol tokens of a line, or continues on the
   // next line when the line holds fewer. A read cut short by the end of the
   // file does not count as a line. Cells are blanked before each read, so a
   // null value or an early slash leaves a blank token, never a stale one.
-  const std::size_t width = static_cast<std::size_t>(ncol) * kTokenLength;
+  const std::size_t width = static_cast<std::size_t>(ncol) * tokenLength;
   std::int32_t lines = 0;
   std::int64_t skippedLines = 0;
   for (;;) {
-    TokenLine& line = lines < kTokenLines ? tokenTable[static_cast<std::size_t>(lines)] : spareTokenLine;
+    TokenLine& line =
+        lines < tokenLineCapacity ? tables.tokens[static_cast<std::size_t>(lines)] : tables.spareTokenLine;
     std::fill_n(line.begin(), width, ' ');
-    const In cells = In::texts(line.data(), static_cast<std::size_t>(ncol), kTokenLength);
+    const In cells = In::texts(line.data(), static_cast<std::size_t>(ncol), tokenLength);
     if (fio::read_list(file, {cells}, Handles::end) == Outcome::end_of_file) break;
-    if (lines < kTokenLines) {
+    if (lines < tokenLineCapacity) {
       ++lines;
     } else {
       count_up(skippedLines);
@@ -280,13 +262,13 @@ void rdmcol(int unit, SeriesStore& store) {
   }
 
   store.nser = ncol;
-  warn_skipped(skippedLines, "lines beyond the first 50000 were skipped");
+  if (skippedLines > 0) warn_series_too_long();
   if (ncol < kMinColumns) return;  // a year column alone holds no series
 
   // Token c (1-based) of table line i (1-based).
-  auto token = [](std::int32_t i, std::int32_t c) {
-    const TokenLine& line = tokenTable[static_cast<std::size_t>(i) - 1];
-    return std::string_view(line.data() + static_cast<std::size_t>(c - 1) * kTokenLength, kTokenLength);
+  auto token = [&tables](std::int32_t i, std::int32_t c) {
+    const TokenLine& line = tables.tokens[static_cast<std::size_t>(i) - 1];
+    return std::string_view(line.data() + static_cast<std::size_t>(c - 1) * tokenLength, tokenLength);
   };
 
   for (std::int32_t c = 2; c <= ncol; ++c) store.names[static_cast<std::size_t>(c) - 1] = token(1, c);

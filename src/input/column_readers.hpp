@@ -7,6 +7,7 @@
 // and reported in one console warning line each.
 #pragma once
 
+#include "records/reader_tables.hpp"
 #include "records/shared_records.hpp"
 
 namespace varnelo {
@@ -14,16 +15,17 @@ namespace varnelo {
 // Single column: blocks of a name line, a first-year line and one value per
 // line. Fills y, names, first, last, npts and nser; no prompts. An unreadable
 // name or first-year line stops the program after a message and a pause.
-void rd1col(int unit, SeriesStore& store);
+void rd1col(int unit, SeriesStore& store, ReaderTables& tables);
 
 // Two columns: after the lines the user skips, blocks of a heading line and
 // time/value pairs. Pair j uses store rows 2j-1 (time) and 2j (value); nser,
 // npts, first and last count pairs.
-void rd2col(int unit, SeriesStore& store);
+void rd2col(int unit, SeriesStore& store, ReaderTables& tables);
 
 // Multiple columns: a heading line and rows of a year followed by one value
 // per series, a filler token marking missing values. Sets nser to the number
-// of COLUMNS including the year column; the caller subtracts 1.
-void rdmcol(int unit, SeriesStore& store);
+// of COLUMNS including the year column; the caller subtracts 1. The file's
+// tokens go through the token table in `tables`.
+void rdmcol(int unit, SeriesStore& store, ReaderTables& tables);
 
 }  // namespace varnelo

@@ -1,13 +1,15 @@
 // Block readers for monthly climate files and for row-wise files read with
 // a user-typed format. Answers are checked and asked again when out of
 // range; the data never reach past the store's 10 rows of 50000 values.
-#include "formatted_io/formatted_io.hpp"
 #include "input/row_readers.hpp"
 
 #include <array>
 #include <cmath>
 #include <span>
 #include <string>
+
+#include "formatted_io/formatted_io.hpp"
+#include "input/reader_support.hpp"
 
 namespace varnelo {
 
@@ -18,42 +20,9 @@ using fio::In;
 using fio::Out;
 using fio::Outcome;
 
-void warn(std::string_view message) { fio::write_list(fio::console(), {Out(message)}); }
-
 Outcome read_one(fio::Unit& unit, const fio::Format& format, const In& target, Handles handles) {
   return fio::read_formatted(unit, format, fio::InList(&target, 1), handles);
 }
-
-// Asks `prompt`, reads an integer under `answerFormat`, and asks again
-// after `warning` until the answer lies in lo..hi.
-std::int32_t ask_integer(std::string_view prompt, std::string_view answerFormat, std::int32_t lo,
-                         std::int32_t hi, std::string_view warning) {
-  for (;;) {
-    fio::write_formatted(fio::console(), prompt);
-    std::int32_t answer = 0;
-    fio::read_formatted(fio::console(), answerFormat, {In(answer)});
-    if (answer >= lo && answer <= hi) return answer;
-    warn(warning);
-  }
-}
-
-std::int32_t ask_lines_to_skip() {
-  return ask_integer("(/1x,'Enter number of lines to skip from top of file : ',$) ", "(i2)", 0, 99,
-                     "WARNING: the number of lines to skip must be between 0 and 99");
-}
-
-// Passes over `lines` records of the data file; the end of the file simply
-// stops the skipping (the next read meets it again).
-void skip_lines(fio::Unit& file, std::int32_t lines) {
-  static const fio::Format anyLine("(a)");
-  for (std::int32_t i = 0; i < lines; ++i) {
-    fio::Text<1> ignored;
-    if (read_one(file, anyLine, In(ignored), Handles::both) != Outcome::ok) return;
-  }
-}
-
-constexpr std::string_view tooManySeries =
-    "WARNING: file holds more than 10 series; the first 10 are kept";
 
 }  // namespace
 
@@ -72,11 +41,11 @@ SeriesName numbered_name(std::string_view templ, std::int32_t number) {
   return name;
 }
 
-void rdmet(int unit, SeriesStore& store) {
+void rdmet(int unit, SeriesStore& store, ReaderTables& tables) {
   static const fio::Format headerFormat("(a) ");
-  // Rows beyond the 50000 values of a series are read into this scratch
+  // Rows beyond the 50000 values of a series are read into the scratch
   // line and dropped, so that the block still ends where the data end.
-  static std::array<float, 99> scratch{};
+  std::array<float, 99>& scratch = tables.rowScratch;
   fio::FileUnit& file = fio::external(unit);
 
   const std::int32_t lskip = ask_lines_to_skip();
@@ -93,7 +62,7 @@ void rdmet(int unit, SeriesStore& store) {
     fio::write_formatted(fio::console(), "(1x,'enter a [1.0] : ',$)   ");
     fio::read_list(fio::console(), {In(multiplier)});
     if (std::isfinite(multiplier)) break;
-    warn("WARNING: the multiplier must be a finite number");
+    say("WARNING: the multiplier must be a finite number");
   }
 
   skip_lines(file, lskip);
@@ -107,7 +76,7 @@ void rdmet(int unit, SeriesStore& store) {
       return;
     }
     if (store.nser > storeSeriesCapacity) {
-      warn(tooManySeries);
+      warn_too_many_series(storeSeriesCapacity);
       store.nser = storeSeriesCapacity;
       return;
     }
@@ -127,7 +96,7 @@ void rdmet(int unit, SeriesStore& store) {
       if (fio::read_list(file, targets, Handles::error) != Outcome::ok) break;
       if (!fits) {
         if (!lengthWarned) {
-          warn("WARNING: block longer than 50000 values; the rows beyond are skipped");
+          warn_series_too_long();
           lengthWarned = true;
         }
         continue;
@@ -147,7 +116,7 @@ void rdmet(int unit, SeriesStore& store) {
   }
 }
 
-void rdrows(int unit, SeriesStore& store) {
+void rdrows(int unit, SeriesStore& store, ReaderTables& /*tables: none needed*/) {
   static const fio::Format headerFormat("(a) ");
   fio::FileUnit& file = fio::external(unit);
 
@@ -160,10 +129,13 @@ void rdrows(int unit, SeriesStore& store) {
   for (;;) {
     fio::write_formatted(fio::console(), "(/1x,'Enter format [within ( parentheses )] : ',$)  ");
     fio::read_formatted(fio::console(), "(a) ", {In(formatText)});
-    if (!rowFormat.parse(formatText.view())) {
-      warn("WARNING: format not accepted: " + rowFormat.error());
+    // The answer as typed: the blanks that pad its 40-character field are
+    // not part of it, so positions in a message count from its first
+    // character.
+    if (!rowFormat.parse(formatText.trimmed())) {
+      say("WARNING: format not accepted: " + rowFormat.error());
     } else if (!rowFormat.has_data_descriptor()) {
-      warn("WARNING: format not accepted: it holds no data descriptor");
+      say("WARNING: format not accepted: it holds no data descriptor");
     } else {
       break;
     }
@@ -190,7 +162,7 @@ void rdrows(int unit, SeriesStore& store) {
       if (fio::read_formatted(file, rowFormat, items, Handles::error) != Outcome::ok) break;
       if (row > seriesCapacity) {
         if (!lengthWarned) {
-          warn("WARNING: more than 50000 rows; the rows beyond are skipped");
+          warn_series_too_long();
           lengthWarned = true;
         }
         continue;

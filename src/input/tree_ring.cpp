@@ -1,7 +1,6 @@
 // Decade-format tree-ring readers. Every line goes through the formatted
 // record engine; nothing here ever writes past the 50000 values of a series
 // or the 10 rows of the store.
-#include "formatted_io/formatted_io.hpp"
 #include "input/tree_ring.hpp"
 
 #include <algorithm>
@@ -11,6 +10,9 @@
 #include <cstring>
 #include <string_view>
 #include <utility>
+
+#include "formatted_io/formatted_io.hpp"
+#include "input/reader_support.hpp"
 
 namespace varnelo {
 
@@ -23,19 +25,6 @@ using fio::Outcome;
 
 constexpr std::int32_t endOfData = -999;
 
-// What `trrw` remembers between calls, for the whole run: the number of
-// calls since the last end of a file, and per call the counts of text lines
-// and data lines met.
-struct TrrwState {
-  std::int32_t callNumber = 0;
-  std::int32_t textLines = 0;
-  std::int32_t dataLines = 0;
-};
-TrrwState trrwState;
-
-// Sample depths of the chronologies, parallel to the store's values.
-std::int32_t depthTable[storeSeriesCapacity][seriesCapacity];
-
 // The error stream as a unit, for the readers' stop messages.
 fio::ConsoleUnit& error_stream() {
   static fio::ConsoleUnit unit(stdin, stderr);
@@ -46,13 +35,6 @@ fio::ConsoleUnit& error_stream() {
 Outcome read_one(fio::Unit& unit, const fio::Format& format, const In& target, Handles handles) {
   return fio::read_formatted(unit, format, fio::InList(&target, 1), handles);
 }
-
-void warn(std::string_view message) { fio::write_list(fio::console(), {Out(message)}); }
-
-constexpr std::string_view tooManySeries =
-    "WARNING: file holds more than 10 series; the first 10 are kept";
-constexpr std::string_view seriesTooLong =
-    "WARNING: series longer than 50000 values; the values beyond are skipped";
 
 // Alternating index/depth targets for one chronology line of up to 10 pairs.
 template <std::size_t... I>
@@ -75,7 +57,7 @@ bool is_end_marker(float index, std::int32_t depth) {
 
 }  // namespace
 
-void blank(fio::TextRef text, int length) {
+void blank(TextRef text, int length) {
   const std::size_t n = std::min<std::size_t>(length > 0 ? static_cast<std::size_t>(length) : 0,
                                               text.length);
   if (n > 0) std::memset(text.data, ' ', n);
@@ -86,7 +68,7 @@ std::int32_t first_line_values(std::int32_t year) {
   return n == 0 ? 10 : n;
 }
 
-void chronology_line_format(std::int32_t year, fio::Text<17>& format) {
+void chronology_line_format(std::int32_t year, Text<17>& format) {
   const std::int32_t pairs = first_line_values(year);
   format = "(  x,  (f4.3,i3))";
   // Skip the identifier and year (10 columns) and the pairs before the
@@ -97,19 +79,19 @@ void chronology_line_format(std::int32_t year, fio::Text<17>& format) {
   fio::write_formatted(repeat, "(i2)", {Out(pairs)});
 }
 
-std::int32_t chronology_depth(int row, int index) {
+std::int32_t chronology_depth(const ReaderTables& tables, int row, int index) {
   if (row < 1 || row > storeSeriesCapacity || index < 1 || index > seriesCapacity) return 0;
-  return depthTable[row - 1][index - 1];
+  return tables.depth[static_cast<std::size_t>(row) - 1][static_cast<std::size_t>(index) - 1];
 }
 
-void datar(fio::Text<80>& line, std::int32_t& count, Array1<float, seriesCapacity>& values,
+void datar(Text<80>& line, std::int32_t& count, Array1<float, seriesCapacity>& values,
            std::int32_t& first, int unit) {
   static const fio::Format lineFormat("(a) ");
   static const fio::Format describing("(2(2x,i8),t23,a)");
   fio::FileUnit& file = fio::external(unit);
 
   for (;;) {
-    fio::Text<80> text;
+    Text<80> text;
     if (read_one(file, lineFormat, In(text), Handles::both) != Outcome::ok) {
       count = endOfData;
       return;
@@ -122,7 +104,7 @@ void datar(fio::Text<80>& line, std::int32_t& count, Array1<float, seriesCapacit
     fio::InternalUnit record(text.view());
     std::int32_t year = 0;
     std::int32_t n = 0;
-    fio::Text<8> formatText;
+    Text<8> formatText;
     const std::array<In, 3> fields{In(year), In(n), In(formatText)};
     const Outcome decoded = fio::read_formatted(record, describing, fields, Handles::both);
     if (decoded == Outcome::end_of_file) {
@@ -137,7 +119,7 @@ void datar(fio::Text<80>& line, std::int32_t& count, Array1<float, seriesCapacit
 
     first = year;
     // The store holds 0 to 50000 values; a count outside that is cut to fit.
-    if (n > seriesCapacity) warn(seriesTooLong);
+    if (n > seriesCapacity) warn_series_too_long();
     count = std::clamp(n, 0, seriesCapacity);
 
     fio::Format valueFormat;
@@ -157,108 +139,125 @@ void datar(fio::Text<80>& line, std::int32_t& count, Array1<float, seriesCapacit
   }
 }
 
-void trrw(SeriesName& name, std::int32_t& first, std::int32_t& count,
-          Array1<float, seriesCapacity>& values, std::int32_t& status, int unit,
-          const fio::Text<2>& kind) {
-  // Only the decade ring-width layout ("mr") exists; other kinds are read
-  // the same way.
-  (void)kind;
-  static const fio::Format lineFormat("(a80)");
+namespace {
+
+// The split of a decade line into identifier, year and ten values. The
+// identifier takes 8 columns unless the minus sign of a long negative year
+// reaches into column 8 or 7.
+const fio::Format& decade_line_format(const Text<80>& line) {
   static const fio::Format splitAfter7("(a7,i5,10i6)");
   static const fio::Format splitAfter6("(a6,i6,10i6)");
   static const fio::Format splitAfter8("(a8,i4,10i6)");
+  if (line.at(8) == '-') return splitAfter7;
+  if (line.at(7) == '-') return splitAfter6;
+  return splitAfter8;
+}
+
+// One decade line of ring widths, decoded.
+struct DecadeLine {
+  SeriesName identifier;
+  std::int32_t year = 0;
+  std::array<std::int32_t, 10> fields{};
+};
+
+bool decode_decade_line(const Text<80>& line, DecadeLine& decoded) {
+  fio::InternalUnit record(line.view());
+  const std::array<In, 3> targets{In(decoded.identifier), In(decoded.year), In::ints(decoded.fields)};
+  return fio::read_formatted(record, decade_line_format(line), targets, Handles::both) == Outcome::ok;
+}
+
+// A line that is not data is shown under " title of data:"; more than 25
+// of them in one call stop the program.
+void show_text_line(const Text<80>& line, TrrwState& state) {
   static const fio::Format firstTitle("(/1x,'title of data:'/1x,a) ");
   static const fio::Format furtherTitle("(1x,a)  ");
-  static fio::Text<80> buffer;
+  state.textLines += 1;
+  if (state.textLines > 25) {
+    fio::write_formatted(error_stream(), "(a)", {Out("sbr trrw:  over 25 text lines")});
+    fio::stop_run(1);
+  }
+  const std::array<Out, 1> shown{Out(line)};
+  fio::write_formatted(fio::console(), state.textLines == 1 ? firstTitle : furtherTitle, shown);
+}
+
+// Takes the first `taken` values of a decade line as hundredths. Returns
+// true when the line closes the series: -9999 (the values were thousandths,
+// so those taken so far are scaled down) or 999.
+bool take_decade_values(const DecadeLine& line, std::int32_t taken, Array1<float, seriesCapacity>& values,
+                        std::int32_t& count, bool& capacityWarned) {
+  for (std::int32_t j = 0; j < taken; ++j) {
+    const std::int32_t v = line.fields[static_cast<std::size_t>(j)];
+    if (v == -9999) {
+      for (std::int32_t i = 1; i <= count; ++i) values[static_cast<std::size_t>(i)] *= 0.1f;
+      return true;
+    }
+    if (v == 999) return true;
+    if (count < seriesCapacity) {
+      count += 1;
+      values[static_cast<std::size_t>(count)] = static_cast<float>(v) * 0.01f;
+    } else if (!capacityWarned) {
+      warn_series_too_long();
+      capacityWarned = true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void trrw(SeriesName& name, std::int32_t& first, std::int32_t& count,
+          Array1<float, seriesCapacity>& values, std::int32_t& status, int unit, ReaderTables& tables) {
+  static const fio::Format lineFormat("(a80)");
   fio::FileUnit& file = fio::external(unit);
+  TrrwState& state = tables.trrw;
 
   count = 0;
-  trrwState.textLines = 0;
-  trrwState.dataLines = 0;
-  trrwState.callNumber += 1;
+  state.textLines = 0;
+  state.dataLines = 0;
   status = std::max(status, 0) + 1;
   bool capacityWarned = false;
 
-  const auto end_of_data = [&] {
-    count = endOfData;
-    status = endOfData;
-    trrwState.callNumber = 0;
-  };
-
   for (;;) {
-    blank(buffer.ref(), 80);
-    if (read_one(file, lineFormat, In(buffer), Handles::both) != Outcome::ok) {
-      end_of_data();
+    Text<80> line;
+    if (read_one(file, lineFormat, In(line), Handles::both) != Outcome::ok) {
+      count = endOfData;
+      status = endOfData;
       return;
     }
 
     // A block that describes itself: `datar` reads it from this line on.
-    if (count == 0 && buffer.at(80) == '#') {
+    if (count == 0 && line.at(80) == '#') {
       fio::backspace_unit(unit);
-      datar(buffer, count, values, first, unit);
+      datar(line, count, values, first, unit);
       if (count < 0) {
-        end_of_data();
+        status = endOfData;
         return;
       }
-      name = buffer.view().substr(0, 8);
+      name = line.view().substr(0, 8);
       return;
     }
 
     // No year: not a line of this layout at all (empty lines included).
-    if (buffer.view().substr(8, 4).find_first_not_of(' ') == std::string_view::npos) continue;
+    if (line.view().substr(8, 4).find_first_not_of(' ') == std::string_view::npos) continue;
 
-    // The identifier takes 8 columns unless a minus sign of a long negative
-    // year reaches into column 8 or 7.
-    const fio::Format* split = &splitAfter8;
-    if (buffer.at(8) == '-') {
-      split = &splitAfter7;
-    } else if (buffer.at(7) == '-') {
-      split = &splitAfter6;
-    }
-    fio::InternalUnit record(buffer.view());
-    SeriesName identifier;
-    std::int32_t year = 0;
-    std::array<std::int32_t, 10> fields{};
-    const std::array<In, 3> targets{In(identifier), In(year), In::ints(fields)};
-    if (fio::read_formatted(record, *split, targets, Handles::both) != Outcome::ok) {
-      trrwState.textLines += 1;
-      if (trrwState.textLines > 25) {
-        fio::write_formatted(error_stream(), "(a)", {Out("sbr trrw:  over 25 text lines")});
-        fio::stop_run(1);
-      }
-      const std::array<Out, 1> shown{Out(buffer)};
-      fio::write_formatted(fio::console(), trrwState.textLines == 1 ? firstTitle : furtherTitle,
-                           shown);
+    DecadeLine decoded;
+    if (!decode_decade_line(line, decoded)) {
+      show_text_line(line, state);
       continue;
     }
 
-    trrwState.dataLines += 1;
+    state.dataLines += 1;
     std::int32_t taken = 10;
-    if (trrwState.dataLines == 1) {
-      name = identifier.view();
-      first = year;
-      taken = first_line_values(year);
+    if (state.dataLines == 1) {
+      name = decoded.identifier.view();
+      first = decoded.year;
+      taken = first_line_values(decoded.year);
     }
-    for (std::int32_t j = 0; j < taken; ++j) {
-      const std::int32_t v = fields[static_cast<std::size_t>(j)];
-      if (v == -9999) {
-        // Thousandths: the values so far were scaled as hundredths.
-        for (std::int32_t i = 1; i <= count; ++i) values[static_cast<std::size_t>(i)] *= 0.1f;
-        return;
-      }
-      if (v == 999) return;
-      if (count < seriesCapacity) {
-        count += 1;
-        values[static_cast<std::size_t>(count)] = static_cast<float>(v) * 0.01f;
-      } else if (!capacityWarned) {
-        warn(seriesTooLong);
-        capacityWarned = true;
-      }
-    }
+    if (take_decade_values(decoded, taken, values, count, capacityWarned)) return;
   }
 }
 
-bool aindx(SeriesStore& store, int unit, int headerLines, bool* seriesBegun) {
+bool aindx(SeriesStore& store, ReaderTables& tables, int unit, int headerLines, bool* seriesBegun) {
   static const fio::Format headerFormat("(a) ");
   static const fio::Format firstLineFormat("(a6,i4,T81,a8)  ");
   static const fio::Format decadeFormat("(10x,10(f4.3,i3))");
@@ -266,15 +265,15 @@ bool aindx(SeriesStore& store, int unit, int headerLines, bool* seriesBegun) {
   if (seriesBegun != nullptr) *seriesBegun = false;
 
   for (int h = 0; h < headerLines; ++h) {
-    fio::Text<80> header;
+    Text<80> header;
     if (read_one(file, headerFormat, In(header), Handles::end) == Outcome::end_of_file) {
       return true;
     }
   }
 
-  fio::Text<6> identifier;
+  Text<6> identifier;
   std::int32_t year = 0;
-  fio::Text<8> label;  // columns 81-88: read, not used
+  Text<8> label;  // columns 81-88: read, not used
   const std::array<In, 3> firstFields{In(identifier), In(year), In(label)};
   const Outcome firstLine = fio::read_formatted(file, firstLineFormat, firstFields, Handles::both);
   if (firstLine == Outcome::end_of_file) return true;
@@ -283,7 +282,7 @@ bool aindx(SeriesStore& store, int unit, int headerLines, bool* seriesBegun) {
   const std::int32_t row = store.nser;
   if (row < 1 || row > storeSeriesCapacity) {
     // The file holds a series the store has no room for: the data end here.
-    if (row > storeSeriesCapacity) warn(tooManySeries);
+    if (row > storeSeriesCapacity) warn_too_many_series(storeSeriesCapacity);
     return true;
   }
   if (seriesBegun != nullptr) *seriesBegun = true;
@@ -296,13 +295,13 @@ bool aindx(SeriesStore& store, int unit, int headerLines, bool* seriesBegun) {
   store.npts[k] = 0;
 
   std::int32_t pairs = first_line_values(year);
-  fio::Text<17> firstFormatText;
+  Text<17> firstFormatText;
   chronology_line_format(year, firstFormatText);
   const fio::Format firstFormat(firstFormatText.view());
   const fio::Format* format = &firstFormat;
 
   Array1<float, seriesCapacity>& values = store.y(k);
-  std::int32_t* depths = depthTable[row - 1];
+  std::array<std::int32_t, seriesCapacity>& depths = tables.depth[k - 1];
   bool capacityWarned = false;
   std::array<float, 10> index{};
   std::array<std::int32_t, 10> depth{};
@@ -319,15 +318,59 @@ bool aindx(SeriesStore& store, int unit, int headerLines, bool* seriesBegun) {
       if (n < seriesCapacity) {
         n += 1;
         values[static_cast<std::size_t>(n)] = index[j];
-        depths[n - 1] = depth[j];
+        depths[static_cast<std::size_t>(n) - 1] = depth[j];
       } else if (!capacityWarned) {
-        warn(seriesTooLong);
+        warn_series_too_long();
         capacityWarned = true;
       }
     }
     pairs = 10;
     format = &decadeFormat;
   }
+}
+
+void read_ring_width_file(int unit, SeriesStore& store, ReaderTables& tables) {
+  store.kind = "mr";
+  store.nser = 1;
+  std::int32_t status = 0;
+  bool tooMany = false;
+  for (;;) {
+    SeriesName name;
+    std::int32_t first = 0;
+    std::int32_t count = 0;
+    trrw(name, first, count, tables.decadeBuffer, status, unit, tables);
+    if (status == endOfData || count < 0) break;  // the end of the file ends the data
+    if (status <= 0) continue;
+    if (store.nser > storeSeriesCapacity) {
+      tooMany = true;
+      continue;
+    }
+    const std::int32_t k = store.nser;
+    store.names[k] = name.view();
+    store.first[k] = first;
+    store.npts[k] = count;
+    store.last[k] = first + count - 1;
+    fio::write_list(fio::console(), {k, store.names[k], store.first[k], store.last[k], store.npts[k]});
+    for (std::int32_t i = 1; i <= count; ++i) store.y(k)[i] = tables.decadeBuffer[i];
+    ++store.nser;
+  }
+  --store.nser;
+  if (tooMany) warn_too_many_series(storeSeriesCapacity);
+}
+
+void read_chronology_file(int unit, SeriesStore& store, ReaderTables& tables) {
+  store.kind = "ir";
+  store.nser = 1;
+  for (;;) {
+    bool begun = false;
+    const bool atEnd = aindx(store, tables, unit, 3, &begun);
+    if (begun && store.nser <= storeSeriesCapacity) {
+      store.last[store.nser] = store.npts[store.nser] + store.first[store.nser] - 1;
+      ++store.nser;
+    }
+    if (atEnd) break;
+  }
+  --store.nser;
 }
 
 }  // namespace varnelo

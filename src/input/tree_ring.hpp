@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "formatted_io/formatted_io.hpp"
+#include "records/reader_tables.hpp"
 #include "records/shared_records.hpp"
 
 namespace varnelo {
@@ -21,12 +22,11 @@ namespace varnelo {
 // first year in `first`. Values are scaled to units: thousandths for series
 // closed by -9999, hundredths for series closed by 999.
 //
-// `kind` names the layout the caller expects ("mr", decade ring widths).
 // Lines that are not data are shown under " title of data:"; more than 25
-// of them in one call stop the program (exit status 1).
+// of them in one call stop the program (exit status 1). The counts of one
+// call are kept in `tables`.
 void trrw(SeriesName& name, std::int32_t& first, std::int32_t& count,
-          Array1<float, seriesCapacity>& values, std::int32_t& status, int unit,
-          const fio::Text<2>& kind);
+          Array1<float, seriesCapacity>& values, std::int32_t& status, int unit, ReaderTables& tables);
 
 // Reads one self-described block from `unit`, starting at the next line:
 // a describing line "n   <first year> <count> <format>" (first year in
@@ -34,13 +34,14 @@ void trrw(SeriesName& name, std::int32_t& first, std::int32_t& count,
 // under that format. Every line read that does not begin with "n  " is
 // copied into `line`, so the caller finds the block's name in the last one.
 // `count` is -999 when the end of the file comes before a describing line.
-void datar(fio::Text<80>& line, std::int32_t& count, Array1<float, seriesCapacity>& values,
+void datar(Text<80>& line, std::int32_t& count, Array1<float, seriesCapacity>& values,
            std::int32_t& first, int unit);
 
 // Sets the first `length` characters of `text` to blanks (clipped to it).
-void blank(fio::TextRef text, int length);
+void blank(TextRef text, int length);
 
-// Reads the next chronology from `unit` into row store.nser: `headerLines`
+// Reads the next chronology from `unit` into row store.nser (its sample
+// depths into the depth table of `tables`): `headerLines`
 // header lines, then decade lines of index/sample-depth pairs up to the
 // pair 9990 / 0. Sets names, first and npts of that row and its values.
 //
@@ -52,12 +53,13 @@ void blank(fio::TextRef text, int length);
 // A row beyond the store's 10 is never written: the call then reports the
 // end of the data, with a warning when the file really holds another
 // series. An undecodable data line stops the program (exit status 1).
-bool aindx(SeriesStore& store, int unit, int headerLines, bool* seriesBegun = nullptr);
+bool aindx(SeriesStore& store, ReaderTables& tables, int unit, int headerLines,
+           bool* seriesBegun = nullptr);
 
 // The sample depths that `aindx` read, parallel to the store's values:
 // chronology_depth(k, i) belongs to value i of row k (both from 1); 0
-// outside the 10 x 50000 table. Kept for the whole run.
-std::int32_t chronology_depth(int row, int index);
+// outside the 10 x 50000 table.
+std::int32_t chronology_depth(const ReaderTables& tables, int row, int index);
 
 // Number of values that the first decade line of a series starting in
 // `year` holds: up to the end of its decade (1944: 6, -5: 5, -10: 10).
@@ -65,6 +67,15 @@ std::int32_t first_line_values(std::int32_t year);
 
 // The format of the first chronology line of a series starting in `year`,
 // assembled from "(  x,  (f4.3,i3))": 1944 gives "(38x, 6(f4.3,i3))".
-void chronology_line_format(std::int32_t year, fio::Text<17>& format);
+void chronology_line_format(std::int32_t year, Text<17>& format);
+
+// The whole of a decade ring-width file on `unit` into the store, one
+// `trrw` call a series, each listed on the console as it is read. Series
+// beyond the store's 10 are read and dropped with one warning.
+void read_ring_width_file(int unit, SeriesStore& store, ReaderTables& tables);
+
+// The whole of a chronology file on `unit` into the store: three header
+// lines before every series. A series cut off by the end of the file counts.
+void read_chronology_file(int unit, SeriesStore& store, ReaderTables& tables);
 
 }  // namespace varnelo

@@ -14,10 +14,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "input/column_readers.hpp"
+#include "input/layouts.hpp"
 #include "formatted_io/formatted_io.hpp"
-#include "input/row_readers.hpp"
-#include "input/tree_ring.hpp"
 #include "records/shared_records.hpp"
 
 namespace varnelo::fuzzing {
@@ -42,32 +40,16 @@ inline const std::string& scratch_file() {
   return path;
 }
 
+// The store and the readers' tables live for the whole fuzzing run, as
+// the session's do for the program's.
 inline SeriesStore& fuzz_store() {
   static SeriesStore s;
   return s;
 }
 
-// Decade ring widths, as the data-input dialogue loops over them.
-inline void read_all_decade_series(int unit) {
-  static Array1<float, seriesCapacity> buffer;
-  const fio::Text<2> kind("mr");
-  std::int32_t status = 0;
-  for (int calls = 0; calls < 1000000; ++calls) {
-    SeriesName name;
-    std::int32_t first = 0, count = 0;
-    trrw(name, first, count, buffer, status, unit, kind);
-    if (status == -999 || count < 0) return;
-  }
-}
-
-inline void read_all_chronologies(int unit, SeriesStore& s) {
-  s.nser = 1;
-  for (int calls = 0; calls < 1000000; ++calls) {
-    bool begun = false;
-    const bool atEnd = aindx(s, unit, 3, &begun);
-    if (begun && s.nser <= storeSeriesCapacity) ++s.nser;
-    if (atEnd) return;
-  }
+inline ReaderTables& fuzz_tables() {
+  static ReaderTables t;
+  return t;
 }
 
 // Runs one input; returns the exit status a stop asked for (-1: none).
@@ -97,15 +79,8 @@ inline int run_reader(const std::uint8_t* data, std::size_t size) {
   s.nser = 0;
   try {
     fio::open_old(kReaderUnit, scratch_file());
-    switch (reader) {
-      case 0: read_all_decade_series(kReaderUnit); break;
-      case 1: read_all_chronologies(kReaderUnit, s); break;
-      case 2: rd1col(kReaderUnit, s); break;
-      case 3: rd2col(kReaderUnit, s); break;
-      case 4: rdmcol(kReaderUnit, s); break;
-      case 5: rdmet(kReaderUnit, s); break;
-      default: rdrows(kReaderUnit, s); break;
-    }
+    // Reader r is the layout of format-menu answer r + 1.
+    find_layout(static_cast<std::int32_t>(reader) + 1)->read(kReaderUnit, s, fuzz_tables());
   } catch (const ReaderStopped& stop) {
     stopped = stop.status;
   }

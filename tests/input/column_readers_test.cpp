@@ -16,7 +16,7 @@ namespace {
 
 using namespace testing_support;
 
-using Reader = void (*)(int, SeriesStore&);
+
 
 // A text written with LF line ends, without its last line end(s).
 std::string without_final_newline(std::string_view lf) {
@@ -205,8 +205,8 @@ TEST(TwoColumnReader, PairOverTwoLinesTakesTheNextLinesFirstNumber) {
 
 TEST(TwoColumnReader, SkipAnswerOutOfRangeIsAskedAgain) {
   const ReaderRun run = run_reader_on(rd2col, "x y\n1 2\n", "-1\n-9\n1\n");
-  EXPECT_EQ(run.console, kSkipPromptText + " WARNING: enter a number between 0 and 99\n" + kSkipPromptText +
-                             " WARNING: enter a number between 0 and 99\n" + kSkipPromptText);
+  EXPECT_EQ(run.console, kSkipPromptText + " WARNING: the number of lines to skip must be between 0 and 99\n" + kSkipPromptText +
+                             " WARNING: the number of lines to skip must be between 0 and 99\n" + kSkipPromptText);
   // One line skipped: the heading, so "1 2" became the heading of a block
   // without pairs.
   ASSERT_EQ(run.store->nser, 1);
@@ -394,7 +394,7 @@ TEST(ColumnReaderCapacity, SingleColumnKeepsTenSeries) {
   EXPECT_EQ(s.names[10].view(), "s10     ");
   EXPECT_EQ(s.first[10], 1910);
   EXPECT_EQ(s.npts[10], 2);
-  EXPECT_EQ(run.console, " WARNING:  2 series beyond the first 10 were skipped\n");
+  EXPECT_EQ(run.console, " WARNING: the file holds more than 10 series; only the first 10 are kept\n");
 }
 
 TEST(ColumnReaderCapacity, SingleColumnKeeps50000Values) {
@@ -412,7 +412,7 @@ TEST(ColumnReaderCapacity, SingleColumnKeeps50000Values) {
   EXPECT_EQ(s.names[2].view(), "next    ");
   EXPECT_EQ(s.first[2], 5);
   EXPECT_EQ(s.npts[2], 1);
-  EXPECT_EQ(run.console, " WARNING:  3 values beyond 50000 per series were skipped\n");
+  EXPECT_EQ(run.console, " WARNING: a series holds more than 50000 values; the values beyond are skipped\n");
 }
 
 TEST(ColumnReaderCapacity, TwoColumnsKeepFivePairs) {
@@ -423,7 +423,7 @@ TEST(ColumnReaderCapacity, TwoColumnsKeepFivePairs) {
   ASSERT_EQ(s.nser, 5);
   EXPECT_EQ(s.names[10].view(), " P5     ");
   EXPECT_EQ(s.first[5], 5);
-  EXPECT_EQ(run.console, kSkipPromptText + " WARNING:  2 blocks beyond the first 5 were skipped\n");
+  EXPECT_EQ(run.console, kSkipPromptText + " WARNING: the file holds more than 5 series; only the first 5 are kept\n");
 }
 
 TEST(ColumnReaderCapacity, TwoColumnsKeep50000Pairs) {
@@ -438,7 +438,7 @@ TEST(ColumnReaderCapacity, TwoColumnsKeep50000Pairs) {
   EXPECT_EQ(s.last[1], 50000);  // the last pair kept, not the last pair read
   EXPECT_EQ(s.npts[2], 1);
   EXPECT_EQ(s.first[2], 7);
-  EXPECT_EQ(run.console, kSkipPromptText + " WARNING:  2 pairs beyond 50000 per block were skipped\n");
+  EXPECT_EQ(run.console, kSkipPromptText + " WARNING: a series holds more than 50000 values; the values beyond are skipped\n");
 }
 
 TEST(ColumnReaderCapacity, MultiColumnKeeps50000Lines) {
@@ -450,7 +450,7 @@ TEST(ColumnReaderCapacity, MultiColumnKeeps50000Lines) {
   EXPECT_EQ(s.npts[1], 49999);  // the heading is one of the 50000 lines
   EXPECT_EQ(s.first[1], 1);
   EXPECT_EQ(s.last[1], 49999);
-  EXPECT_EQ(run.console, kMultiPromptText + " WARNING:  3 lines beyond the first 50000 were skipped\n");
+  EXPECT_EQ(run.console, kMultiPromptText + " WARNING: a series holds more than 50000 values; the values beyond are skipped\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -482,9 +482,10 @@ TEST(ColumnReaderExamples, ExampleFilesRead) {
 // that nothing it holds is left behind as a leak when the process exits.
 void run_until_stop(Reader reader, const std::string& path, std::string_view answers, const std::string& consolePath) {
   static SeriesStore store;
+  static ReaderTables tables;
   CapturedConsole con(answers, consolePath);
   fio::open_old(kDataUnit, path);
-  reader(kDataUnit, store);
+  reader(kDataUnit, store, tables);
 }
 
 TEST(ColumnReaderDeathTest, StopsWithItsMessage) {
@@ -503,10 +504,6 @@ TEST(ColumnReaderDeathTest, StopsWithItsMessage) {
       {"name line then the end", rd1col, "abscdef\n", "\n", iyr + "        Series: abscdef  Number:     1\n" + exitPause},
       {"second block", rd1col, "abscdef\n1771\n0.1\nbbscdef\n\n17.5\n", "\n",
        iyr + "        Series: bbscdef  Number:     2\n" + exitPause},
-      // "*******" reads as the token "*", so a filler typed as seven asterisks
-      // leaves "*" to be converted.
-      {"filler typed in full", rdmcol, file_text(data_path("hktc_stars.txt")), "0\n6\n*******\n",
-       kMultiPromptText + " Error reading ys values check sentinel if ******* enter *\n"},
       {"year not a number", rdmcol, "YEAR A\n19x4 1.5\n", "0\n2\n*\n", kMultiPromptText + " error reading iyr\n"},
   };
   for (const Case& c : cases) {

@@ -150,7 +150,7 @@ TEST(MonthlyRdmet, MoreThanTenBlocksKeepsTheFirstTen) {
   EXPECT_EQ(s.names[10].view(), "Cell__10");
   EXPECT_EQ(s.first[10], 1910);
   EXPECT_EQ(s.npts[10], 2);
-  EXPECT_NE(run.console.find(" WARNING: file holds more than 10 series; the first 10 are kept\n"),
+  EXPECT_NE(run.console.find(" WARNING: the file holds more than 10 series; only the first 10 are kept\n"),
             std::string::npos);
 }
 
@@ -167,7 +167,7 @@ TEST(MonthlyRdmet, BlockLongerThanTheStoreKeepsTheRowsThatFit) {
   EXPECT_FLOAT_EQ(s.y(1)[49992], 12.0f);
   EXPECT_EQ(s.npts[2], 12);
   EXPECT_FLOAT_EQ(s.y(2)[1], 5.0f);
-  EXPECT_NE(run.console.find(" WARNING: block longer than 50000 values; the rows beyond are skipped\n"),
+  EXPECT_NE(run.console.find(" WARNING: a series holds more than 50000 values; the values beyond are skipped\n"),
             std::string::npos);
 }
 
@@ -324,7 +324,7 @@ TEST(RowReadersRdrows, MoreRowsThanTheStoreWithColumns) {
   ASSERT_EQ(run.store->nser, 1);
   EXPECT_EQ(run.store->npts[1], seriesCapacity);
   EXPECT_FLOAT_EQ(run.store->y(1)[50000], 2.5f);
-  EXPECT_NE(run.console.find(" WARNING: more than 50000 rows; the rows beyond are skipped\n"),
+  EXPECT_NE(run.console.find(" WARNING: a series holds more than 50000 values; the values beyond are skipped\n"),
             std::string::npos);
 }
 

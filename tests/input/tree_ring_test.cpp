@@ -60,13 +60,12 @@ DecadeRead read_decade_file(const std::string& path) {
   DecadeRead result;
   CapturedConsole console;
   fio::open_old(kDataUnit, path);
-  const fio::Text<2> kind("mr");
   std::int32_t status = 0;
   for (int call = 0; call < 100000; ++call) {
     SeriesName name;
     std::int32_t first = 0;
     std::int32_t count = 0;
-    trrw(name, first, count, buffer, status, kDataUnit, kind);
+    trrw(name, first, count, buffer, status, kDataUnit, test_tables());
     if (status == -999) {
       result.finalStatus = status;
       result.finalCount = count;
@@ -329,7 +328,7 @@ void first_trrw_call_on(const std::string& path) {
   std::int32_t count = 0;
   std::int32_t status = 0;
   fio::open_old(kDataUnit, path);
-  trrw(name, first, count, buffer, status, kDataUnit, fio::Text<2>("mr"));
+  trrw(name, first, count, buffer, status, kDataUnit, test_tables());
 }
 
 TEST(TreeRingTrrwDeathTest, TwentySixTextLinesStopTheProgram) {
@@ -430,7 +429,7 @@ TEST(TreeRingTrrw, SelfDescribedBlockFailures) {
     std::int32_t count = 0;
     std::int32_t status = 0;
     fio::open_old(kDataUnit, file.path());
-    trrw(name, first, count, buffer, status, kDataUnit, fio::Text<2>("mr"));
+    trrw(name, first, count, buffer, status, kDataUnit, test_tables());
     fio::close_unit(kDataUnit);
     EXPECT_EQ(count, c.count);
     if (c.count > 0) {
@@ -465,7 +464,7 @@ TEST(TreeRingTrrw, SeriesLongerThanTheStoreKeepsItsFirst50000Values) {
   ASSERT_EQ(read.series.size(), 1u);
   ASSERT_EQ(read.series[0].count, seriesCapacity);
   EXPECT_FLOAT_EQ(read.series[0].value(50000), 0.123f);
-  EXPECT_EQ(read.console, " WARNING: series longer than 50000 values; the values beyond are skipped\n");
+  EXPECT_EQ(read.console, " WARNING: a series holds more than 50000 values; the values beyond are skipped\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -473,29 +472,15 @@ TEST(TreeRingTrrw, SeriesLongerThanTheStoreKeepsItsFirst50000Values) {
 
 struct ChronologyRead {
   std::unique_ptr<SeriesStore> store = std::make_unique<SeriesStore>();
-  std::int32_t begunCalls = 0;
   std::string console;
 };
 
-// Calls aindx the way the data-input dialogue does: one series per call
-// into row nser, as long as the end of the file has not been reported.
-ChronologyRead read_chronology_file(const std::string& path) {
+// Reads a whole chronology file as the data-input dialogue does.
+ChronologyRead load_chronology_file(const std::string& path) {
   ChronologyRead r;
   CapturedConsole console;
   fio::open_old(kDataUnit, path);
-  r.store->nser = 1;
-  for (int call = 0; call < 1000; ++call) {
-    bool begun = false;
-    const bool atEnd = aindx(*r.store, kDataUnit, 3, &begun);
-    if (begun) {
-      ++r.begunCalls;
-      const std::size_t k = static_cast<std::size_t>(r.store->nser);
-      r.store->last[k] = r.store->npts[k] + r.store->first[k] - 1;
-      ++r.store->nser;
-    }
-    if (atEnd) break;
-  }
-  --r.store->nser;
+  read_chronology_file(kDataUnit, *r.store, test_tables());
   fio::close_unit(kDataUnit);
   r.console = console.text();
   return r;
@@ -503,7 +488,7 @@ ChronologyRead read_chronology_file(const std::string& path) {
 
 ChronologyRead read_chronology_text(std::string_view content) {
   const TempFile file(content);
-  return read_chronology_file(file.path());
+  return load_chronology_file(file.path());
 }
 
 struct ChronologySeries {
@@ -525,7 +510,7 @@ void expect_chronology(const SeriesStore& s, std::size_t k, const ChronologySeri
   EXPECT_FLOAT_EQ(s.y(k)[1], e.value1);
   EXPECT_FLOAT_EQ(s.y(k)[2], e.value2);
   EXPECT_FLOAT_EQ(s.y(k)[static_cast<std::size_t>(e.npts)], e.lastValue);
-  EXPECT_EQ(chronology_depth(static_cast<int>(k), 1), e.depth1);
+  EXPECT_EQ(chronology_depth(test_tables(), static_cast<int>(k), 1), e.depth1);
 }
 
 TEST(TreeRingAindx, HelpExampleHoldsTwoBlocks) {
@@ -547,7 +532,7 @@ TEST(TreeRingAindx, HelpExampleHoldsTwoBlocks) {
     ASSERT_EQ(r.store->nser, 2);
     expect_chronology(*r.store, 1, {"tst1a.  ", 1950, 53, 0.356f, 0.439f, 0.444f, 5});
     expect_chronology(*r.store, 2, {"tst1a.  ", 1950, 53, 1.12f, 1.264f, 0.744f, 5});
-    EXPECT_EQ(chronology_depth(1, 53), 18);
+    EXPECT_EQ(chronology_depth(test_tables(), 1, 53), 18);
     EXPECT_EQ(r.console, "");
   }
 }
@@ -565,7 +550,7 @@ TEST(TreeRingAindx, EachCallReadsOneSeriesAndThenReportsTheEnd) {
   for (const Step& s : steps) {
     store->nser = s.row;
     bool begun = !s.begun;
-    EXPECT_EQ(aindx(*store, kDataUnit, 3, &begun), s.atEnd) << "row " << s.row;
+    EXPECT_EQ(aindx(*store, test_tables(), kDataUnit, 3, &begun), s.atEnd) << "row " << s.row;
     EXPECT_EQ(begun, s.begun) << "row " << s.row;
   }
   fio::close_unit(kDataUnit);
@@ -616,14 +601,12 @@ TEST(TreeRingAindx, FirstLineStartsAtItsYear) {
 
 TEST(TreeRingAindx, SeriesCutOffByTheEndOfTheFileKeepsItsPairs) {
   const ChronologyRead r = read_chronology_text(chronology_from(1953, 3));
-  EXPECT_EQ(r.begunCalls, 1);
   ASSERT_EQ(r.store->nser, 1);
   expect_chronology(*r.store, 1, {"ABC123  ", 1953, 27, 0.1f, 0.101f, 0.126f, 7});
 }
 
 TEST(TreeRingAindx, HeadersAloneHoldNoSeries) {
   const ChronologyRead r = read_chronology_text("one\ntwo\nthree\n");
-  EXPECT_EQ(r.begunCalls, 0);
   EXPECT_EQ(r.store->nser, 0);
 }
 
@@ -641,7 +624,7 @@ TEST(TreeRingAindx, MoreThanTenSeriesKeepsTheFirstTen) {
     EXPECT_EQ(r.store->first[k], 1900 + 10 * static_cast<std::int32_t>(k - 1)) << k;
     EXPECT_EQ(r.store->npts[k], 10) << k;
   }
-  EXPECT_EQ(r.console, " WARNING: file holds more than 10 series; the first 10 are kept\n");
+  EXPECT_EQ(r.console, " WARNING: the file holds more than 10 series; only the first 10 are kept\n");
 }
 
 TEST(TreeRingAindx, ExactlyTenSeriesGiveNoWarning) {
@@ -666,8 +649,8 @@ TEST(TreeRingAindx, SeriesLongerThanTheStoreKeepsItsFirst50000Values) {
   ASSERT_EQ(r.store->nser, 1);
   EXPECT_EQ(r.store->npts[1], seriesCapacity);
   EXPECT_FLOAT_EQ(r.store->y(1)[50000], 0.123f);
-  EXPECT_EQ(chronology_depth(1, seriesCapacity), 7);
-  EXPECT_EQ(r.console, " WARNING: series longer than 50000 values; the values beyond are skipped\n");
+  EXPECT_EQ(chronology_depth(test_tables(), 1, seriesCapacity), 7);
+  EXPECT_EQ(r.console, " WARNING: a series holds more than 50000 values; the values beyond are skipped\n");
 }
 
 TEST(TreeRingAindxDeathTest, UndecodableLinesStopTheProgram) {
@@ -691,7 +674,7 @@ TEST(TreeRingAindxDeathTest, UndecodableLinesStopTheProgram) {
           store->nser = 1;
           fio::open_old(kDataUnit, file.path());
           for (int call = 0; call < 10; ++call) {
-            if (aindx(*store, kDataUnit, 3)) break;
+            if (aindx(*store, test_tables(), kDataUnit, 3)) break;
           }
           std::exit(0);
         },
@@ -829,7 +812,7 @@ TEST(TreeRingRealFiles, ChronologyFilesGiveTheirSeriesAndYears) {
   };
   for (const ChronologyFile& f : files) {
     SCOPED_TRACE(std::string(f.file));
-    const ChronologyRead r = read_chronology_file(data_path(f.file));
+    const ChronologyRead r = load_chronology_file(data_path(f.file));
     ASSERT_EQ(r.store->nser, f.series);
     for (std::size_t k = 1; k <= static_cast<std::size_t>(f.series); ++k) {
       const SeriesStore& s = *r.store;
@@ -839,13 +822,13 @@ TEST(TreeRingRealFiles, ChronologyFilesGiveTheirSeriesAndYears) {
       if (f.lowestDepth == 0) continue;
       float lo = s.y(k)[1];
       float hi = lo;
-      std::int32_t dlo = chronology_depth(static_cast<int>(k), 1);
+      std::int32_t dlo = chronology_depth(test_tables(), static_cast<int>(k), 1);
       std::int32_t dhi = dlo;
       for (std::int32_t i = 1; i <= s.npts[k]; ++i) {
         lo = std::min(lo, s.y(k)[static_cast<std::size_t>(i)]);
         hi = std::max(hi, s.y(k)[static_cast<std::size_t>(i)]);
-        dlo = std::min(dlo, chronology_depth(static_cast<int>(k), i));
-        dhi = std::max(dhi, chronology_depth(static_cast<int>(k), i));
+        dlo = std::min(dlo, chronology_depth(test_tables(), static_cast<int>(k), i));
+        dhi = std::max(dhi, chronology_depth(test_tables(), static_cast<int>(k), i));
       }
       EXPECT_FLOAT_EQ(lo, f.lowest);
       EXPECT_FLOAT_EQ(hi, f.highest);
@@ -868,7 +851,7 @@ TEST(TreeRingRealFiles, ChronologyIdentifiersAndFirstValues) {
                         {"Tucson5.crn", "RUSS12  ", {0.790f, 1.144f, 1.063f, 1.095f}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file));
-    const ChronologyRead r = read_chronology_file(data_path(c.file));
+    const ChronologyRead r = load_chronology_file(data_path(c.file));
     ASSERT_EQ(static_cast<std::size_t>(r.store->nser), c.firstValues.size());
     for (std::size_t k = 1; k <= c.firstValues.size(); ++k) {
       EXPECT_EQ(r.store->names[k].view(), c.name);
@@ -883,7 +866,7 @@ TEST(TreeRingExamples, ExampleFilesLoad) {
   ASSERT_EQ(widths.series.size(), 3u);
   EXPECT_EQ(widths.series[1].first, 1739);
   EXPECT_EQ(widths.series[1].last(), 1978);
-  const ChronologyRead chronology = read_chronology_file(folder + "/Tucson2.crn");
+  const ChronologyRead chronology = load_chronology_file(folder + "/Tucson2.crn");
   ASSERT_EQ(chronology.store->nser, 1);
   EXPECT_EQ(chronology.store->first[1], 1814);
   EXPECT_EQ(chronology.store->last[1], 1995);

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "formatted_io/formatted_io.hpp"
+#include "records/reader_tables.hpp"
 #include "records/shared_records.hpp"
 
 namespace varnelo::testing_support {
@@ -143,24 +144,35 @@ class CapturedConsole {
 // What one reader call left: the store it filled and its console text.
 struct ReaderRun {
   std::unique_ptr<SeriesStore> store = std::make_unique<SeriesStore>();
+  std::unique_ptr<ReaderTables> tables = std::make_unique<ReaderTables>();
   std::string console;
 };
 
+// The readers' tables shared by the tests of one program, as the session
+// holds them for the whole run.
+inline ReaderTables& test_tables() {
+  static ReaderTables tables;
+  return tables;
+}
+
+// A reader of one layout.
+using Reader = void (*)(int, SeriesStore&, ReaderTables&);
+
 // One call of `reader` on the file at `path`, open on kDataUnit, with
 // `answers` typed at its prompts.
-inline ReaderRun run_reader(void (*reader)(int, SeriesStore&), const std::string& path,
+inline ReaderRun run_reader(Reader reader, const std::string& path,
                             std::string_view answers = {}) {
   ReaderRun run;
   CapturedConsole console(answers);
   fio::open_old(kDataUnit, path);
-  reader(kDataUnit, *run.store);
+  reader(kDataUnit, *run.store, *run.tables);
   fio::close_unit(kDataUnit);
   run.console = console.text();
   return run;
 }
 
 // One call of `reader` on a temporary file holding `content`.
-inline ReaderRun run_reader_on(void (*reader)(int, SeriesStore&), std::string_view content,
+inline ReaderRun run_reader_on(Reader reader, std::string_view content,
                                std::string_view answers = {}) {
   const TempFile file(content);
   return run_reader(reader, file.path(), answers);

@@ -10,4 +10,13 @@ namespace varnelo {
 // `fileName` for the preview.
 void dathlp(int unit, const FileName& fileName);
 
+// The example screens of the seven layouts, each followed by its pause.
+void help_ring_widths();
+void help_chronologies();
+void help_single_column();
+void help_two_column();
+void help_multiple_columns();
+void help_monthly_climate();
+void help_rows();
+
 }  // namespace varnelo

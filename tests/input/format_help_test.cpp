@@ -2,7 +2,7 @@
 // (its fixed lines, its example data, its pauses), the file preview, and the
 // examples taken as data files for the readers of their layouts.
 #include "formatted_io/formatted_io.hpp"
-#include "input/dathlp.hpp"
+#include "input/format_help.hpp"
 
 #include <gtest/gtest.h>
 
@@ -499,12 +499,11 @@ TEST(HelpExamplesAsData, RingWidths) {
   std::vector<Series> got;
   auto values = std::make_unique<Array1<float, seriesCapacity>>();
   load_example(ex[0], "", [&](SeriesStore&) {
-    const fio::Text<2> kind("mr");
     std::int32_t status = 0;
     for (int calls = 0; calls < 10; ++calls) {
       SeriesName name;
       std::int32_t first = 0, count = 0;
-      trrw(name, first, count, *values, status, kDataUnit, kind);
+      trrw(name, first, count, *values, status, kDataUnit, test_tables());
       if (status == -999) break;
       got.push_back({std::string(name.view()), first, count, (*values)[1], (*values)[static_cast<std::size_t>(count)]});
     }
@@ -524,16 +523,7 @@ TEST(HelpExamplesAsData, RingWidths) {
 TEST(HelpExamplesAsData, Chronologies) {
   const std::vector<std::string> ex = screen_examples("2");
   ASSERT_EQ(ex.size(), 1u);
-  const auto s = load_example(ex[0], "", [](SeriesStore& st) {
-    st.nser = 1;
-    for (int calls = 0; calls < 10; ++calls) {
-      bool begun = false;
-      const bool atEnd = aindx(st, kDataUnit, 3, &begun);
-      if (begun) ++st.nser;
-      if (atEnd) break;
-    }
-    --st.nser;
-  });
+  const auto s = load_example(ex[0], "", [](SeriesStore& st) { read_chronology_file(kDataUnit, st, test_tables()); });
   ASSERT_EQ(s->nser, 2);
   for (std::size_t k = 1; k <= 2; ++k) {
     SCOPED_TRACE(k);
@@ -550,7 +540,7 @@ TEST(HelpExamplesAsData, Chronologies) {
 TEST(HelpExamplesAsData, SingleColumn) {
   const std::vector<std::string> ex = screen_examples("3");
   ASSERT_EQ(ex.size(), 1u);
-  const auto s = load_example(ex[0], "", [](SeriesStore& st) { rd1col(kDataUnit, st); });
+  const auto s = load_example(ex[0], "", [](SeriesStore& st) { rd1col(kDataUnit, st, test_tables()); });
   ASSERT_EQ(s->nser, 3);
   const char* names[] = {"abscdef ", "bbscdef ", "cbscdef "};
   const float firstValues[] = {0.1f, 0.2f, 0.3f};
@@ -567,7 +557,7 @@ TEST(HelpExamplesAsData, SingleColumn) {
 TEST(HelpExamplesAsData, TwoColumns) {
   const std::vector<std::string> ex = screen_examples("4");
   ASSERT_EQ(ex.size(), 1u);
-  const auto s = load_example(ex[0], "0\n", [](SeriesStore& st) { rd2col(kDataUnit, st); });
+  const auto s = load_example(ex[0], "0\n", [](SeriesStore& st) { rd2col(kDataUnit, st, test_tables()); });
   ASSERT_EQ(s->nser, 2);
   EXPECT_EQ(s->names[1].view(), "Age     ");
   EXPECT_EQ(s->names[2].view(), " Ti1 (%)");
@@ -582,7 +572,7 @@ TEST(HelpExamplesAsData, TwoColumns) {
 TEST(HelpExamplesAsData, MultipleColumns) {
   const std::vector<std::string> ex = screen_examples("5");
   ASSERT_EQ(ex.size(), 2u);
-  const auto stars = load_example(ex[0], "0\n6\n*\n", [](SeriesStore& st) { rdmcol(kDataUnit, st); });
+  const auto stars = load_example(ex[0], "0\n6\n*\n", [](SeriesStore& st) { rdmcol(kDataUnit, st, test_tables()); });
   ASSERT_EQ(stars->nser, 6);  // columns, the year column included
   EXPECT_EQ(stars->names[1].view(), "HKTC01A ");
   EXPECT_EQ(stars->first[1], 1945);
@@ -590,7 +580,7 @@ TEST(HelpExamplesAsData, MultipleColumns) {
   EXPECT_EQ(stars->npts[3], 10);
   EXPECT_EQ(stars->first[5], 1953);
 
-  const auto minus = load_example(ex[1], "0\n6\n-9.9\n", [](SeriesStore& st) { rdmcol(kDataUnit, st); });
+  const auto minus = load_example(ex[1], "0\n6\n-9.9\n", [](SeriesStore& st) { rdmcol(kDataUnit, st, test_tables()); });
   ASSERT_EQ(minus->nser, 6);
   EXPECT_EQ(minus->first[1], 1945);
   EXPECT_EQ(minus->npts[5], 0);
@@ -599,7 +589,7 @@ TEST(HelpExamplesAsData, MultipleColumns) {
 TEST(HelpExamplesAsData, MonthlyClimate) {
   const std::vector<std::string> ex = screen_examples("6");
   ASSERT_EQ(ex.size(), 1u);
-  const auto s = load_example(ex[0], "5\n12\n0.01\n", [](SeriesStore& st) { rdmet(kDataUnit, st); });
+  const auto s = load_example(ex[0], "5\n12\n0.01\n", [](SeriesStore& st) { rdmet(kDataUnit, st, test_tables()); });
   ASSERT_EQ(s->nser, 2);
   EXPECT_EQ(s->names[1].view(), "Cell___1");
   EXPECT_EQ(s->names[2].view(), "Cell___2");

@@ -1,13 +1,11 @@
 // The data-input dialogue: format menu, reading, series selection, listing.
-#include "input/setup.hpp"
+#include "input/data_input.hpp"
 
 #include <cmath>
 
-#include "input/column_readers.hpp"
-#include "input/dathlp.hpp"
 #include "formatted_io/formatted_io.hpp"
-#include "input/row_readers.hpp"
-#include "input/tree_ring.hpp"
+#include "input/format_help.hpp"
+#include "input/layouts.hpp"
 
 namespace varnelo {
 namespace {
@@ -18,30 +16,11 @@ using fio::Out;
 
 constexpr std::string_view kTryAgain = "             Hit RETURN to try again";
 
-// Every series of the data file, kept for the whole run so that another
-// series can be chosen without reading the file again.
-SeriesStore& store() {
-  static SeriesStore s;
-  return s;
-}
-
-// Scratch buffer for the decade reader, which hands over one series a call.
-Array1<float, seriesCapacity>& decade_buffer() {
-  static Array1<float, seriesCapacity> b;
-  return b;
-}
-
 int format_menu() {
   auto& c = console();
   fio::write_formatted(c, "(/1x,'____    Input Data Format Menu     ____') ");
   fio::write_formatted(c, "(1x,'________________________________________') ");
-  fio::write_formatted(c, "(1x,'Raw ring-widths (decade)             [1] ')");
-  fio::write_formatted(c, "(1x,'Chronologies (index)                 [2] ')");
-  fio::write_formatted(c, "(1x,'Single Column                        [3]') ");
-  fio::write_formatted(c, "(1x,'Two Column                           [4]') ");
-  fio::write_formatted(c, "(1x,'Multiple Columns                     [5]') ");
-  fio::write_formatted(c, "(1x,'Monthly Climate [TSF]                [6]') ");
-  fio::write_formatted(c, "(1x,'Other                                [7]') ");
+  for (const Layout& layout : layouts()) fio::write_formatted(c, layout.formatMenuLine);
   fio::write_formatted(c, "(1x,'Enter zero for help                  [0]  ')   ");
   fio::write_formatted(c, "(1x,'________________________________________') ");
   fio::write_formatted(c, "(1x,'Enter a value between       [0-7]   : ',$) ");
@@ -51,58 +30,8 @@ int format_menu() {
   return answer;
 }
 
-// Answer 1: decade ring widths, one series per reader call until the end of
-// the file. Series beyond the store's capacity are read and dropped.
-void read_decade_series(int unit, SeriesStore& s) {
-  s.kind = "mr";
-  s.nser = 1;
-  std::int32_t status = 0;
-  std::int32_t skipped = 0;
-  for (;;) {
-    SeriesName name;
-    std::int32_t first = 0;
-    std::int32_t count = 0;
-    trrw(name, first, count, decade_buffer(), status, unit, s.kind);
-    if (status == -999 || count < 0) break;  // the end of the file ends the data
-    if (status <= 0) continue;
-    if (s.nser > storeSeriesCapacity) {
-      ++skipped;
-      continue;
-    }
-    const std::int32_t k = s.nser;
-    s.names[k] = name.view();
-    s.first[k] = first;
-    s.npts[k] = count;
-    s.last[k] = first + count - 1;
-    fio::write_list(console(), {k, s.names[k], s.first[k], s.last[k], s.npts[k]});
-    for (std::int32_t i = 1; i <= count; ++i) s.y(k)[i] = decade_buffer()[i];
-    ++s.nser;
-  }
-  --s.nser;
-  if (skipped > 0) {
-    fio::write_list(console(), {"WARNING: the file holds", storeSeriesCapacity + skipped,
-                                "series; only the first", storeSeriesCapacity, "are kept"});
-  }
-}
-
-// Answer 2: chronology indices, three header lines before every series.
-void read_chronologies(int unit, SeriesStore& s) {
-  s.kind = "ir";
-  s.nser = 1;
-  for (;;) {
-    bool begun = false;
-    const bool atEnd = aindx(s, unit, 3, &begun);
-    if (begun && s.nser <= storeSeriesCapacity) {
-      s.last[s.nser] = s.npts[s.nser] + s.first[s.nser] - 1;
-      ++s.nser;
-    }
-    if (atEnd) break;
-  }
-  --s.nser;
-}
-
 // Runs the format menu until a reader has found at least one series.
-void read_file(int unit, const FileName& fileName, SeriesStore& s) {
+void read_file(int unit, const FileName& fileName, SeriesStore& s, ReaderTables& tables) {
   auto& c = console();
   for (;;) {
     const int answer = format_menu();
@@ -110,7 +39,8 @@ void read_file(int unit, const FileName& fileName, SeriesStore& s) {
       dathlp(unit, fileName);
       continue;
     }
-    if (answer < 0 || answer > 7) {
+    const Layout* layout = find_layout(answer);
+    if (layout == nullptr) {
       fio::write_formatted(c, "(/1x,'WARNING: You must enter a value between 0 and 7') ");
       fio::pause_line(kTryAgain);
       continue;
@@ -118,28 +48,13 @@ void read_file(int unit, const FileName& fileName, SeriesStore& s) {
     fio::open_old(unit, fileName.view());
     s.layout = answer;
     s.nser = 0;
-    switch (answer) {
-      case 1:
-        read_decade_series(unit, s);
-        if (s.nser <= 0) {
-          fio::write_formatted(c, "(/1x,'WARNING: There was an error reading data')");
-          fio::write_formatted(c, "(1x,'Hit RETURN to Try again or bail out now')  ");
-          fio::close_unit(unit);
-          continue;
-        }
-        break;
-      case 2: read_chronologies(unit, s); break;
-      case 3: rd1col(unit, s); break;
-      case 4: rd2col(unit, s); break;
-      case 5:
-        rdmcol(unit, s);
-        s.nser = s.nser - 1;  // the reader counts the year column too
-        break;
-      case 6: rdmet(unit, s); break;
-      case 7: rdrows(unit, s); break;
-      default: break;
-    }
+    layout->read(unit, s, tables);
     fio::close_unit(unit);
+    if (s.nser <= 0 && layout->ownNoSeriesWarning) {
+      fio::write_formatted(c, "(/1x,'WARNING: There was an error reading data')");
+      fio::write_formatted(c, "(1x,'Hit RETURN to Try again or bail out now')  ");
+      continue;
+    }
     if (s.nser <= 0) {
       // Nothing to choose from: say so and let the user pick another layout.
       fio::write_formatted(c, "(/1x,'WARNING: no series found in ',a,' read as layout ',i1)",
@@ -147,7 +62,7 @@ void read_file(int unit, const FileName& fileName, SeriesStore& s) {
       fio::pause_line(kTryAgain);
       continue;
     }
-    if (answer == 2) {
+    if (layout->reportsSeriesCount) {
       fio::write_formatted(c, "(1x,i3,' series read successfully') ", {s.nser});
     } else {
       fio::write_formatted(c, "(/1x,'Input data read successfully')");
@@ -226,12 +141,10 @@ bool yes_no() {
 
 }  // namespace
 
-const SeriesStore& series_store() { return store(); }
-
-void setup(int unit, const FileName& fileName, int capacity, TimeSeries& series, int& reselect) {
+void setup(int unit, const FileName& fileName, int capacity, TimeSeries& series, int& reselect,
+           SeriesStore& s, ReaderTables& tables) {
   auto& c = console();
-  SeriesStore& s = store();
-  if (reselect != 1) read_file(unit, fileName, s);
+  if (reselect != 1) read_file(unit, fileName, s, tables);
   reselect = 0;
   for (;;) {
     selection_menu(s);
@@ -242,23 +155,16 @@ void setup(int unit, const FileName& fileName, int capacity, TimeSeries& series,
       fio::pause_line(kTryAgain);
       continue;
     }
-    const std::int32_t count = s.npts[static_cast<std::size_t>(choice)];
+    // Every listed series can be chosen; one that cannot be analysed (too
+    // short, or time values that do not increase) is refused by the run.
+    const std::int32_t count = std::min(s.npts[static_cast<std::size_t>(choice)], capacity);
     const float dt = build_time_values(s, choice, count);
-    if (count < 3 || count > capacity || !(dt > 0.0f) || !std::isfinite(dt)) {
-      // Too short, or no forward time step: there is nothing to analyse.
-      fio::write_formatted(c,
-                           "(/1x,'WARNING: series',i3,' cannot be analysed: it needs at least 3 values',"
-                           "' and increasing time values')",
-                           {choice});
-      fio::pause_line(kTryAgain);
-      continue;
-    }
     const std::size_t row = s.layout == 4 ? 2 * static_cast<std::size_t>(choice) : static_cast<std::size_t>(choice);
     series.count = count;
     series.title = s.names[row].view();
     series.dt = dt;
     for (std::int32_t i = 1; i <= count; ++i) series.values[static_cast<std::size_t>(i)] = s.y(row)[static_cast<std::size_t>(i)];
-    if (uneven_steps(s, count, dt)) {
+    if (dt > 0.0f && std::isfinite(dt) && uneven_steps(s, count, dt)) {
       fio::write_list(c, {"NOTE: the time steps are unequal; the series is analysed as evenly"
                           " spaced with dt =", dt});
     }

@@ -11,7 +11,8 @@
 // The file preview shows the user's own file under a column ruler. A tab in
 // the file is shown as one blank, so that every later character of the line
 // still stands under the ruler digit of its column.
-#include "input/dathlp.hpp"
+#include "input/format_help.hpp"
+#include "input/layouts.hpp"
 
 #include <cstdint>
 #include <span>
@@ -39,15 +40,8 @@ constexpr std::string_view kDots = "(1x,'......')";
 
 constexpr std::string_view kIntro = "(/1x,'Select a file type to see an example.')   ";
 
-constexpr std::string_view kMenu[] = {
-    "(/1x,'_____   Input Format Help Menu    _____') ",
-    "(1x,'Raw ring-widths (decade)             [1] ')",
-    "(1x,'Chronologies (index)                 [2] ')",
-    "(1x,'Single Column                        [3]') ",
-    "(1x,'Two Column                           [4]') ",
-    "(1x,'Multiple Columns                     [5]') ",
-    "(1x,'Monthly Climate                      [6]') ",
-    "(1x,'Other                                [7]') ",
+constexpr std::string_view kMenuTitle = "(/1x,'_____   Input Format Help Menu    _____') ";
+constexpr std::string_view kMenuTail[] = {
     "(1x,'Enter zero when finished             [0]') ",
     "(1x,'Enter H for further help') ",
     "(1x,'________________________________________') ",
@@ -326,24 +320,6 @@ void show_climate_screen(Lines intro, Lines cells, std::string_view pause) {
   show(cells, pause);
 }
 
-void show_screen(std::int32_t answer) {
-  switch (answer) {
-    case 1: show(kRingWidths, kContinue); break;
-    case 2: show(kChronology, kContinue); break;
-    case 3: show(kSingleColumn, kContinue); break;
-    case 4: show(kTwoColumn, kContinue); break;
-    case 5:
-      show(kMultiColumnTitle, " Input: 2 sentinel = *******  <Hit Return to continue>");
-      show(kMultiColumnSecond, " Input: 2 sentinel = -9.9  <Hit Return to continue>");
-      break;
-    case 6: show_climate_screen(kMonthlyIntro, kMonthlyCells, " Input: lskip = 5, nvar = 12, mult = 0.01  <Hit Return to continue>"); break;
-    case 7:
-      show_climate_screen(kRowsIntro, kRowsCells, " Input: lskip = 5, number of rows = 4, rfmt= (1x,i4,7x,f7.2)  <Hit Return to continue>");
-      break;
-    default: fio::write_formatted(console(), kOutOfRange); break;
-  }
-}
-
 // ---------------------------------------------------------------------------
 // The file preview
 
@@ -385,6 +361,23 @@ void preview(int unit, const FileName& fileName) {
 
 }  // namespace
 
+void help_ring_widths() { show(kRingWidths, kContinue); }
+void help_chronologies() { show(kChronology, kContinue); }
+void help_single_column() { show(kSingleColumn, kContinue); }
+void help_two_column() { show(kTwoColumn, kContinue); }
+void help_multiple_columns() {
+  show(kMultiColumnTitle, " Input: 2 sentinel = *******  <Hit Return to continue>");
+  show(kMultiColumnSecond, " Input: 2 sentinel = -9.9  <Hit Return to continue>");
+}
+void help_monthly_climate() {
+  show_climate_screen(kMonthlyIntro, kMonthlyCells,
+                      " Input: lskip = 5, nvar = 12, mult = 0.01  <Hit Return to continue>");
+}
+void help_rows() {
+  show_climate_screen(kRowsIntro, kRowsCells,
+                      " Input: lskip = 5, number of rows = 4, rfmt= (1x,i4,7x,f7.2)  <Hit Return to continue>");
+}
+
 // The menu answer is read with "(i1)": only its first character counts, a
 // blank one (an empty answer) reads as 0 and leaves, and anything that is no
 // digit starts the preview of the user's file.
@@ -392,7 +385,9 @@ void dathlp(int unit, const FileName& fileName) {
   auto& c = console();
   fio::write_formatted(c, kIntro);
   for (;;) {
-    write_lines(kMenu);
+    fio::write_formatted(c, kMenuTitle);
+    for (const Layout& layout : layouts()) fio::write_formatted(c, layout.helpMenuLine);
+    write_lines(kMenuTail);
     std::int32_t answer = 0;
     const Outcome got = fio::read_formatted(c, "(i1)", {In(answer)}, Handles::both);
     // Errors are handled here, but the end of the input is not: without a
@@ -403,7 +398,12 @@ void dathlp(int unit, const FileName& fileName) {
       continue;
     }
     if (answer == 0) return;
-    show_screen(answer);
+    const Layout* layout = find_layout(answer);
+    if (layout == nullptr) {
+      fio::write_formatted(c, kOutOfRange);
+    } else {
+      layout->showHelp();
+    }
   }
 }
 
