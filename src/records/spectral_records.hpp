@@ -3,6 +3,8 @@
 // background's smoothed spectrum. One instance lives in the session.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "records/array1.hpp"
@@ -14,9 +16,27 @@ inline constexpr std::int32_t taperCapacity = 8;                // tapers of one
 inline constexpr std::int32_t taperLengthCapacity = 32800;      // values of one taper column
 inline constexpr std::int32_t coefficientBinCapacity = 16400;   // eigencoefficient bins
 inline constexpr std::int32_t transformCapacity = 32768;        // longest transform
+inline constexpr std::int32_t transformPlanSlots = 16;          // lengths 2^0 .. 2^15
 
 using TaperTable = Array2<float, taperLengthCapacity, taperCapacity>;
 using CoefficientTable = Array2<float, coefficientBinCapacity, taperCapacity>;
+
+// The Fourier transform's state: one in-place buffer of complex values and
+// the transform plans, made once per length on that buffer and kept for the
+// whole run. The plans are opaque handles of the transform library, which
+// only the spectral library's transform code knows; records know nothing of
+// it. Value m + 1 (1-based) of a transform is x(m) = re(m + 1) + i im(m + 1).
+struct FourierWork {
+  // Real and imaginary parts interleaved: buffer(2j - 1) + i buffer(2j).
+  alignas(64) Array1<double, 2 * transformCapacity> buffer;
+  // plans[b]: the plan for length 2^b, or null until that length is used.
+  std::array<void*, transformPlanSlots> plans{};
+
+  double& re(std::size_t j) { return buffer[2 * j - 1]; }
+  double& im(std::size_t j) { return buffer[2 * j]; }
+  double re(std::size_t j) const { return buffer[2 * j - 1]; }
+  double im(std::size_t j) const { return buffer[2 * j]; }
+};
 
 struct SpectralRecords {
   // DATA: the series array exactly as the run received it (all slots).
@@ -62,6 +82,9 @@ struct SpectralRecords {
 
   // The demeaned series x'(1..N).
   Array1<float, spectralSeriesLimit> demeaned;
+
+  // The transform buffer and plans (made on first use of each length).
+  FourierWork fourier;
 };
 
 }  // namespace varnelo

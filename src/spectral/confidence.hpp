@@ -1,0 +1,41 @@
+// Confidence levels of a spectral run: the chi-square percent points behind
+// the spectrum's 50, 90, 95 and 99 % levels, and the F critical values of
+// the harmonic F-test.
+#pragma once
+
+#include <cstdint>
+
+#include "formatted_io/formatted_io.hpp"
+#include "records/array1.hpp"
+
+namespace varnelo {
+
+// chsppf: the P-quantile of the chi-square distribution with nu degrees of
+// freedom, as a 32-bit float (computed in 64-bit). P must lie in [0, 1) and
+// nu >= 1; otherwise, or when the incomplete-gamma series does not converge
+// within 10000 terms, the routine writes its error messages on `console`
+// and returns 0.
+float chsppf(float p, std::int32_t nu, fio::Unit& console);
+
+// conf(j) = chi2_nu(P_j)/nu for nu = 2K and P = 0.5, 0.9, 0.95, 0.99: the
+// factors that turn a background into its 50, 90, 95 and 99 % levels.
+void spectral_confidence(std::int32_t k, Array1<float, 4>& conf, fio::Unit& console);
+
+// The F(2, 2K - 2) critical values at 50, 90, 95, 99, 99.5 and 99.9 % into
+// fconf(1..6), for 2 <= K <= 8. Returns false, writing nothing, otherwise.
+bool f_critical_values(std::int32_t k, Array1<float, 6>& fconf);
+
+// The significance-level index 1..6 (50, 90, 95, 99, 99.5, 99.9 %); an
+// index outside that range is taken as the nearest end.
+std::int32_t clamp_level_index(std::int32_t index);
+
+// The F threshold of line detection: fconf(index), index clamped to 1..6.
+float f_threshold(const Array1<float, 6>& fconf, std::int32_t index);
+
+// The spectral threshold factor of line detection: 0 unless reshaping is 1
+// and the signal assumption is not 2 (harmonic); then conf(min(index, 4)),
+// so 99.5 and 99.9 % use the 99 % factor.
+float spectral_threshold_factor(const Array1<float, 4>& conf, std::int32_t reshaping,
+                                std::int32_t signalAssumption, std::int32_t index);
+
+}  // namespace varnelo

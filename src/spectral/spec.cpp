@@ -1,0 +1,298 @@
+// The spectral run: grid, mean removal, confidence levels, tapers,
+// eigencoefficients, the spectrum estimate and, in their order, the F-test,
+// background and reshaping steps.
+#include "spectral/spec.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "spectral/background.hpp"
+#include "spectral/confidence.hpp"
+#include "spectral/fft.hpp"
+#include "spectral/ftest.hpp"
+#include "spectral/reshape.hpp"
+#include "spectral/tapers.hpp"
+
+namespace varnelo {
+
+namespace {
+
+constexpr std::int32_t shortestTransform = 1024;  // transforms are never shorter
+constexpr std::int32_t shortestSeries = 3;
+constexpr double adaptiveTolerance = 0.0003;  // relative change that ends the weighting
+constexpr std::int32_t adaptivePassLimit = 20;
+constexpr float noDecorrelation = 1.0e16f;    // tau when rho <= 0
+
+std::size_t idx(std::int32_t i) { return static_cast<std::size_t>(i); }
+
+// The checks a run makes before it changes anything.
+bool acceptable(const TimeSeries& series, const AnalysisSettings& settings) {
+  const std::int32_t n = series.count;
+  const std::int32_t k = settings.taperCount;
+  const std::int32_t p = settings.resolution;
+  if (n < shortestSeries || n > spectralSeriesLimit) return false;
+  if (k < 1 || k > taperCapacity || k > n) return false;
+  if (p < 1 || 2 * static_cast<std::int64_t>(p) >= n) return false;
+  return std::isfinite(series.dt) && series.dt > 0.0f;
+}
+
+// The frequency grid, in 32-bit: df = 1/(nfft dt), imin and imax the grid
+// bins of fmin and fmax (the 0.1 df guards against a value just below a
+// bin), M = imax - imin elements, element i at f0 + (i - 1) df with
+// f0 = imin df. Bins beyond nfft/2 - 1 are never transformed, so M is
+// limited to nfft/2 - imin. nper and bandwidthBins are the Rayleigh
+// frequency 1/(N dt) and the full bandwidth 2p/(N dt) in bins.
+void frequency_grid(const TimeSeries& series, const AnalysisSettings& settings, SpecRun& run,
+                    SpectrumResult& result) {
+  const float dt = series.dt;
+  const float df = 1.0f / (static_cast<float>(run.nfft) * dt);
+  const float guard = 0.1f * df;
+  const std::int32_t half = run.nfft / 2;
+  const auto bin = [&](float f) { return static_cast<std::int32_t>((f + guard) / df); };
+  const std::int32_t imin = std::clamp(bin(std::max(settings.fmin, 0.0f)), 0, half);
+  const std::int32_t imax = bin(std::max(settings.fmax, 0.0f));
+  run.m = std::clamp(imax - imin, 0, half - imin);
+  run.imin = imin;
+  run.dt = dt;
+  run.df = df;
+  run.f0 = static_cast<float>(imin) * df;
+  run.fmax = settings.fmax;
+  run.nyquist = 0.5f / dt;
+  const float rayleigh = 1.0f / (static_cast<float>(run.n) * dt);
+  run.nper = static_cast<std::int32_t>(rayleigh / df);
+  result.bandwidthBins = static_cast<std::int32_t>(2.0f * static_cast<float>(settings.resolution) * rayleigh / df);
+  result.frequencyCount = run.m + 1;
+  result.frequencySpacing = df;
+  result.f0 = run.f0;
+}
+
+// The taper failure line: which taper, or why the eigen-solve was refused.
+void report_taper_failure(const EigenReport& report, fio::Unit& console) {
+  if (report.status == EigenStatus::notConverged) {
+    fio::write_formatted(console,
+                         "(1x,'***** Slepian taper ',i1,' did not converge: the spectral analysis is stopped')",
+                         {report.detail});
+  } else {
+    fio::write_formatted(console, "(1x,'***** the Slepian tapers could not be computed: the spectral analysis "
+                                  "is stopped')");
+  }
+}
+
+}  // namespace
+
+std::int32_t transform_length(std::int32_t n) {
+  std::int32_t nfft = 1;
+  while (nfft < n) nfft *= 2;
+  return std::max(nfft, shortestTransform);
+}
+
+bool eigencoefficients(const SpecRun& run, float g, SpectralRecords& rec) {
+  FourierWork& f = rec.fourier;
+  const auto n = idx(run.n);
+  const auto nfft = idx(run.nfft);
+  const auto bins = idx(run.nfft / 2 - run.imin);
+  const auto offset = idx(run.imin);
+  const double gd = static_cast<double>(g);
+  for (std::size_t k = 1; k <= idx(run.k); ++k) {
+    for (std::size_t t = 1; t <= n; ++t) {
+      f.re(t) = static_cast<double>(rec.tapers(t, k) * rec.demeaned[t]);
+      f.im(t) = 0.0;
+    }
+    for (std::size_t t = n + 1; t <= nfft; ++t) {
+      f.re(t) = 0.0;
+      f.im(t) = 0.0;
+    }
+    if (!fft2(f, run.nfft)) return false;
+    // Element i holds bin imin + i - 1, which is buffer value offset + i.
+    if (gd == 1.0) {
+      for (std::size_t i = 1; i <= bins; ++i) {
+        rec.yr(i, k) = static_cast<float>(f.re(offset + i));
+        rec.yi(i, k) = static_cast<float>(f.im(offset + i));
+      }
+    } else {
+      for (std::size_t i = 1; i <= bins; ++i) {
+        rec.yr(i, k) = static_cast<float>(f.re(offset + i) / gd);
+        rec.yi(i, k) = static_cast<float>(f.im(offset + i) / gd);
+      }
+    }
+  }
+  return true;
+}
+
+void hires(const CoefficientTable& yr, const CoefficientTable& yi, const Array1<double, taperCapacity>& lambda,
+           std::int32_t k, std::int32_t m, Array1<float, spectrumCapacity>& out) {
+  Array1<float, taperCapacity> w;
+  const double kd = static_cast<double>(k);
+  for (std::size_t j = 1; j <= idx(k); ++j) w[j] = static_cast<float>(1.0 / (kd * lambda[j]));
+  for (std::size_t i = 1; i <= idx(m); ++i) {
+    float sum = 0.0f;
+    for (std::size_t j = 1; j <= idx(k); ++j) sum += w[j] * (yr(i, j) * yr(i, j) + yi(i, j) * yi(i, j));
+    out[i] = std::sqrt(sum);
+  }
+}
+
+void adwait(const CoefficientTable& yr, const CoefficientTable& yi, const Array1<double, taperCapacity>& lambda,
+            std::int32_t k, std::int32_t m, Array1<float, spectrumCapacity>& s, double sigma2) {
+  const std::size_t uk = idx(k);
+  Array1<double, taperCapacity> root;  // sqrt(lambda_k)
+  Array1<double, taperCapacity> leak;  // b_k = 1 - lambda_k
+  for (std::size_t j = 1; j <= uk; ++j) {
+    root[j] = std::sqrt(lambda[j]);
+    leak[j] = 1.0 - lambda[j];
+  }
+  Array1<double, taperCapacity> eig;  // s_k of the current bin
+  for (std::size_t i = 1; i <= idx(m); ++i) {
+    for (std::size_t j = 1; j <= uk; ++j) {
+      const float power = yr(i, j) * yr(i, j) + yi(i, j) * yi(i, j);
+      eig[j] = static_cast<double>(power) / sigma2;
+    }
+    double estimate = uk >= 2 ? (eig[1] + eig[2]) / 2.0 : eig[1];
+    for (std::int32_t pass = 1; pass <= adaptivePassLimit; ++pass) {
+      double numerator = 0.0;
+      double denominator = 0.0;
+      for (std::size_t j = 1; j <= uk; ++j) {
+        const double d = root[j] * estimate / (lambda[j] * estimate + leak[j]);
+        numerator += d * d * eig[j];
+        denominator += d * d;
+      }
+      const double next = numerator / denominator;
+      if (std::fabs(next - estimate) / estimate < adaptiveTolerance) break;
+      estimate = next;
+    }
+    s[i] = static_cast<float>(sigma2 * estimate);
+  }
+}
+
+SpecOutcome spec(const TimeSeries& series, const AnalysisSettings& settings, SpectralRecords& rec,
+                 BackgroundWork& work, SpectrumResult& result, fio::Unit& console) {
+  if (!acceptable(series, settings)) return SpecOutcome::refused;
+
+  SpecRun run;
+  run.n = series.count;
+  run.k = settings.taperCount;
+  run.nullHypothesis = settings.nullHypothesis;
+  run.backgroundEstimation = settings.backgroundEstimation;
+  run.redNoiseFit = settings.redNoiseFit;
+  run.fsmooth = settings.fsmooth;
+  run.signalAssumption = settings.signalAssumption;
+  run.reshaping = settings.reshaping;
+  run.sigLevelIndex = clamp_level_index(settings.sigLevelIndex);
+  const std::size_t n = idx(run.n);
+
+  // 1. The shared inputs: the whole series array, the fit kind and p.
+  rec.data = series.values;
+  rec.fitKind = settings.redNoiseFit;
+  rec.p = static_cast<float>(settings.resolution);
+
+  // 2. The transform length.
+  run.nfft = transform_length(run.n);
+  rec.nfft = run.nfft;
+
+  // 3. The frequency grid.
+  frequency_grid(series, settings, run, result);
+  rec.frequencyCount = result.frequencyCount;
+  rec.fmax = run.fmax;
+  rec.df = run.df;
+  rec.f0 = run.f0;
+  const std::size_t m = idx(run.m);
+
+  // 4. Mean removal: the mean summed in order in 32-bit; no trend removed.
+  float sum = 0.0f;
+  for (std::size_t t = 1; t <= n; ++t) sum += series.values[t];
+  const float mean = sum / static_cast<float>(run.n);
+  for (std::size_t t = 1; t <= n; ++t) rec.demeaned[t] = series.values[t] - mean;
+
+  // 5. The lag-1 autocorrelation (red-noise null).
+  result.rhoData = lag1_autocorrelation(run, rec);
+
+  // 6.-8. Confidence factors, F critical values and detection thresholds.
+  spectral_confidence(run.k, result.conf, console);
+  if (f_critical_values(run.k, result.fconf)) run.fThreshold = f_threshold(result.fconf, run.sigLevelIndex);
+  run.spectralThreshold =
+      spectral_threshold_factor(result.conf, run.reshaping, run.signalAssumption, run.sigLevelIndex);
+
+  // 9. The tapers, recomputed on every run.
+  const EigenReport tapers = taper2(run.n, run.k, rec);
+  if (tapers.status != EigenStatus::ok) {
+    report_taper_failure(tapers, console);
+    return SpecOutcome::taperFailure;
+  }
+
+  // 10.-11. The normalisation factor g and the eigencoefficients y_k / g.
+  float g = 1.0f;
+  if (settings.normalization == 2) {
+    g = 1.0f / run.dt;
+  } else if (settings.normalization == 1) {
+    g = static_cast<float>(run.n);
+  }
+  if (!eigencoefficients(run, g, rec)) {
+    report_taper_failure({EigenStatus::badArgument, 0}, console);
+    return SpecOutcome::taperFailure;
+  }
+
+  // 12. The spectrum estimate into specraw0: high-resolution (kind 0) or
+  // adaptive (every other kind).
+  if (settings.estimateKind == 0) {
+    hires(rec.yr, rec.yi, rec.lambda, run.k, run.m, result.specraw0);
+    for (std::size_t i = 1; i <= m; ++i) result.specraw0[i] = result.specraw0[i] * result.specraw0[i];
+  } else {
+    // sigma^2 = sum x'(t)^2 (squares in 32-bit, summed in 64-bit), put on
+    // the scale of |y_k|^2: divided by N^2 when normalised by N, times dt^2
+    // when normalised by 1/dt.
+    double sigma2 = 0.0;
+    for (std::size_t t = 1; t <= n; ++t) sigma2 += static_cast<double>(rec.demeaned[t] * rec.demeaned[t]);
+    const double nd = static_cast<double>(run.n);
+    const double dtd = static_cast<double>(run.dt);
+    if (settings.normalization == 1) {
+      sigma2 = sigma2 / (nd * nd);
+    } else if (settings.normalization == 2) {
+      sigma2 = sigma2 * (dtd * dtd);
+    }
+    adwait(rec.yr, rec.yi, rec.lambda, run.k, run.m, result.specraw0, sigma2);
+    for (std::size_t i = 1; i <= m; ++i) result.specraw0[i] = std::fabs(result.specraw0[i]);
+  }
+
+  // 13. The reshaped and harmonic spectra start as copies; marks cleared.
+  for (std::size_t i = 1; i <= m; ++i) {
+    result.specresh0[i] = result.specraw0[i];
+    result.harmonic0[i] = result.specraw0[i];
+  }
+  clear_line_marks(run, work);
+
+  // 14. The harmonic F-test (it clears ftest and fconf when K = 1).
+  harmonic_ftest(run, rec, work, result);
+
+  // 15. The mean raw level, which is also the start of the fitted level.
+  float level = 0.0f;
+  for (std::size_t i = 1; i <= m; ++i) level += result.specraw0[i];
+  result.meanRawLevel = level / static_cast<float>(run.m);
+  rec.meanLevel = result.meanRawLevel;
+  result.rhoFit = result.rhoData;
+
+  // 16. Median smoothing and the AR(1) fit (robust estimation).
+  robust_background(run, rec, work, result);
+
+  // 17. Decorrelation times -dt / ln(rho), or 1e16 when rho <= 0.
+  const auto tau = [&](float rho) { return rho > 0.0f ? -run.dt / std::log(rho) : noDecorrelation; };
+  result.tauFit = tau(result.rhoFit);
+  result.tauData = tau(result.rhoData);
+
+  // 18. The noise background and the detection background.
+  noise_background(run, rec, work, result);
+
+  // 19. Line detection and reshaping.
+  detect_and_reshape(run, work, result);
+
+  // 20. Under the harmonic signal assumption the background is the
+  // reshaped spectrum itself.
+  if (run.signalAssumption == 2) {
+    for (std::size_t i = 1; i <= m; ++i) result.specback0[i] = result.specresh0[i];
+  }
+
+  // 21. The level of the fitted background.
+  result.meanFitLevel = rec.meanLevel;
+  return SpecOutcome::completed;
+}
+
+}  // namespace varnelo

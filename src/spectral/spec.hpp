@@ -1,0 +1,60 @@
+// The multitaper spectrum of one series and the order of a whole spectral
+// run: tapers, eigencoefficients, the adaptive or high-resolution estimate,
+// confidence levels, F-test, noise background and line reshaping.
+#pragma once
+
+#include <cstdint>
+
+#include "formatted_io/formatted_io.hpp"
+#include "records/background_records.hpp"
+#include "records/shared_records.hpp"
+#include "records/spectral_records.hpp"
+#include "spectral/spec_run.hpp"
+
+namespace varnelo {
+
+// How a call of `spec` ended.
+enum class SpecOutcome : std::uint8_t {
+  completed,     // every result of the run is current
+  refused,       // series or settings outside what a run takes; nothing was changed
+  taperFailure,  // the eigen-solve behind the tapers failed; one console line, run left
+};
+
+// spec: the spectral run over series.values(1..count) with the settings.
+// Fills `result` (grid, spectra, confidence factors, levels, AR(1)
+// parameters) and the shared records in `rec` (series copy, p, nfft, the
+// grid values, tapers, eigencoefficients, demeaned series). The caller
+// keeps to 3 <= N <= 32768, 1 <= K <= min(8, N), 1 <= p < N/2 and a
+// positive finite dt; otherwise the run is refused and nothing changes.
+// The only console output is that of chsppf and the line for a failed
+// taper computation.
+SpecOutcome spec(const TimeSeries& series, const AnalysisSettings& settings, SpectralRecords& rec,
+                 BackgroundWork& work, SpectrumResult& result, fio::Unit& console);
+
+// nfft: the smallest power of two that is at least n, and at least 1024.
+std::int32_t transform_length(std::int32_t n);
+
+// The eigencoefficients of the run's K tapers: for each taper k the series
+// rec.demeaned(1..N) times rec.tapers(., k), widened to 64-bit, zero-padded
+// to nfft and transformed (fft2); element i of column k of rec.yr/rec.yi
+// receives transform bin imin + i - 1 divided by g in 64-bit, as a 32-bit
+// float, for i = 1..nfft/2 - imin. False if the transform cannot be made.
+bool eigencoefficients(const SpecRun& run, float g, SpectralRecords& rec);
+
+// hires: out(i) = sqrt(sum_k w_k |y_k(i)|^2), w_k = 1/(K lambda_k), i = 1..m,
+// in 32-bit (w_k computed in 64-bit); its square is the high-resolution
+// estimate sum_k |y_k(i)|^2 / (K lambda_k).
+void hires(const CoefficientTable& yr, const CoefficientTable& yi, const Array1<double, taperCapacity>& lambda,
+           std::int32_t k, std::int32_t m, Array1<float, spectrumCapacity>& out);
+
+// adwait: the adaptive estimate S(1..m) (Thomson 1982, Proc. IEEE 70, 1055) in
+// 64-bit. With s_k = |y_k(i)|^2 / sigma2 and b_k = 1 - lambda_k, starting
+// from (s_1 + s_2)/2 (s_1 alone for K = 1), each pass forms the weights
+// d_k = sqrt(lambda_k) S / (lambda_k S + b_k) and S_new = sum d_k^2 s_k /
+// sum d_k^2, and stops when |S_new - S|/S < 0.0003 (keeping S) or after 20
+// passes (taking S_new). S(i) = sigma2 S. A bin with all |y_k|^2 = 0 and
+// sigma2 = 0 gives NaN.
+void adwait(const CoefficientTable& yr, const CoefficientTable& yi, const Array1<double, taperCapacity>& lambda,
+            std::int32_t k, std::int32_t m, Array1<float, spectrumCapacity>& s, double sigma2);
+
+}  // namespace varnelo

@@ -1,0 +1,105 @@
+// The Slepian tapers as eigenvectors of the tridiagonal matrix that commutes
+// with the time- and band-limiting operator (Slepian 1978, Bell System
+// Technical Journal 57, 1371-1430; Percival & Walden 1993, chapter 8),
+// negated so that the most concentrated tapers belong to the smallest
+// eigenvalues.
+#include "spectral/tapers.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace varnelo {
+
+namespace {
+
+// Euler's constant, to the ten decimals of the concentration formula.
+constexpr double eulerGamma = 0.5772156649;
+
+// Concentrations of the tapers j = 0..k-1 (in lambda(1..k), 64-bit) from two
+// asymptotic formulas for the fraction of a taper's energy inside |f| <= W,
+// with C = N pi W = pi p:
+//   a_j = 1 - phi_j, phi_0 = 4 sqrt(pi C) exp(-2C), phi_(j+1) = phi_j 8C/(j+1)
+//     (Slepian's expansion for large C, good for the first tapers);
+//   b_j = 1 / (1 + exp(-2 pi^2 (N W - j/2 - 1/4) / (ln(8 N sin(2 pi W)) + gamma)))
+//     (valid near the edge of the concentrated set, where a_j fails);
+// lambda_j = max(a_j, b_j).
+void concentrations(std::int32_t n, std::int32_t k, double w, SpectralRecords& rec) {
+  const double pi = std::numbers::pi;
+  const double nd = static_cast<double>(n);
+  const double c = nd * pi * w;
+  const double s = std::sin(2.0 * pi * w);
+  const double logTerm = std::log(8.0 * nd * s) + eulerGamma;
+  double phi = 4.0 * std::sqrt(pi * c) * std::exp(-2.0 * c);
+  for (std::int32_t j = 0; j < k; ++j) {
+    const double jd = static_cast<double>(j);
+    const double a = 1.0 - phi;
+    const double b = 1.0 / (1.0 + std::exp(-2.0 * pi * pi * (nd * w - jd / 2.0 - 0.25) / logTerm));
+    rec.concentrationB[static_cast<std::size_t>(j + 1)] = b;
+    rec.lambda[static_cast<std::size_t>(j + 1)] = std::max(b, a);
+    phi = phi * 8.0 * c / (jd + 1.0);
+  }
+}
+
+}  // namespace
+
+EigenReport taper2(std::int32_t n, std::int32_t k, SpectralRecords& rec) {
+  if (n < 2 || n > spectralSeriesLimit || k < 1 || k > taperCapacity || k > n) {
+    return {EigenStatus::badArgument, 0};
+  }
+  const auto un = static_cast<std::size_t>(n);
+  const auto uk = static_cast<std::size_t>(k);
+  const double nd = static_cast<double>(n);
+  const double w = static_cast<double>(rec.p) / nd;
+  const double cosine = std::cos(2.0 * std::numbers::pi * w);
+
+  // The negated Slepian matrix, rows i = 1..n with t = i - 1:
+  //   d(i) = -cos(2 pi W) ((N - 1)/2 - t)^2,   e(i) = -t (N - t)/2 (e(1) = 0).
+  // (N - 1)/2 is a real division: for even N the centre falls between two
+  // samples, and the tapers' even/odd symmetry about it depends on that.
+  const double centre = (nd - 1.0) / 2.0;
+  for (std::size_t i = 1; i <= un; ++i) {
+    const double t = static_cast<double>(i - 1);
+    rec.diag[i] = -cosine * (centre - t) * (centre - t);
+    rec.sub[i] = -t * (nd - t) / 2.0;
+  }
+
+  const std::size_t workSize = tridiagonal_work_size(n, k);
+  const std::size_t iworkSize = tridiagonal_iwork_size(n, k);
+  if (workSize > decltype(rec.eigenWork)::capacity || iworkSize > decltype(rec.eigenIwork)::capacity) {
+    return {EigenStatus::badArgument, 0};
+  }
+  const EigenReport report = smallest_eigenpairs_persymmetric(
+      n, rec.diag.range(1, un), rec.sub.range(1, un), k, rec.eigenvalues.range(1, uk),
+      rec.eigenvectors.range(1, uk * un), rec.eigenWork.range(1, workSize), rec.eigenIwork.range(1, iworkSize));
+  if (report.status != EigenStatus::ok) return report;
+
+  concentrations(n, k, w, rec);
+
+  // Tapers and sums in 32-bit: x(t) = the eigenvector value as a float,
+  // S1 = sum x, S2 = sum x^2 (in order), rms = sqrt(S2/N),
+  // U_j = S1/rms, v_j(t) = x(t)/rms, so that sum v^2 = N.
+  const float nf = static_cast<float>(n);
+  // Eigenvector j, value t, in the solver's packing (stride N).
+  auto z = [&](std::size_t t, std::size_t j) { return rec.eigenvectors[(j - 1) * un + t]; };
+  for (std::size_t j = 1; j <= uk; ++j) {
+    float s1 = 0.0f;
+    float s2 = 0.0f;
+    for (std::size_t t = 1; t <= un; ++t) {
+      const float x = static_cast<float>(z(t, j));
+      rec.tapers(t, j) = x;
+      s1 += x;
+      s2 += x * x;
+    }
+    if (!(s2 > 0.0f) || !std::isfinite(s2)) {
+      // A zero or broken eigenvector would give non-finite tapers: report it.
+      return {EigenStatus::notConverged, static_cast<std::int32_t>(j)};
+    }
+    const float rms = std::sqrt(s2 / nf);
+    rec.taperSum[j] = s1 / rms;
+    for (std::size_t t = 1; t <= un; ++t) rec.tapers(t, j) = rec.tapers(t, j) / rms;
+  }
+  return {EigenStatus::ok, 0};
+}
+
+}  // namespace varnelo

@@ -1,0 +1,260 @@
+// The spectral run: transform length, frequency grid, eigencoefficients
+// against a direct transform, both estimators against their closed forms,
+// the normalisations, a pure sinusoid, white noise, and refused runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <numbers>
+#include <random>
+
+#include "spectral/memory_console.hpp"
+#include "spectral/spec.hpp"
+#include "spectral/spectral_fixture.hpp"
+
+namespace varnelo {
+namespace {
+
+using spectral_testing::MemoryConsole;
+
+struct SpecTest : spectral_testing::SpectralFixture {
+  AnalysisSettings settings;
+  MemoryConsole console;
+
+  // Start values of a run over n values with spacing dt: the band 0..Nyquist.
+  void prepare(std::int32_t n, float dt) {
+    series->count = n;
+    series->dt = dt;
+    settings = AnalysisSettings{};
+    settings.fmin = 0.0f;
+    settings.fmax = 0.5f / dt;
+  }
+  void white_noise(double sigma, unsigned seed) {
+    std::mt19937_64 engine(seed);
+    std::normal_distribution<double> normal(0.0, sigma);
+    for (std::size_t t = 1; t <= static_cast<std::size_t>(series->count); ++t) {
+      series->values[t] = static_cast<float>(normal(engine));
+    }
+  }
+  SpecOutcome run() { return spec(*series, settings, *rec, *work, *result, console); }
+  std::size_t m() const { return static_cast<std::size_t>(result->frequencyCount - 1); }
+  double mean_raw() const {
+    double s = 0.0;
+    for (std::size_t i = 1; i <= m(); ++i) s += result->specraw0[i];
+    return s / static_cast<double>(m());
+  }
+};
+
+TEST(TransformLength, PowerOfTwoAtLeastNAndAtLeast1024) {
+  EXPECT_EQ(transform_length(3), 1024);
+  EXPECT_EQ(transform_length(100), 1024);
+  EXPECT_EQ(transform_length(1000), 1024);
+  EXPECT_EQ(transform_length(1024), 1024);
+  EXPECT_EQ(transform_length(1025), 2048);
+  EXPECT_EQ(transform_length(8192), 8192);
+  EXPECT_EQ(transform_length(32768), 32768);
+}
+
+// N = 1000, dt = 1, defaults: df = 1/1024, M = 512 (bins 0..511),
+// one bin per Rayleigh frequency, bandwidth 2p/N = 4 bins.
+TEST_F(SpecTest, GridOfAThousandValues) {
+  prepare(1000, 1.0f);
+  white_noise(1.0, 1);
+  ASSERT_EQ(run(), SpecOutcome::completed);
+  EXPECT_EQ(rec->nfft, 1024);
+  EXPECT_EQ(result->frequencySpacing, 1.0f / 1024.0f);
+  EXPECT_EQ(result->frequencyCount, 513);
+  EXPECT_EQ(rec->frequencyCount, 513);
+  EXPECT_EQ(result->f0, 0.0f);
+  EXPECT_EQ(result->bandwidthBins, 4);
+  EXPECT_EQ(rec->p, 2.0f);
+  EXPECT_EQ(rec->df, 1.0f / 1024.0f);
+  EXPECT_EQ(rec->fmax, 0.5f);
+  EXPECT_EQ(rec->fitKind, settings.redNoiseFit);
+  for (std::size_t i = 1; i <= 512; ++i) ASSERT_GT(result->specraw0[i], 0.0f) << i;
+  // Confidence factors of K = 3 (6 degrees of freedom).
+  EXPECT_NEAR(result->conf[4], 2.8020f, 1e-4f);
+  EXPECT_EQ(console.text, "");
+}
+
+// Each eigencoefficient is the +i transform of taper times demeaned series
+// at its bin, divided by g; with fmin above zero element i is bin imin + i - 1.
+TEST_F(SpecTest, EigencoefficientsAreTheTransformOfTheTaperedSeriesFromBinImin) {
+  prepare(600, 0.5f);
+  for (std::size_t t = 1; t <= 600; ++t) series->values[t] = static_cast<float>(std::sin(0.05 * static_cast<double>(t * t)) + 3.0);
+  settings.fmin = 20.0f / (1024 * 0.5f);  // bin 20
+  settings.normalization = 1;             // g = N
+  ASSERT_EQ(run(), SpecOutcome::completed);
+  const std::int32_t imin = 20;
+  EXPECT_EQ(result->frequencyCount, 512 - imin + 1);
+  EXPECT_FLOAT_EQ(result->f0, imin / (1024 * 0.5f));
+  for (std::size_t k = 1; k <= 3; ++k) {
+    for (std::size_t i : {std::size_t{1}, std::size_t{2}, std::size_t{100}, std::size_t{492}}) {
+      const double bin = static_cast<double>(imin) + static_cast<double>(i) - 1.0;
+      std::complex<double> direct = 0.0;
+      double scale = 0.0;
+      for (std::size_t t = 1; t <= 600; ++t) {
+        const double x = static_cast<double>(rec->tapers(t, k) * rec->demeaned[t]);
+        const double angle = 2.0 * std::numbers::pi * bin * static_cast<double>(t - 1) / 1024.0;  // +i exponent
+        direct += x * std::complex<double>(std::cos(angle), std::sin(angle));
+        scale += std::fabs(x);
+      }
+      direct /= 600.0;
+      const double tol = 1e-6 * scale / 600.0;
+      EXPECT_NEAR(rec->yr(i, k), direct.real(), tol) << "taper " << k << " element " << i;
+      EXPECT_NEAR(rec->yi(i, k), direct.imag(), tol) << "taper " << k << " element " << i;
+    }
+  }
+  // The mean is removed: the demeaned series sums to about 0.
+  double s = 0.0;
+  for (std::size_t t = 1; t <= 600; ++t) s += rec->demeaned[t];
+  EXPECT_NEAR(s / 600.0, 0.0, 1e-5);
+}
+
+// With one taper the adaptive weighting has nothing to weigh: S = |y_1|^2;
+// the high-resolution estimate is |y_1|^2 / lambda_1.
+TEST_F(SpecTest, OneTaperEstimatesAreTheEigenspectrum) {
+  prepare(1000, 1.0f);
+  white_noise(2.0, 7);
+  settings.taperCount = 1;
+  for (std::int32_t kind : {1, 0}) {
+    SCOPED_TRACE(kind);
+    settings.estimateKind = kind;
+    ASSERT_EQ(run(), SpecOutcome::completed);
+    for (std::size_t i = 1; i <= m(); ++i) {
+      const float power = rec->yr(i, 1) * rec->yr(i, 1) + rec->yi(i, 1) * rec->yi(i, 1);
+      if (kind == 1) {
+        ASSERT_EQ(result->specraw0[i], power) << i;
+      } else {
+        const float want = static_cast<float>(power / rec->lambda[1]);
+        ASSERT_NEAR(result->specraw0[i], want, 4e-7f * want) << i;
+      }
+    }
+  }
+}
+
+// Normalisation by N divides every value by N^2, by 1/dt multiplies it by
+// dt^2, for both estimators.
+TEST_F(SpecTest, NormalisationByNAndByTheSamplingRate) {
+  const float dt = 0.25f;
+  prepare(900, dt);
+  white_noise(1.0, 11);
+  for (std::int32_t kind : {0, 1}) {
+    SCOPED_TRACE(kind);
+    settings.estimateKind = kind;
+    settings.normalization = 0;
+    ASSERT_EQ(run(), SpecOutcome::completed);
+    std::vector<float> plain(result->specraw0.data(), result->specraw0.data() + m());
+    settings.normalization = 1;
+    ASSERT_EQ(run(), SpecOutcome::completed);
+    std::vector<float> byN(result->specraw0.data(), result->specraw0.data() + m());
+    settings.normalization = 2;
+    ASSERT_EQ(run(), SpecOutcome::completed);
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      const double n2 = 900.0 * 900.0;
+      ASSERT_NEAR(byN[i] * n2, plain[i], 2e-6 * plain[i]) << i;
+      ASSERT_NEAR(result->specraw0.data()[i] / (dt * dt), plain[i], 2e-6 * plain[i]) << i;
+    }
+  }
+}
+
+// cos(2 pi (100/1024) t) in N = 1000: the largest value is at bin 100,
+// element 101, for both estimators.
+TEST_F(SpecTest, SinusoidPeaksAtItsBin) {
+  prepare(1000, 1.0f);
+  for (std::size_t t = 1; t <= 1000; ++t) {
+    series->values[t] = static_cast<float>(std::cos(2.0 * std::numbers::pi * 100.0 / 1024.0 * static_cast<double>(t)));
+  }
+  for (std::int32_t kind : {0, 1}) {
+    SCOPED_TRACE(kind);
+    settings.estimateKind = kind;
+    ASSERT_EQ(run(), SpecOutcome::completed);
+    const float* s = result->specraw0.data();
+    EXPECT_EQ(std::max_element(s, s + m()) - s + 1, 101);
+  }
+}
+
+// White noise of variance sigma^2: E|y_k|^2 = sigma^2 sum v^2 = N sigma^2, so
+// the average over 0..Nyquist is N sigma^2, sigma^2/N normalised by N
+// (|y/N|^2), and N dt^2 sigma^2 normalised by 1/dt.
+TEST_F(SpecTest, WhiteNoiseLevelUnderEachNormalisation) {
+  const std::int32_t n = 8192;
+  const float dt = 0.5f;
+  const double sigma = 1.5;
+  const double var = sigma * sigma;
+  prepare(n, dt);
+  white_noise(sigma, 2024);
+  struct Case {
+    std::int32_t normalization;
+    double level;
+  };
+  const Case cases[] = {{0, n * var}, {1, var / n}, {2, n * 0.25 * var}};
+  for (std::int32_t kind : {0, 1}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "estimate " << kind << " normalisation " << c.normalization);
+      settings.estimateKind = kind;
+      settings.normalization = c.normalization;
+      ASSERT_EQ(run(), SpecOutcome::completed);
+      EXPECT_NEAR(mean_raw() / c.level, 1.0, 0.04);
+      EXPECT_NEAR(result->meanRawLevel / c.level, 1.0, 0.04);
+    }
+  }
+}
+
+// A series that is constant after mean removal has no power: the adaptive
+// estimate is NaN (0/0) and the run still ends; the high-resolution one is 0.
+TEST_F(SpecTest, ConstantSeriesEndsWithNaNAdaptiveSpectrum) {
+  prepare(500, 1.0f);
+  for (std::size_t t = 1; t <= 500; ++t) series->values[t] = 4.0f;
+  ASSERT_EQ(run(), SpecOutcome::completed);
+  for (std::size_t i = 1; i <= m(); ++i) ASSERT_TRUE(std::isnan(result->specraw0[i])) << i;
+  settings.estimateKind = 0;
+  ASSERT_EQ(run(), SpecOutcome::completed);
+  for (std::size_t i = 1; i <= m(); ++i) ASSERT_EQ(result->specraw0[i], 0.0f) << i;
+}
+
+// fmax above the Nyquist frequency is held to the transformed bins.
+TEST_F(SpecTest, BandAboveNyquistIsClamped) {
+  prepare(1000, 1.0f);
+  white_noise(1.0, 3);
+  settings.fmax = 2.0f;
+  ASSERT_EQ(run(), SpecOutcome::completed);
+  EXPECT_EQ(result->frequencyCount, 513);
+}
+
+// Runs outside 3 <= N <= 32768, 1 <= K <= min(8, N), 1 <= p < N/2 and a
+// positive finite dt are refused and change nothing.
+TEST_F(SpecTest, RefusedRunsChangeNothing) {
+  struct Case {
+    const char* name;
+    std::int32_t n, k, p;
+    float dt;
+  };
+  const Case cases[] = {
+      {"two values", 2, 1, 1, 1.0f},       {"too long", 32769, 3, 2, 1.0f},  {"no taper", 100, 0, 2, 1.0f},
+      {"nine tapers", 100, 9, 2, 1.0f},    {"more tapers than values", 4, 5, 1, 1.0f},
+      {"p zero", 100, 3, 0, 1.0f},         {"p half of N", 100, 3, 50, 1.0f},
+      {"dt zero", 100, 3, 2, 0.0f},        {"dt negative", 100, 3, 2, -1.0f},
+      {"dt infinite", 100, 3, 2, INFINITY}, {"dt NaN", 100, 3, 2, NAN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prepare(c.n, 1.0f);
+    series->dt = c.dt;
+    settings.taperCount = c.k;
+    settings.resolution = c.p;
+    result->frequencyCount = -7;
+    result->specraw0[1] = -7.0f;
+    rec->nfft = -7;
+    EXPECT_EQ(run(), SpecOutcome::refused);
+    EXPECT_EQ(result->frequencyCount, -7);
+    EXPECT_EQ(result->specraw0[1], -7.0f);
+    EXPECT_EQ(rec->nfft, -7);
+  }
+  EXPECT_EQ(console.text, "");
+}
+
+}  // namespace
+}  // namespace varnelo

@@ -1,0 +1,24 @@
+// Records of a spectral run for the tests, allocated once per test off the
+// stack, with the transform plans released at the end.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "records/background_records.hpp"
+#include "records/shared_records.hpp"
+#include "records/spectral_records.hpp"
+#include "spectral/fft.hpp"
+
+namespace varnelo::spectral_testing {
+
+struct SpectralFixture : ::testing::Test {
+  std::unique_ptr<SpectralRecords> rec = std::make_unique<SpectralRecords>();
+  std::unique_ptr<BackgroundWork> work = std::make_unique<BackgroundWork>();
+  std::unique_ptr<SpectrumResult> result = std::make_unique<SpectrumResult>();
+  std::unique_ptr<TimeSeries> series = std::make_unique<TimeSeries>();
+  ~SpectralFixture() override { destroy_fft_plans(rec->fourier); }
+};
+
+}  // namespace varnelo::spectral_testing

@@ -1,0 +1,220 @@
+// The Slepian tapers: concentrations from the asymptotic formulas, unit
+// energy per sample, even/odd symmetry, agreement with an independent
+// implementation, and the eigen-equation of the Slepian matrix.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "spectral/spectral_fixture.hpp"
+#include "spectral/tapers.hpp"
+
+namespace varnelo {
+namespace {
+
+struct TaperTest : spectral_testing::SpectralFixture {
+  // taper2 for (n, p, k); false (with the solver's report) on a failure.
+  ::testing::AssertionResult make(std::int32_t n, std::int32_t p, std::int32_t k) {
+    rec->p = static_cast<float>(p);
+    const EigenReport report = taper2(n, k, *rec);
+    if (report.status == EigenStatus::ok) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "solver status " << static_cast<int>(report.status) << " detail "
+                                         << report.detail;
+  }
+};
+
+// Published values of the concentration formulas (the first ones from
+// 1 - phi_j, the last one of each set from b_j).
+TEST_F(TaperTest, ConcentrationsOfTheDefaultAndAWiderSet) {
+  ASSERT_TRUE(make(1000, 2, 3));
+  EXPECT_NEAR(rec->lambda[1], 0.999938, 0.5e-6);
+  EXPECT_NEAR(rec->lambda[2], 0.996885, 0.5e-6);
+  EXPECT_NEAR(rec->lambda[3], 0.945514, 0.5e-6);
+  EXPECT_EQ(rec->lambda[3], rec->concentrationB[3]);  // b_2 is the larger there
+  EXPECT_GT(rec->lambda[1], rec->concentrationB[1]);
+
+  ASSERT_TRUE(make(1000, 3, 5));
+  EXPECT_NEAR(rec->lambda[5], 0.933820, 0.5e-6);
+  EXPECT_EQ(rec->lambda[5], rec->concentrationB[5]);
+  for (std::size_t j = 1; j < 5; ++j) EXPECT_GE(rec->lambda[j], rec->lambda[j + 1]) << j;
+}
+
+// High-order tapers: phi_j passes 1, a_j turns negative, b_j is taken, and
+// no concentration exceeds 1.
+TEST_F(TaperTest, ConcentrationsStayWithinZeroAndOne) {
+  ASSERT_TRUE(make(64, 1, 8));
+  for (std::size_t j = 1; j <= 8; ++j) {
+    EXPECT_GT(rec->lambda[j], 0.0) << j;
+    EXPECT_LE(rec->lambda[j], 1.0) << j;
+  }
+  EXPECT_EQ(rec->lambda[8], rec->concentrationB[8]);
+}
+
+// sum v^2 = N for every taper, whatever N, to the rounding of the 32-bit
+// sum of squares that normalises it (N terms: about sqrt(N) eps32).
+TEST_F(TaperTest, EveryTaperHasEnergyN) {
+  struct Case {
+    std::int32_t n, p, k;
+  };
+  const Case cases[] = {{3, 1, 3}, {64, 2, 3}, {1000, 2, 3}, {1025, 3, 5}, {8192, 4, 8}, {32768, 4, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "N " << c.n << " p " << c.p << " K " << c.k);
+    ASSERT_TRUE(make(c.n, c.p, c.k));
+    for (std::size_t j = 1; j <= static_cast<std::size_t>(c.k); ++j) {
+      double energy = 0.0;
+      for (std::size_t t = 1; t <= static_cast<std::size_t>(c.n); ++t) {
+        energy += static_cast<double>(rec->tapers(t, j)) * rec->tapers(t, j);
+      }
+      const double eps32 = std::numeric_limits<float>::epsilon();
+      EXPECT_NEAR(energy / c.n, 1.0, 1e-6 + 4.0 * std::sqrt(static_cast<double>(c.n)) * eps32) << "taper " << j;
+    }
+  }
+}
+
+// Odd-numbered tapers are even about the centre (N + 1)/2, even-numbered
+// ones odd, so U_2 (and every even-numbered sum) is about 0 while U_1 and
+// U_3 are large. Checked for an even and an odd N.
+TEST_F(TaperTest, ParityOfTheTapersAndTheirSums) {
+  for (std::int32_t n : {1000, 1001}) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(make(n, 2, 3));
+    const auto un = static_cast<std::size_t>(n);
+    for (std::size_t j = 1; j <= 3; ++j) {
+      const float sign = j % 2 == 1 ? 1.0f : -1.0f;
+      for (std::size_t t = 1; t <= un; ++t) {
+        ASSERT_NEAR(rec->tapers(un + 1 - t, j), sign * rec->tapers(t, j), 1e-5f) << "taper " << j << " t " << t;
+      }
+    }
+    EXPECT_GT(std::fabs(rec->taperSum[1]), 0.1f * static_cast<float>(n));
+    EXPECT_GT(std::fabs(rec->taperSum[3]), 0.1f * static_cast<float>(n));
+    EXPECT_LT(std::fabs(rec->taperSum[2]), 1e-3f * std::fabs(rec->taperSum[1]));
+  }
+}
+
+// A block of the peer table: the windows of length m, time-bandwidth nw,
+// sampled at some indices, unit length.
+struct PeerBlock {
+  std::int32_t m = 0, nw = 0, k = 0;
+  std::vector<std::int32_t> index;
+  std::vector<std::vector<double>> value;  // value[row][taper]
+};
+
+std::vector<PeerBlock> read_peer_table(const std::string& path) {
+  std::vector<PeerBlock> blocks;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream head(line);
+    PeerBlock b;
+    std::int32_t rows = 0;
+    head >> b.m >> b.nw >> b.k >> rows;
+    for (std::int32_t r = 0; r < rows && std::getline(in, line); ++r) {
+      std::istringstream row(line);
+      std::int32_t t = 0;
+      row >> t;
+      std::vector<double> v(static_cast<std::size_t>(b.k));
+      for (double& x : v) row >> x;
+      b.index.push_back(t);
+      b.value.push_back(v);
+    }
+    blocks.push_back(b);
+  }
+  return blocks;
+}
+
+// Windows from an independent implementation (Debian's scipy, noted in the
+// table's header): ours divided by sqrt(N) agree up to sign, within the
+// rounding of a 32-bit value and of the 32-bit normalisation.
+TEST_F(TaperTest, AgreeWithAnIndependentImplementationUpToSign) {
+  const std::vector<PeerBlock> blocks = read_peer_table(std::string(VARNELO_TEST_DATA) + "/dpss_peer_table.txt");
+  ASSERT_GE(blocks.size(), 3u);
+  for (const PeerBlock& b : blocks) {
+    SCOPED_TRACE(::testing::Message() << "N " << b.m << " NW " << b.nw << " K " << b.k);
+    ASSERT_TRUE(make(b.m, b.nw, b.k));
+    const double scale = 1.0 / std::sqrt(static_cast<double>(b.m));
+    for (std::size_t j = 1; j <= static_cast<std::size_t>(b.k); ++j) {
+      double peak = 0.0;
+      double dot = 0.0;
+      for (std::size_t r = 0; r < b.index.size(); ++r) {
+        const double ours = rec->tapers(static_cast<std::size_t>(b.index[r]), j) * scale;
+        peak = std::max(peak, std::fabs(b.value[r][j - 1]));
+        dot += ours * b.value[r][j - 1];
+      }
+      const double sign = dot < 0.0 ? -1.0 : 1.0;
+      for (std::size_t r = 0; r < b.index.size(); ++r) {
+        const double ours = sign * rec->tapers(static_cast<std::size_t>(b.index[r]), j) * scale;
+        EXPECT_NEAR(ours, b.value[r][j - 1], 4e-7 * peak + 1e-6 * std::fabs(b.value[r][j - 1]))
+            << "taper " << j << " index " << b.index[r];
+      }
+    }
+  }
+}
+
+// The tapers are eigenvectors of the Slepian matrix
+//   T(t, t) = ((N - 1)/2 - t)^2 cos(2 pi W), T(t, t+1) = (t + 1)(N - t - 1)/2
+// (t from 0): with the Rayleigh quotient mu = v'Tv / v'v, the residual
+// |Tv - mu v| / (|T| |v|) is at the level of the 32-bit rounding of v.
+// The concentrated tapers belong to its largest eigenvalues, in order.
+TEST_F(TaperTest, SatisfyTheEigenEquationOfTheSlepianMatrix) {
+  for (std::int32_t n : {100, 1000, 4097}) {
+    SCOPED_TRACE(n);
+    const std::int32_t k = 5;
+    ASSERT_TRUE(make(n, 3, k));
+    const double w = 3.0 / n;
+    const double c = std::cos(2.0 * std::numbers::pi * w);
+    const double centre = (n - 1) / 2.0;
+    auto diag = [&](std::int32_t t) { return (centre - t) * (centre - t) * c; };
+    auto off = [&](std::int32_t t) { return (t + 1.0) * (n - t - 1.0) / 2.0; };  // couples t and t+1
+    double norm = 0.0;  // infinity norm of T (Gershgorin)
+    for (std::int32_t t = 0; t < n; ++t) {
+      norm = std::max(norm, std::fabs(diag(t)) + (t > 0 ? off(t - 1) : 0.0) + (t + 1 < n ? off(t) : 0.0));
+    }
+    double previous = std::numeric_limits<double>::infinity();
+    for (std::size_t j = 1; j <= static_cast<std::size_t>(k); ++j) {
+      auto v = [&](std::int32_t t) { return static_cast<double>(rec->tapers(static_cast<std::size_t>(t + 1), j)); };
+      std::vector<double> tv(static_cast<std::size_t>(n));
+      double vv = 0.0, vtv = 0.0;
+      for (std::int32_t t = 0; t < n; ++t) {
+        double s = diag(t) * v(t);
+        if (t > 0) s += off(t - 1) * v(t - 1);
+        if (t + 1 < n) s += off(t) * v(t + 1);
+        tv[static_cast<std::size_t>(t)] = s;
+        vv += v(t) * v(t);
+        vtv += v(t) * s;
+      }
+      const double mu = vtv / vv;
+      double r2 = 0.0;
+      for (std::int32_t t = 0; t < n; ++t) r2 += std::pow(tv[static_cast<std::size_t>(t)] - mu * v(t), 2);
+      EXPECT_LT(std::sqrt(r2) / (norm * std::sqrt(vv)), 1e-6) << "taper " << j;
+      EXPECT_LT(mu, previous) << "taper " << j;
+      previous = mu;
+    }
+  }
+}
+
+TEST_F(TaperTest, RepeatedRunsGiveIdenticalTapers) {
+  ASSERT_TRUE(make(777, 2, 4));
+  std::vector<float> first(rec->tapers.data(), rec->tapers.data() + TaperTable::rows * 4);
+  rec->tapers.fill(0.0f);
+  ASSERT_TRUE(make(777, 2, 4));
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), rec->tapers.data()));
+}
+
+TEST_F(TaperTest, RefusesSizesOutsideItsStorage) {
+  rec->p = 2.0f;
+  EXPECT_EQ(taper2(1, 1, *rec).status, EigenStatus::badArgument);
+  EXPECT_EQ(taper2(40000, 3, *rec).status, EigenStatus::badArgument);
+  EXPECT_EQ(taper2(100, 0, *rec).status, EigenStatus::badArgument);
+  EXPECT_EQ(taper2(100, 9, *rec).status, EigenStatus::badArgument);
+}
+
+}  // namespace
+}  // namespace varnelo
