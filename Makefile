@@ -1,25 +1,31 @@
 # Front door of the project: `make run` and `make test` set up a fresh machine.
-# Everything builds with CMake + Ninja into build*/ folders.
+# Everything builds with CMake + Ninja into build*/ folders:
+#   build/        the program alone (make run)
+#   build-test/   the program and its tests (make test)
+#   build-asan/   the same under AddressSanitizer and UndefinedBehaviorSanitizer
+#   build-fuzz/   the libFuzzer targets (clang)
+#   build-bench/  the benchmarks
 
 JOBS        ?= $(shell nproc)
 BUILD       := build
+BUILD_TEST  := build-test
 BUILD_ASAN  := build-asan
 BUILD_FUZZ  := build-fuzz
 BUILD_BENCH := build-bench
-FUZZ_SECONDS ?= 30
+FUZZ_SECONDS ?= 300
 
-.PHONY: all deps build run test test-release test-asan fuzz bench clean
+.PHONY: all build run test test-release test-asan fuzz fuzz-long bench clean
 
 all: build
 
-deps:
-	@./scripts/install-deps
-
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNELO_TESTS=OFF
 
-build: deps $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS)
+# Only what building and running need, and only the program.
+build:
+	@./scripts/install-deps run
+	@$(MAKE) --no-print-directory $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target varnelo
 
 # Runs the program in the folder where make was started, so relative file
 # names and piped answers reach it as they would without make. The build's
@@ -28,15 +34,21 @@ run:
 	@$(MAKE) --no-print-directory build >&2
 	@cd "$(CURDIR)" && exec "$(CURDIR)/$(BUILD)/varnelo"
 
-test: deps test-release test-asan fuzz
+test:
+	@./scripts/install-deps test
+	@$(MAKE) --no-print-directory test-release test-asan fuzz
 
-test-release: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+$(BUILD_TEST)/build.ninja:
+	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Release
+
+test-release: $(BUILD_TEST)/build.ninja
+	cmake --build $(BUILD_TEST) -j $(JOBS)
+	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS)
 
 $(BUILD_ASAN)/build.ninja:
 	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNELO_SANITIZE=ON
 
-test-asan: deps $(BUILD_ASAN)/build.ninja
+test-asan: $(BUILD_ASAN)/build.ninja
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	cd $(BUILD_ASAN) && \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
@@ -47,16 +59,26 @@ test-asan: deps $(BUILD_ASAN)/build.ninja
 $(BUILD_FUZZ)/build.ninja:
 	CXX=clang++-14 cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNELO_FUZZ=ON
 
-fuzz: deps $(BUILD_FUZZ)/build.ninja
+# A fixed seed and a fixed number of runs per target: a red run reproduces.
+fuzz: $(BUILD_FUZZ)/build.ninja
+	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+	./tests/fuzz/run-fuzz $(BUILD_FUZZ) ci
+
+# A longer, time-boxed search (FUZZ_SECONDS in all), for use by hand.
+fuzz-long: $(BUILD_FUZZ)/build.ninja
+	@./scripts/install-deps test
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
 	./tests/fuzz/run-fuzz $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
 $(BUILD_BENCH)/build.ninja:
 	cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNELO_TESTS=OFF -DVARNELO_BENCH=ON
 
-bench: deps $(BUILD_BENCH)/build.ninja
+bench:
+	@./scripts/install-deps bench
+	@$(MAKE) --no-print-directory $(BUILD_BENCH)/build.ninja
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
 	./$(BUILD_BENCH)/bench/varnelo_bench
+	@if [ -f bench/peers.py ]; then /usr/bin/python3 bench/peers.py ./$(BUILD_BENCH)/bench/varnelo_bench; fi
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_BENCH)
+	rm -rf $(BUILD) $(BUILD_TEST) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_BENCH)
