@@ -208,13 +208,15 @@ float misfit_std_log(float rho, const BackgroundCase& c) {
 }
 
 TEST(Ar1Fit, VectorSearchMatchesMseAndStdLog) {
-  // Smoothed spectra of different shapes and lengths (not multiples of 8).
+  // Smoothed spectra of different shapes and lengths (not multiples of 16),
+  // searched at every vector width the processor runs.
   struct Shape {
     double rho;
     std::int32_t m;
     std::uint32_t seed;
   };
   const Shape shapes[] = {{0.0, 257, 1}, {0.35, 1001, 2}, {0.8, 3001, 3}, {-0.4, 77, 4}};
+  const VectorWidth widths[] = {VectorWidth::sse2, VectorWidth::avx2, VectorWidth::avx512};
   for (const Shape& sh : shapes) {
     for (std::int32_t kind : {0, 1}) {
       BackgroundCase c(sh.m);
@@ -225,27 +227,17 @@ TEST(Ar1Fit, VectorSearchMatchesMseAndStdLog) {
             static_cast<float>(ar1_spectrum(sh.rho, 2.0, i * static_cast<double>(c.run.df))) * noise[static_cast<std::size_t>(i)];
       }
       fit(c, s, kind, 0.02f);
-      const float rhoFast = c.result->rhoFit;
-      // The vectorised misfits are mse's, bit for bit, and the strict
-      // search over them picks the same rho.
-      float best = 1.0e36f;
-      float rhoRef = -1.0f;
-      float rho = 0.0f;
-      for (std::int32_t j = 1; j <= ar1CandidateCount; ++j) {
-        const float ref = mse(rho, c.run, *c.rec, *c.work);
-        ASSERT_EQ(c.work->candidate[j], rho) << j;
-        ASSERT_EQ(c.work->misfit[j], ref) << "rho = " << rho << ", kind " << kind << ", m = " << sh.m;
-        if (ref < best) {
-          best = ref;
-          rhoRef = rho;
-        }
-        rho += 0.001f;
+      const float rhoRun = c.result->rhoFit;
+      if (sh.rho > 0.0) {
+        EXPECT_NEAR(rhoRun, sh.rho, 0.1) << "kind " << kind;
+      } else {
+        EXPECT_LT(rhoRun, 0.1f) << "kind " << kind;
       }
-      EXPECT_EQ(rhoFast, rhoRef);
+      // The search with std::log in place of the vector logf.
+      float rhoStd = -1.0f;
       if (kind != 0) {
         float bestStd = 1.0e36f;
-        float rhoStd = -1.0f;
-        rho = 0.0f;
+        float rho = 0.0f;
         for (std::int32_t j = 1; j <= ar1CandidateCount; ++j) {
           const float ref = misfit_std_log(rho, c);
           if (ref < bestStd) {
@@ -254,14 +246,50 @@ TEST(Ar1Fit, VectorSearchMatchesMseAndStdLog) {
           }
           rho += 0.001f;
         }
-        EXPECT_NEAR(rhoFast, rhoStd, 0.0011f) << "shape rho " << sh.rho;
       }
-      if (sh.rho > 0.0) {
-        EXPECT_NEAR(rhoFast, sh.rho, 0.1) << "kind " << kind;
-      } else {
-        EXPECT_LT(rhoFast, 0.1f) << "kind " << kind;
+      for (VectorWidth width : widths) {
+        if (width > widest_vector_width()) continue;
+        const int wi = static_cast<int>(width);
+        prepare_ar1_tables(c.run, *c.rec, *c.work, width);
+        float rhoFast = -1.0f;
+        ar1_search(c.run, *c.rec, *c.work, rhoFast, width);
+        // The vectorised misfits are mse's at the same width, bit for bit,
+        // and the strict search over them picks the same rho.
+        float best = 1.0e36f;
+        float rhoRef = -1.0f;
+        float rho = 0.0f;
+        for (std::int32_t j = 1; j <= ar1CandidateCount; ++j) {
+          const float ref = mse(rho, c.run, *c.rec, *c.work, width);
+          ASSERT_EQ(c.work->candidate[j], rho) << j;
+          ASSERT_EQ(c.work->misfit[j], ref)
+              << "rho = " << rho << ", kind " << kind << ", m = " << sh.m << ", width " << wi;
+          if (ref < best) {
+            best = ref;
+            rhoRef = rho;
+          }
+          rho += 0.001f;
+        }
+        EXPECT_EQ(rhoFast, rhoRef) << "width " << wi;
+        if (kind != 0) {
+          EXPECT_NEAR(rhoFast, rhoStd, 0.0011f) << "shape rho " << sh.rho << ", width " << wi;
+        }
+        if (width == widest_vector_width()) {
+          EXPECT_EQ(rhoFast, rhoRun);
+        }
       }
     }
+  }
+}
+
+TEST(Ar1Fit, EqualMisfitsKeepSmallestRho) {
+  // A zero spectrum has L = 0, so every model value is 0 (floored to
+  // 1e-12 in the log fit) and all 999 misfits are equal: the first
+  // candidate, 0, wins under strict improvement.
+  for (std::int32_t kind : {0, 1}) {
+    BackgroundCase c(300);
+    fit(c, std::vector<float>(300, 0.0f), kind, 0.02f);
+    for (std::int32_t j = 2; j <= ar1CandidateCount; ++j) ASSERT_EQ(c.work->misfit[j], c.work->misfit[1]) << j;
+    EXPECT_EQ(c.result->rhoFit, 0.0f) << "fit kind " << kind;
   }
 }
 
