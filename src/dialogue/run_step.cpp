@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "spectral/spec.hpp"
+
 namespace varnelo {
 
 RunState after_settings_change(RunState state) {
@@ -46,11 +48,12 @@ std::string_view analysis_refusal(const TimeSeries& series, const AnalysisSettin
   return {};
 }
 
+// The spectrum with its background and lines; then the peaks and the
+// plots of the run.
 void spectral_run(Session& s, fio::Unit& console) {
-  // The spectral analysis, peak detection and plots arrive with their own
-  // libraries.
-  fio::write_list(console, {"NOTE: the spectral analysis is not available in this build yet"});
-  (void)s;
+  const SpecOutcome outcome = spec(s.series, s.settings, s.spectral, s.background, s.spectrum, console);
+  if (outcome != SpecOutcome::completed) return;
+  s.runState = after_spectral_run(s.runState);
 }
 
 }  // namespace
