@@ -8,6 +8,9 @@
 
 #include "background_fixture.hpp"
 #include "spectral/background.hpp"
+#include "spectral/memory_console.hpp"
+#include "spectral/spec.hpp"
+#include "spectral/spectral_fixture.hpp"
 #include "spectral/background_median.hpp"
 #include "spectral/background_search.hpp"
 
@@ -421,6 +424,134 @@ TEST(NoiseBackground, EmptyRangeNeitherCrashesNorLoops) {
   EXPECT_TRUE(std::isnan(c.rec->meanLevel));
   EXPECT_EQ(c.result->rhoFit, 0.0f);  // every misfit of an empty range is 0
   noise_background(c.run, *c.rec, *c.work, *c.result);
+}
+
+// ---- Whole spectral runs -----------------------------------------------
+
+struct BackgroundRun : spectral_testing::SpectralFixture {
+  AnalysisSettings settings;
+  spectral_testing::MemoryConsole console;
+
+  void prepare(std::int32_t n) {
+    series->count = n;
+    series->dt = 1.0f;
+    settings = AnalysisSettings{};
+    settings.fmin = 0.0f;
+    settings.fmax = 0.5f;
+    settings.fsmooth = 0.05f;
+  }
+  // x(t) = rho x(t - 1) + e(t) + amplitude cos(2 pi f t), e standard normal.
+  void ar1_series(double rho, double amplitude, double f, std::uint32_t seed) {
+    const auto e = normal_values(static_cast<std::size_t>(series->count), seed);
+    double x = 0.0;
+    for (std::int32_t t = 1; t <= series->count; ++t) {
+      x = rho * x + e[static_cast<std::size_t>(t - 1)];
+      series->values[t] = static_cast<float>(x + amplitude * std::cos(2.0 * pi * f * t));
+    }
+  }
+  std::int32_t m() const { return result->frequencyCount - 1; }
+};
+
+TEST_F(BackgroundRun, Ar1SeriesGivesRhoDataAndRhoFitNearItsCoefficient) {
+  prepare(16384);
+  ar1_series(0.6, 0.0, 0.0, 77);
+  for (std::int32_t kind : {0, 1}) {
+    settings.redNoiseFit = kind;
+    ASSERT_EQ(spec(*series, settings, *rec, *work, *result, console), SpecOutcome::completed);
+    EXPECT_NEAR(result->rhoData, 0.6f, 0.02f);
+    EXPECT_NEAR(result->rhoFit, 0.6f, 0.05f) << "fit kind " << kind;
+    EXPECT_NEAR(result->tauFit, -1.0 / std::log(static_cast<double>(result->rhoFit)), 1.0e-3);
+    // The fitted background is the AR(1) spectrum of rhoFit at level L.
+    for (std::int32_t i = 1; i <= m(); i += 97) {
+      const double f = (i - 1) * static_cast<double>(result->frequencySpacing);
+      const double expect = ar1_spectrum(result->rhoFit, result->meanFitLevel, f);
+      ASSERT_NEAR(result->specback0[i], expect, 1.0e-4 * expect) << i;
+    }
+  }
+}
+
+TEST_F(BackgroundRun, EveryCombinationWritesEveryArray) {
+  // A line at the grid frequency 410/2048 cycles per sample in red noise, run under every null
+  // hypothesis, estimation kind, fit kind, signal assumption and reshaping
+  // choice, with 3 tapers and with 1. Every array starts each run filled
+  // with a marker that no run writes, so a value left from an earlier run
+  // shows.
+  prepare(2000);
+  ar1_series(0.5, 3.0, 410.0 / 2048.0, 5);
+  constexpr float marker = -7.0f;
+  for (std::int32_t k : {3, 1}) {
+    for (std::int32_t null = 0; null <= 2; ++null) {
+      for (std::int32_t estimation : {1, 0}) {
+        for (std::int32_t kind : {0, 1}) {
+          for (std::int32_t signal = 0; signal <= 2; ++signal) {
+            for (std::int32_t reshaping : {1, 0}) {
+              SCOPED_TRACE(::testing::Message() << "K " << k << " null " << null << " estimation " << estimation
+                                                << " fit " << kind << " signal " << signal << " reshaping "
+                                                << reshaping);
+              settings.taperCount = k;
+              settings.nullHypothesis = null;
+              settings.backgroundEstimation = estimation;
+              settings.redNoiseFit = kind;
+              settings.signalAssumption = signal;
+              settings.reshaping = reshaping;
+              for (auto* a : {&result->specraw0, &result->specmed0, &result->specresh0, &result->harmonic0,
+                              &result->specback0, &result->ftest}) {
+                a->fill(marker);
+              }
+              result->fconf.fill(marker);
+              ASSERT_EQ(spec(*series, settings, *rec, *work, *result, console), SpecOutcome::completed);
+              const std::int32_t mm = m();
+              ASSERT_EQ(mm, 1024);
+              const bool smoothed = estimation == 1 || null == 2;
+              float medianSum = 0.0f;
+              std::int32_t reshaped = 0;
+              for (std::int32_t i = 1; i <= mm; ++i) {
+                for (const auto* a : {&result->specraw0, &result->specmed0, &result->specresh0,
+                                      &result->harmonic0, &result->specback0, &result->ftest}) {
+                  ASSERT_TRUE(std::isfinite((*a)[i]) && (*a)[i] >= 0.0f) << "element " << i;
+                }
+                if (smoothed) {
+                  ASSERT_GT(result->specmed0[i], 0.0f);
+                } else {
+                  ASSERT_EQ(result->specmed0[i], 0.0f);
+                }
+                medianSum += result->specmed0[i];
+                if (signal == 2) {
+                  ASSERT_EQ(result->specback0[i], result->specresh0[i]);
+                } else if (null == 2) {
+                  ASSERT_EQ(result->specback0[i], result->conf[1] * result->specmed0[i]);
+                } else if (null == 1 && estimation != 1) {
+                  ASSERT_EQ(result->specback0[i], result->meanRawLevel);
+                }
+                if (k == 1) {
+                  ASSERT_EQ(result->ftest[i], 0.0f);
+                }
+                if (k == 1 || reshaping == 0) {
+                  ASSERT_EQ(result->specresh0[i], result->specraw0[i]);
+                  ASSERT_EQ(result->harmonic0[i], result->specraw0[i]);
+                }
+                reshaped += result->specresh0[i] != result->specraw0[i] ? 1 : 0;
+              }
+              for (std::int32_t j = 1; j <= 6; ++j) ASSERT_NE(result->fconf[j], marker);
+              if (k == 3 && reshaping == 1) {
+                // The line at element 411 is found and removed.
+                EXPECT_GT(reshaped, 0);
+                EXPECT_LT(result->specresh0[411], 0.01f * result->specraw0[411]);
+              }
+              EXPECT_FLOAT_EQ(result->meanFitLevel, smoothed ? medianSum / static_cast<float>(mm)
+                                                             : result->meanRawLevel);
+              if (estimation != 1 || null == 2) {
+                EXPECT_EQ(result->rhoFit, result->rhoData);
+              }
+              if (null != 0) {
+                EXPECT_EQ(result->rhoData, 0.0f);
+              }
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

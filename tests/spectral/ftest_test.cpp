@@ -6,6 +6,9 @@
 
 #include "background_fixture.hpp"
 #include "spectral/ftest.hpp"
+#include "spectral/memory_console.hpp"
+#include "spectral/spec.hpp"
+#include "spectral/spectral_fixture.hpp"
 
 namespace varnelo {
 namespace {
@@ -77,7 +80,9 @@ TEST(HarmonicFtest, LineAtGridElementFarAboveTopLevel) {
   EXPECT_NEAR(c.work->regreOut(i0, regreMuImag), mui, 0.05f);
   // The line is the largest value of the whole range.
   for (std::int32_t i = 1; i <= m; ++i) {
-    if (i != i0) EXPECT_LT(c.result->ftest[i], c.result->ftest[i0]) << i;
+    if (i != i0) {
+      EXPECT_LT(c.result->ftest[i], c.result->ftest[i0]) << i;
+    }
   }
 }
 
@@ -122,6 +127,33 @@ TEST(HarmonicFtest, EmptyRangeWritesNothing) {
   c.result->ftest[1] = 5.0f;
   harmonic_ftest(c.run, *c.rec, *c.work, *c.result);
   EXPECT_EQ(c.result->ftest[1], 5.0f);
+}
+
+struct FtestRun : spectral_testing::SpectralFixture {
+  AnalysisSettings settings;
+  spectral_testing::MemoryConsole console;
+};
+
+TEST_F(FtestRun, WhiteNoiseRunsExceedNinetyFivePercentLevelFivePercentOfTheTime) {
+  // Four white-noise series of 32768 values with K = 3 (p = 2): F follows
+  // F(2, 4) under the null, so about 5 % of the 16384 elements of each run
+  // lie above fconf(3) = 6.94.
+  series->count = 32768;
+  series->dt = 1.0f;
+  settings.fmin = 0.0f;
+  settings.fmax = 0.5f;
+  settings.fsmooth = 0.05f;
+  std::int32_t above = 0;
+  std::int32_t total = 0;
+  for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+    const auto e = normal_values(32768, seed);
+    for (std::int32_t t = 1; t <= 32768; ++t) series->values[t] = e[static_cast<std::size_t>(t - 1)];
+    ASSERT_EQ(spec(*series, settings, *rec, *work, *result, console), SpecOutcome::completed);
+    ASSERT_FLOAT_EQ(result->fconf[3], 6.94f);
+    for (std::int32_t i = 1; i < result->frequencyCount; ++i) above += result->ftest[i] > result->fconf[3] ? 1 : 0;
+    total += result->frequencyCount - 1;
+  }
+  EXPECT_NEAR(above / static_cast<double>(total), 0.05, 0.006);
 }
 
 }  // namespace
