@@ -1,0 +1,118 @@
+// The plot device: the PLplot calls that the plot displays make, behind one
+// interface, with the PLplot device itself and a recording device that logs
+// every call as a line of text (for tests and scripted sessions).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formatted_io/formatted_io.hpp"
+
+namespace varnelo {
+
+// The PLplot calls of one drawing, named and ordered as PLplot's C API
+// names them. A drawing is one plsdev ... plinit ... plend cycle.
+class PlotDevice {
+ public:
+  virtual ~PlotDevice() = default;
+
+  // The device name the displays give to plsdev ("xcairo", "svg", ...).
+  virtual std::string_view name() const = 0;
+  // Announces drawing `number` (counted over the session, from 1) of the
+  // plot called `kindName`, just before its plsdev: a file device names the
+  // drawing's file from them; the screen device says on the error stream
+  // how to leave the plot window.
+  virtual void begin_drawing(std::int32_t number, std::string_view kindName) = 0;
+
+  virtual void plsdev(std::string_view device) = 0;
+  virtual void plscol0(std::int32_t icol0, std::int32_t r, std::int32_t g, std::int32_t b) = 0;
+  virtual void plscolbg(std::int32_t r, std::int32_t g, std::int32_t b) = 0;
+  virtual void plinit() = 0;
+  virtual void plfontld(std::int32_t fnt) = 0;
+  virtual void plfont(std::int32_t ifont) = 0;
+  virtual void plssub(std::int32_t nx, std::int32_t ny) = 0;
+  virtual void pladv(std::int32_t page) = 0;
+  virtual void plvpor(double xmin, double xmax, double ymin, double ymax) = 0;
+  virtual void plwind(double xmin, double xmax, double ymin, double ymax) = 0;
+  virtual void plcol0(std::int32_t icol0) = 0;
+  virtual void plaxes(double x0, double y0, std::string_view xopt, double xtick, std::int32_t nxsub,
+                      std::string_view yopt, double ytick, std::int32_t nysub) = 0;
+  virtual void pllab(std::string_view xlabel, std::string_view ylabel, std::string_view tlabel) = 0;
+  virtual void plmtex(std::string_view side, double disp, double pos, double just,
+                      std::string_view text) = 0;
+  // One polyline through the points (x(i), y(i)); both spans have the same length.
+  virtual void plline(std::span<const float> x, std::span<const float> y) = 0;
+  virtual void pllsty(std::int32_t lin) = 0;
+  // The line width (PLplot's plwidth, formerly the integer plwid).
+  virtual void plwidth(double width) = 0;
+  virtual void plend() = 0;
+};
+
+// Chooses and checks the plot device once, at start-up, before any plinit.
+//   envDevice: the value of VARNELO_PLOT_DEVICE, or null when it is not set;
+//   display:   the value of DISPLAY, or null when it is not set;
+//   errorStream: the unit of the error stream; the device keeps it and
+//              writes its messages there (file names, the pause line).
+// A named device is used when PLplot lists it (plgDevs) and it can draw on
+// its own; a screen device also needs an X display that opens. Without a
+// name: xcairo (else xwin) when the display opens. Every other case writes
+// one line on the error stream and draws into svg files. PLplot is never
+// handed a name that was not checked: given an unknown one, its plinit
+// asks on standard input, and xcairo without a display ends the process.
+std::unique_ptr<PlotDevice> open_plot_device(const char* envDevice, const char* display,
+                                             fio::Unit& errorStream);
+
+// A device that draws nothing and logs every call, one line each: the call's
+// name, then its arguments separated by blanks (numbers as by %g, texts as
+// given, the texts of pllab separated by '|'); plline logs its point count.
+// The points of every plline are kept as well.
+class RecordingPlotDevice final : public PlotDevice {
+ public:
+  // `deviceName` is what name() reports; `echo`, when given, receives every
+  // logged line as a record too.
+  explicit RecordingPlotDevice(std::string_view deviceName = "rec", fio::Unit* echo = nullptr);
+
+  const std::vector<std::string>& calls() const { return calls_; }
+  // The points of the plline calls so far, in order.
+  const std::vector<std::vector<float>>& lineX() const { return lineX_; }
+  const std::vector<std::vector<float>>& lineY() const { return lineY_; }
+  void clear();
+
+  std::string_view name() const override { return name_; }
+  void begin_drawing(std::int32_t number, std::string_view kindName) override;
+  void plsdev(std::string_view device) override;
+  void plscol0(std::int32_t icol0, std::int32_t r, std::int32_t g, std::int32_t b) override;
+  void plscolbg(std::int32_t r, std::int32_t g, std::int32_t b) override;
+  void plinit() override;
+  void plfontld(std::int32_t fnt) override;
+  void plfont(std::int32_t ifont) override;
+  void plssub(std::int32_t nx, std::int32_t ny) override;
+  void pladv(std::int32_t page) override;
+  void plvpor(double xmin, double xmax, double ymin, double ymax) override;
+  void plwind(double xmin, double xmax, double ymin, double ymax) override;
+  void plcol0(std::int32_t icol0) override;
+  void plaxes(double x0, double y0, std::string_view xopt, double xtick, std::int32_t nxsub,
+              std::string_view yopt, double ytick, std::int32_t nysub) override;
+  void pllab(std::string_view xlabel, std::string_view ylabel, std::string_view tlabel) override;
+  void plmtex(std::string_view side, double disp, double pos, double just,
+              std::string_view text) override;
+  void plline(std::span<const float> x, std::span<const float> y) override;
+  void pllsty(std::int32_t lin) override;
+  void plwidth(double width) override;
+  void plend() override;
+
+ private:
+  void log(std::string line);
+
+  std::string name_;
+  fio::Unit* echo_;
+  std::vector<std::string> calls_;
+  std::vector<std::vector<float>> lineX_;
+  std::vector<std::vector<float>> lineY_;
+};
+
+}  // namespace varnelo

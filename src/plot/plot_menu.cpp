@@ -1,0 +1,205 @@
+// The plot options menu and the style dialogues of `pltstyle`.
+#include "plot/plot_menu.hpp"
+
+#include <array>
+#include <string_view>
+
+namespace varnelo {
+
+namespace {
+
+using fio::In;
+using fio::Out;
+
+constexpr std::array<std::string_view, 13> menuLines = {
+    "(//15x,'|************* plot options menu **************|')",
+    "(15x,'| replot             [0]  major ticks y   [10] |')",
+    "(15x,'| background color   [1]  minor ticks y   [11] |')",
+    "(15x,'| frame color        [2]  max. x          [14] |')",
+    "(15x,'| text color         [3]  min. x          [15] |')",
+    "(15x,'| major ticks x      [8]  max. y          [16] |')",
+    "(15x,'| minor ticks x      [9]  min. y          [17] |')",
+    "(15x,'|                                              |')",
+    "(15x,'|              reset options  [99]             |')",
+    "(15x,'|----------------------------------------------|')",
+    "(15x,'|           [s]ave data   <[c]ontinue>         |')",
+    "(15x,'|______________________________________________|')",
+    "(/15x,' enter option number > ',$)",
+};
+
+// The colour table shown before the colour options 2 to 5.
+constexpr std::array<std::string_view, 5> colourTable = {
+    "(/13x,'color table ______________________________________________')",
+    "(13x,'white(0) red(1)  yellow(2)  green(3)  aquamarine(4) pink(5) ')",
+    "(13x,'wheat(6)  grey(7)  browm(8)  blue(9)  blueviolet(10)')",
+    "(13x,'cyan(11)  turquoise(12)  magenta(13)  salmon(14)  black(15)')",
+    "(13x,'___________________________________________________________',/)",
+};
+
+// The table shown before the background option 1.
+constexpr std::array<std::string_view, 3> backgroundTable = {
+    "(/13x,'color table (background only) ____________________________')",
+    "(13x,'black(0) white(1)')",
+    "(13x,'___________________________________________________________',/)",
+};
+
+constexpr std::string_view toPrompt = "(13x,'to > ',$)";
+
+// The background colour of the white background (option 1, answer 1, and
+// the reset): 254 rather than 255, so that it is not colour 0 itself.
+constexpr std::int32_t whiteLevel = 254;
+
+void write_lines(fio::Unit& console, std::span<const std::string_view> formats) {
+  for (const std::string_view f : formats) fio::write_formatted(console, f);
+}
+
+// A free-form line of `text` and the current value, the to-prompt, and a
+// list-directed read of the new value.
+void change_float(fio::Unit& console, std::string_view text, float& value) {
+  fio::write_list(console, {text, value});
+  fio::write_formatted(console, toPrompt);
+  fio::read_list(console, {In(value)});
+}
+
+// A prompt, then an integer read with "(i4)".
+void ask_i4(fio::Unit& console, std::string_view prompt, std::int32_t& value) {
+  fio::write_formatted(console, prompt);
+  fio::read_formatted(console, "(i4)", {In(value)});
+}
+
+// A prompt, then a list-directed integer read.
+void ask_integer(fio::Unit& console, std::string_view prompt, std::int32_t& value) {
+  fio::write_formatted(console, prompt);
+  fio::read_list(console, {In(value)});
+}
+
+void reset_style(PlotStyle& style, std::string_view device) {
+  style.device = device;
+  style.bgRed = whiteLevel;
+  style.bgGreen = whiteLevel;
+  style.bgBlue = whiteLevel;
+  style.blackBackground = 0;
+  style.frameColour = 15;
+  style.textColour = 15;
+  style.lineColour = 15;
+  style.curveColour = 1;
+  style.lineStyle = 1;
+  style.curveWidth = 2;
+  // Maximum below minimum: not chosen yet, derived from the data.
+  style.xMax = -1.0e6f;
+  style.xMin = 1.0e6f;
+  style.yMax = -1.0e6f;
+  style.yMin = 1.0e6f;
+}
+
+void background_dialogue(PlotStyle& style, fio::Unit& console) {
+  std::int32_t b = -1;
+  ask_integer(console, "(/13x,'select new background color [0 or 1] : ',$)", b);
+  if (b == 0) {
+    style.blackBackground = 1;
+    style.bgRed = 0;
+    style.bgGreen = 0;
+    style.bgBlue = 0;
+  } else if (b == 1) {
+    style.blackBackground = 0;
+    style.bgRed = whiteLevel;
+    style.bgGreen = whiteLevel;
+    style.bgBlue = whiteLevel;
+  } else if (b == 2) {
+    ask_integer(console, "(13x,'enter red value [0-255] > ',$)", style.bgRed);
+    ask_integer(console, "(13x,'enter green value [0-255] > ',$)", style.bgGreen);
+    ask_integer(console, "(13x,'enter blue value [0-255] > ',$)", style.bgBlue);
+  }
+}
+
+}  // namespace
+
+PlotMenuChoice plot_options_menu(fio::Unit& console, std::int32_t& option) {
+  write_lines(console, menuLines);
+  Text<2> answer;
+  fio::read_formatted(console, "(a2)", {In(answer)});
+  if (answer == "s" || answer == "S") return PlotMenuChoice::save;
+  if (answer == "c" || answer == "C" || answer == "y" || answer == "Y" || answer == "") {
+    return PlotMenuChoice::leave;
+  }
+  // Extension: an answer that is no number ("ab", "sv") shows the menu again
+  // instead of ending the program.
+  fio::InternalUnit field(answer.view());
+  std::int32_t number = 0;
+  if (fio::read_formatted(field, "(i2)", {In(number)}, fio::Handles::both) != fio::Outcome::ok) {
+    return PlotMenuChoice::again;
+  }
+  option = number;
+  return PlotMenuChoice::option;
+}
+
+void pltstyle(PlotStyle& style, std::int32_t option, fio::Unit& console, std::string_view device) {
+  if (option >= 2 && option <= 5) write_lines(console, colourTable);
+  if (option == 1) write_lines(console, backgroundTable);
+
+  switch (option) {
+    case 1:
+      background_dialogue(style, console);
+      break;
+    case 2:
+      ask_integer(console, "(13x,'select new frame color [0-15] : ',$)", style.frameColour);
+      break;
+    case 3:
+      ask_integer(console, "(/13x,'select new text color: [0-15] : ',$)", style.textColour);
+      break;
+    case 4:
+      ask_i4(console, "(13x,'select new line color: [0-15] : ',$)", style.lineColour);
+      break;
+    case 5:
+      ask_i4(console, "(13x,'select new curve color: [0-15] : ',$)", style.curveColour);
+      break;
+    case 6:
+      ask_i4(console, "(/13x,'select new line style: [0-8] : ',$)", style.lineStyle);
+      break;
+    case 7:
+      ask_i4(console, "(/13x,'select new curve width: [0-8]  : ',$)", style.curveWidth);
+      break;
+    case 8:
+      fio::write_list(console);
+      change_float(console, "             change x axis major tics from: ", style.xMajorTick);
+      break;
+    case 9:
+      fio::write_formatted(console, "(/13x,'change x axis minor tics from: ',i8)", {Out(style.xMinorTicks)});
+      fio::write_formatted(console, toPrompt);
+      fio::read_list(console, {In(style.xMinorTicks)});
+      break;
+    case 10:
+      change_float(console, "             change y axis major tics from: ", style.yMajorTick);
+      break;
+    case 11:
+      fio::write_formatted(console, "(/13x,'change y axis minor tics from: ',i8)", {Out(style.yMinorTicks)});
+      ask_i4(console, toPrompt, style.yMinorTicks);
+      break;
+    case 12:
+      change_float(console, "             change z axis major tics from: ", style.zMajorTick);
+      break;
+    case 13:
+      fio::write_formatted(console, "(/13x,'change z axis minor tics from: ',i8)", {Out(style.zMinorTicks)});
+      ask_i4(console, toPrompt, style.zMinorTicks);
+      break;
+    case 14:
+      change_float(console, "             change x axis max value from: ", style.xMax);
+      break;
+    case 15:
+      change_float(console, "             change x axis min value from: ", style.xMin);
+      break;
+    case 16:
+      change_float(console, "             change y axis max value from: ", style.yMax);
+      break;
+    case 17:
+      change_float(console, "             change y axis min value from: ", style.yMin);
+      break;
+    case 99:
+      reset_style(style, device);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace varnelo

@@ -1,0 +1,238 @@
+// The PLplot plot device, and the choice of the device at start-up: the
+// named device is checked against PLplot's list and, for a screen device,
+// against the X display before any drawing begins.
+#include <X11/Xlib.h>
+#include <plplot.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "plot/plot_device.hpp"
+#include "records/plot_records.hpp"
+#include "records/shared_records.hpp"
+
+namespace varnelo {
+
+namespace {
+
+// What a device produces.
+enum class Output : std::uint8_t {
+  screen,  // a window on the X display; PLplot pauses at the end of each page
+  files,   // one file per drawing, in the working directory
+  nothing  // the null device
+};
+
+// Screen devices: each needs an X display that opens.
+constexpr std::array<std::string_view, 7> screenDevices = {"xwin", "xcairo", "qtwidget", "wxwidgets",
+                                                           "tk",   "ntk",    "tkwin"};
+
+// Devices that draw only into memory or a context that the caller of
+// PLplot supplies; on their own their plinit fails and ends the process.
+constexpr std::array<std::string_view, 5> embeddedDevices = {"mem", "memcairo", "memqt", "extcairo", "extqt"};
+
+struct Extension {
+  std::string_view device;
+  std::string_view extension;
+};
+
+// File name extensions of PLplot's file devices whose name is not their
+// extension; any other file device writes <name>.<device name>.
+constexpr std::array<Extension, 14> extensions = {{{"psc", "ps"},
+                                                   {"pscairo", "ps"},
+                                                   {"psttf", "ps"},
+                                                   {"psttfc", "ps"},
+                                                   {"pstex", "ps"},
+                                                   {"epscairo", "eps"},
+                                                   {"epsqt", "eps"},
+                                                   {"pdfcairo", "pdf"},
+                                                   {"pdfqt", "pdf"},
+                                                   {"svgcairo", "svg"},
+                                                   {"svgqt", "svg"},
+                                                   {"pngcairo", "png"},
+                                                   {"pngqt", "png"},
+                                                   {"xfig", "fig"}}};
+
+// The fallback device of every case that cannot use the device wanted.
+constexpr std::string_view fallbackDevice = "svg";
+
+constexpr std::size_t maxListedDevices = 128;  // more than PLplot has drivers
+constexpr std::size_t textCapacity = 256;       // longest label or file name passed on
+
+bool contains(std::span<const std::string_view> list, std::string_view name) {
+  return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+// True when PLplot's list of devices (plgDevs) holds `name`.
+bool plplot_lists(std::string_view name) {
+  std::array<const char*, maxListedDevices> menus{};
+  std::array<const char*, maxListedDevices> names{};
+  const char** menuList = menus.data();
+  const char** nameList = names.data();
+  int count = static_cast<int>(maxListedDevices);
+  ::plgDevs(&menuList, &nameList, &count);
+  for (int i = 0; i < count; ++i) {
+    if (nameList[i] != nullptr && name == nameList[i]) return true;
+  }
+  return false;
+}
+
+// True when the X display `display` opens (it is closed again at once).
+bool x_display_opens(const char* display) {
+  if (display == nullptr || display[0] == '\0') return false;
+  Display* d = ::XOpenDisplay(display);
+  if (d == nullptr) return false;
+  ::XCloseDisplay(d);
+  return true;
+}
+
+std::string_view extension_of(std::string_view device) {
+  for (const Extension& e : extensions) {
+    if (e.device == device) return e.extension;
+  }
+  return device;
+}
+
+// The xwin driver ends the whole program when 'Q' is typed in its window;
+// this key handler turns that key into nothing. Return still leaves the page.
+void swallow_quit_key(PLGraphicsIn* key, void* /*data*/, int* /*leaveLoop*/) {
+  if (key->string[0] == 'Q' || key->string[0] == 'q') {
+    key->string[0] = '\0';
+    key->keysym = 0;
+  }
+}
+
+// A text copied into a fixed, NUL-terminated buffer for PLplot.
+class CText {
+ public:
+  explicit CText(std::string_view s) {
+    const std::size_t n = std::min(s.size(), textCapacity - 1);
+    std::memcpy(chars_.data(), s.data(), n);
+    chars_[n] = '\0';
+  }
+  const char* c_str() const { return chars_.data(); }
+
+ private:
+  std::array<char, textCapacity> chars_{};
+};
+
+class PlplotDevice final : public PlotDevice {
+ public:
+  PlplotDevice(std::string_view name, Output output, fio::Unit& errorStream)
+      : name_(name),
+        output_(output),
+        xwin_(name == "xwin"),
+        extension_(extension_of(name)),
+        errorStream_(errorStream),
+        xs_(static_cast<std::size_t>(seriesCapacity)),
+        ys_(static_cast<std::size_t>(seriesCapacity)) {}
+
+  std::string_view name() const override { return name_; }
+
+  void begin_drawing(std::int32_t number, std::string_view kindName) override {
+    if (output_ == Output::files) {
+      std::snprintf(fileName_.data(), fileName_.size(), "varnelo-%03d-%.*s.%.*s", static_cast<int>(number),
+                    static_cast<int>(kindName.size()), kindName.data(), static_cast<int>(extension_.size()),
+                    extension_.data());
+    } else if (output_ == Output::screen) {
+      fio::write_formatted(errorStream_, "(a)",
+                           {"varnelo: the plot window stays open until you press Return in it, "
+                            "click it with the right mouse button, or close it"});
+    }
+  }
+
+  void plsdev(std::string_view device) override {
+    ::plsdev(CText(device).c_str());
+    if (output_ == Output::files) ::plsfnam(fileName_.data());
+    if (xwin_) ::plsKeyEH(swallow_quit_key, nullptr);
+  }
+  void plscol0(std::int32_t icol0, std::int32_t r, std::int32_t g, std::int32_t b) override {
+    ::plscol0(icol0, r, g, b);
+  }
+  void plscolbg(std::int32_t r, std::int32_t g, std::int32_t b) override { ::plscolbg(r, g, b); }
+  void plinit() override { ::plinit(); }
+  void plfontld(std::int32_t fnt) override { ::plfontld(fnt); }
+  void plfont(std::int32_t ifont) override { ::plfont(ifont); }
+  void plssub(std::int32_t nx, std::int32_t ny) override { ::plssub(nx, ny); }
+  void pladv(std::int32_t page) override { ::pladv(page); }
+  void plvpor(double xmin, double xmax, double ymin, double ymax) override { ::plvpor(xmin, xmax, ymin, ymax); }
+  void plwind(double xmin, double xmax, double ymin, double ymax) override { ::plwind(xmin, xmax, ymin, ymax); }
+  void plcol0(std::int32_t icol0) override { ::plcol0(icol0); }
+  void plaxes(double x0, double y0, std::string_view xopt, double xtick, std::int32_t nxsub,
+              std::string_view yopt, double ytick, std::int32_t nysub) override {
+    ::plaxes(x0, y0, CText(xopt).c_str(), xtick, nxsub, CText(yopt).c_str(), ytick, nysub);
+  }
+  void pllab(std::string_view xlabel, std::string_view ylabel, std::string_view tlabel) override {
+    ::pllab(CText(xlabel).c_str(), CText(ylabel).c_str(), CText(tlabel).c_str());
+  }
+  void plmtex(std::string_view side, double disp, double pos, double just, std::string_view text) override {
+    ::plmtex(CText(side).c_str(), disp, pos, just, CText(text).c_str());
+  }
+  void plline(std::span<const float> x, std::span<const float> y) override {
+    const std::size_t n = std::min({x.size(), y.size(), xs_.size()});
+    std::copy_n(x.begin(), n, xs_.begin());
+    std::copy_n(y.begin(), n, ys_.begin());
+    ::plline(static_cast<PLINT>(n), xs_.data(), ys_.data());
+  }
+  void pllsty(std::int32_t lin) override { ::pllsty(lin); }
+  void plwidth(double width) override { ::plwidth(width); }
+  void plend() override {
+    ::plend();
+    if (output_ == Output::files) {
+      fio::write_formatted(errorStream_, "(a,a)",
+                           {"varnelo: drawing written to ", std::string_view(fileName_.data())});
+    }
+  }
+
+ private:
+  std::string name_;
+  Output output_;
+  bool xwin_;
+  std::string_view extension_;
+  fio::Unit& errorStream_;
+  std::vector<double> xs_;  // PLplot's double copies of one curve, sized once
+  std::vector<double> ys_;
+  std::array<char, textCapacity> fileName_{};
+};
+
+// The one line of a fallback, then the fallback device.
+std::unique_ptr<PlotDevice> fall_back(fio::Unit& errorStream, const std::string& why) {
+  fio::write_formatted(errorStream, "(a,a,a,a,a)", {"varnelo: ", std::string_view(why), "; plots go to ", fallbackDevice, " files"});
+  return std::make_unique<PlplotDevice>(fallbackDevice, Output::files, errorStream);
+}
+
+}  // namespace
+
+std::unique_ptr<PlotDevice> open_plot_device(const char* envDevice, const char* display,
+                                             fio::Unit& errorStream) {
+  const bool named = envDevice != nullptr && envDevice[0] != '\0';
+  if (!named) {
+    if (display == nullptr || display[0] == '\0') return fall_back(errorStream, "no X display (DISPLAY is not set)");
+    if (!x_display_opens(display)) {
+      return fall_back(errorStream, "the X display " + std::string(display) + " does not open");
+    }
+    if (plplot_lists("xcairo")) return std::make_unique<PlplotDevice>("xcairo", Output::screen, errorStream);
+    if (plplot_lists("xwin")) return std::make_unique<PlplotDevice>("xwin", Output::screen, errorStream);
+    return fall_back(errorStream, "PLplot has no X device (xcairo, xwin)");
+  }
+
+  const std::string_view name(envDevice);
+  const std::string quoted = "VARNELO_PLOT_DEVICE=" + std::string(name);
+  if (name.size() > plotDeviceNameLength || !plplot_lists(name) || contains(embeddedDevices, name)) {
+    return fall_back(errorStream, quoted + " is not a PLplot device that can draw here");
+  }
+  if (contains(screenDevices, name)) {
+    if (!x_display_opens(display)) {
+      return fall_back(errorStream, quoted + " needs an X display, and none opens");
+    }
+    return std::make_unique<PlplotDevice>(name, Output::screen, errorStream);
+  }
+  return std::make_unique<PlplotDevice>(name, name == "null" ? Output::nothing : Output::files, errorStream);
+}
+
+}  // namespace varnelo
