@@ -6,13 +6,17 @@
 // literals met on the way are still written. When the format ends with
 // elements left, the record ends and processing starts again at the
 // reversion point.
+#define VARNELO_FORMATTED_IO_INTERNALS
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
 
+#include "formatted_io/format_tree.hpp"
 #include "formatted_io/formatted_io.hpp"
 #include "formatted_io/number_edit.hpp"
+#include "formatted_io/unit_support.hpp"
 
 namespace varnelo::fio {
 namespace {
@@ -51,7 +55,7 @@ enum class Step { data, end_of_format, stop };
 // descriptors are returned one repetition at a time.
 class Walker {
  public:
-  explicit Walker(const Format& f) : f_(f), nodes_(f.nodes()) {}
+  explicit Walker(const Format& f) : f_(f), nodes_(FormatTree::nodes(f)) {}
 
   template <class Handler>
   Step next(bool listEmpty, Handler& h, const FormatNode*& data) {
@@ -109,7 +113,7 @@ class Walker {
   bool revert() {
     if (!sawData_) return false;
     sawData_ = false;
-    pc_ = f_.reversion();
+    pc_ = FormatTree::reversion(f_);
     depth_ = 0;
     repeatLeft_ = 0;
     return true;
@@ -136,15 +140,6 @@ class Walker {
   bool runaway_ = false;
 };
 
-// Copies a literal node, turning doubled delimiters into one.
-void literal_text(const Format& f, const FormatNode& n, std::string& out) {
-  const std::string_view lit = f.literal(n);
-  for (std::size_t i = 0; i < lit.size(); ++i) {
-    out.push_back(lit[i]);
-    if (n.quote != 0 && lit[i] == n.quote && i + 1 < lit.size() && lit[i + 1] == n.quote) ++i;
-  }
-}
-
 // ---------------------------------------------------------------------------
 // Output
 
@@ -165,11 +160,7 @@ class Writer {
   void control(const Format& f, const FormatNode& n) {
     lastDollar_ = false;
     switch (n.op) {
-      case Op::literal:
-        scratch_.clear();
-        literal_text(f, n, scratch_);
-        put(scratch_);
-        break;
+      case Op::literal: put(FormatTree::literal(f, n)); break;
       case Op::skip:
       case Op::tabRight: pos_ += static_cast<std::size_t>(n.w); break;
       case Op::tab: pos_ = static_cast<std::size_t>(n.w - 1); break;
@@ -201,7 +192,6 @@ class Writer {
   Unit& unit_;
   std::string record_;
   std::string field_;
-  std::string scratch_;
   std::size_t pos_ = 0;
   bool plus_ = false;
   int scale_ = 0;
@@ -312,7 +302,7 @@ class Reader {
   }
   void control(const Format& f, const FormatNode& n) {
     switch (n.op) {
-      case Op::literal: pos_ += f.literal(n).size(); break;  // skipped on input
+      case Op::literal: pos_ += FormatTree::literal(f, n).size(); break;  // skipped on input
       case Op::skip:
       case Op::tabRight: pos_ += static_cast<std::size_t>(n.w); break;
       case Op::tab: pos_ = static_cast<std::size_t>(n.w - 1); break;
@@ -346,12 +336,17 @@ class Reader {
     pos_ += w;
     return scratch_;
   }
-  // Reads one element under descriptor n; on failure `problem` says why.
-  bool edit(const FormatNode& n, const In& target, std::size_t element, std::string& problem);
+  // Reads one element under descriptor n; on failure `failure` says why.
+  bool edit(const FormatNode& n, const In& target, std::size_t element, ReadFailure& failure);
 
   bool eof_ = false;
 
  private:
+  bool read_integer(const FormatNode& n, const In& target, std::size_t element, ReadFailure& failure);
+  bool read_real(const FormatNode& n, const In& target, std::size_t element, ReadFailure& failure);
+  bool read_text(const FormatNode& n, const In& target, std::size_t element, ReadFailure& failure);
+  bool read_logical(const FormatNode& n, const In& target, std::size_t element, ReadFailure& failure);
+
   Unit& unit_;
   std::string record_;
   std::string scratch_;
@@ -367,86 +362,130 @@ std::string trimmed_field(std::string_view f) {
   return std::string(f.substr(b, e - b + 1));
 }
 
-bool Reader::edit(const FormatNode& n, const In& target, std::size_t element, std::string& problem) {
-  Op op = n.op;
-  if (op == Op::edG) {  // G reads like the descriptor that suits the target
-    op = target.kind == Kind::int32 ? Op::edI
-         : target.kind == Kind::logical ? Op::edL
-         : target.kind == Kind::text    ? Op::edA
-                                        : Op::edF;
+template <class T>
+void store(const In& target, std::size_t element, T value) {
+  static_cast<T*>(target.target)[element] = value;
+}
+
+bool mismatched(Op op, const In& target, ReadFailure& failure) {
+  failure.problem = mismatch(op, target.kind);
+  return false;
+}
+
+bool unreadable(FieldStatus status, std::string_view field, const In& target, ReadFailure& failure) {
+  failure.set_unreadable(status, target.kind, trimmed_field(field));
+  return false;
+}
+
+// The descriptor that does the reading: G reads like the one that suits
+// its target (I, L, A or F).
+Op reading_descriptor(Op op, Kind target) {
+  if (op != Op::edG) return op;
+  switch (target) {
+    case Kind::int32: return Op::edI;
+    case Kind::logical: return Op::edL;
+    case Kind::text: return Op::edA;
+    default: return Op::edF;
   }
-  switch (op) {
-    case Op::edI: {
-      const std::string_view f = field(static_cast<std::size_t>(n.w), true);
-      std::int32_t v = 0;
-      const FieldStatus st = parse_integer(f, blankZero_, v);
-      if (st != FieldStatus::ok) {
-        problem = field_problem(st, trimmed_field(f));
-        return false;
-      }
-      if (target.kind == Kind::int32) {
-        static_cast<std::int32_t*>(target.target)[element] = v;
-      } else if (target.kind == Kind::float32) {
-        static_cast<float*>(target.target)[element] = static_cast<float>(v);
-      } else if (target.kind == Kind::float64) {
-        static_cast<double*>(target.target)[element] = v;
-      } else {
-        problem = mismatch(n.op, target.kind);
-        return false;
-      }
-      return true;
-    }
+}
+
+// Iw into an integer, or into a real (converted).
+bool Reader::read_integer(const FormatNode& n, const In& target, std::size_t element, ReadFailure& failure) {
+  if (target.kind == Kind::logical || target.kind == Kind::text) return mismatched(n.op, target, failure);
+  const std::string_view f = field(static_cast<std::size_t>(n.w), true);
+  std::int32_t v = 0;
+  const FieldStatus st = parse_integer(f, blankZero_, v);
+  if (st != FieldStatus::ok) return unreadable(st, f, target, failure);
+  if (target.kind == Kind::int32) {
+    store(target, element, v);
+  } else if (target.kind == Kind::float32) {
+    store(target, element, static_cast<float>(v));
+  } else {
+    store(target, element, static_cast<double>(v));
+  }
+  return true;
+}
+
+// Fw.d, Ew.d and Gw.d into a real.
+bool Reader::read_real(const FormatNode& n, const In& target, std::size_t element, ReadFailure& failure) {
+  if (target.kind != Kind::float32 && target.kind != Kind::float64) return mismatched(n.op, target, failure);
+  const std::string_view f = field(static_cast<std::size_t>(n.w), true);
+  double v = 0.0;
+  const bool single = target.kind == Kind::float32;
+  const FieldStatus st = parse_real(f, n.d, scale_, blankZero_, single, v);
+  if (st != FieldStatus::ok) return unreadable(st, f, target, failure);
+  if (single) {
+    store(target, element, static_cast<float>(v));
+  } else {
+    store(target, element, v);
+  }
+  return true;
+}
+
+// A and Aw into a text: a field at least as wide as the text gives its
+// rightmost characters, a narrower one is padded with blanks.
+bool Reader::read_text(const FormatNode& n, const In& target, std::size_t element, ReadFailure& failure) {
+  if (target.kind != Kind::text) return mismatched(n.op, target, failure);
+  const std::size_t len = target.textLength;
+  const std::size_t w = n.w == 0 ? len : static_cast<std::size_t>(n.w);
+  const std::string_view f = field(w, false);
+  const TextRef t{static_cast<char*>(target.target) + element * len, len};
+  t.assign(w >= len ? f.substr(w - len) : f);
+  return true;
+}
+
+// Lw into a logical.
+bool Reader::read_logical(const FormatNode& n, const In& target, std::size_t element, ReadFailure& failure) {
+  if (target.kind != Kind::logical) return mismatched(n.op, target, failure);
+  const std::string_view f = field(static_cast<std::size_t>(n.w), false);
+  bool v = false;
+  const FieldStatus st = parse_logical(f, v);
+  if (st != FieldStatus::ok) return unreadable(st, f, target, failure);
+  store(target, element, v);
+  return true;
+}
+
+bool Reader::edit(const FormatNode& n, const In& target, std::size_t element, ReadFailure& failure) {
+  switch (reading_descriptor(n.op, target.kind)) {
+    case Op::edI: return read_integer(n, target, element, failure);
     case Op::edF:
-    case Op::edE: {
-      if (target.kind != Kind::float32 && target.kind != Kind::float64) {
-        problem = mismatch(n.op, target.kind);
-        return false;
-      }
-      const std::string_view f = field(static_cast<std::size_t>(n.w), true);
-      double v = 0.0;
-      const bool single = target.kind == Kind::float32;
-      const FieldStatus st = parse_real(f, n.d, scale_, blankZero_, single, v);
-      if (st != FieldStatus::ok) {
-        problem = field_problem(st, trimmed_field(f));
-        return false;
-      }
-      if (single) {
-        static_cast<float*>(target.target)[element] = static_cast<float>(v);
-      } else {
-        static_cast<double*>(target.target)[element] = v;
-      }
-      return true;
-    }
-    case Op::edA: {
-      if (target.kind != Kind::text) {
-        problem = mismatch(n.op, target.kind);
-        return false;
-      }
-      const std::size_t len = target.textLength;
-      const std::size_t w = n.w == 0 ? len : static_cast<std::size_t>(n.w);
-      const std::string_view f = field(w, false);
-      TextRef t{static_cast<char*>(target.target) + element * len, len};
-      // A field at least as wide as the text gives its rightmost characters.
-      t.assign(w >= len ? f.substr(w - len) : f);
-      return true;
-    }
-    case Op::edL: {
-      if (target.kind != Kind::logical) {
-        problem = mismatch(n.op, target.kind);
-        return false;
-      }
-      const std::string_view f = field(static_cast<std::size_t>(n.w), false);
-      bool v = false;
-      const FieldStatus st = parse_logical(f, v);
-      if (st != FieldStatus::ok) {
-        problem = field_problem(st, trimmed_field(f));
-        return false;
-      }
-      static_cast<bool*>(target.target)[element] = v;
-      return true;
-    }
-    default: problem = "unexpected descriptor"; return false;
+    case Op::edE: return read_real(n, target, element, failure);
+    case Op::edA: return read_text(n, target, element, failure);
+    case Op::edL: return read_logical(n, target, element, failure);
+    default: failure.problem = "unexpected descriptor"; return false;
   }
+}
+
+// One attempt at an input statement: ok, or the condition it met with
+// what went wrong.
+Outcome read_formatted_once(Unit& unit, const Format& format, InList targets, ReadFailure& failure) {
+  Reader r(unit);
+  if (!r.next_record()) return Outcome::end_of_file;
+  Walker walk(format);
+  Cursor<In> cur(targets);
+  for (;;) {
+    const FormatNode* data = nullptr;
+    const Step s = walk.next(cur.done(), r, data);
+    if (r.eof_) return Outcome::end_of_file;
+    if (s == Step::stop) break;
+    if (s == Step::end_of_format) {
+      if (cur.done()) break;
+      if (!walk.revert()) {
+        failure.problem = "format has no data descriptor for the values to read";
+        return Outcome::error;
+      }
+      if (!r.next_record()) return Outcome::end_of_file;
+      continue;
+    }
+    if (!r.edit(*data, cur.current(), cur.element, failure)) return Outcome::error;
+    cur.advance();
+    walk.consumed();
+  }
+  if (walk.runaway()) {
+    failure.problem = "format runs away (too many repetitions)";
+    return Outcome::error;
+  }
+  return Outcome::ok;
 }
 
 }  // namespace
@@ -506,32 +545,13 @@ Outcome read_formatted(Unit& unit, const Format& format, std::initializer_list<I
 
 Outcome read_formatted(Unit& unit, const Format& format, InList targets, Handles handles) {
   if (!format.ok()) return resolve_condition(unit, Outcome::error, handles, "format error: " + format.error());
-  Reader r(unit);
-  if (!r.next_record()) return resolve_condition(unit, Outcome::end_of_file, handles, {});
-  Walker walk(format);
-  Cursor<In> cur(targets);
-  std::string problem;
   for (;;) {
-    const FormatNode* data = nullptr;
-    const Step s = walk.next(cur.done(), r, data);
-    if (r.eof_) return resolve_condition(unit, Outcome::end_of_file, handles, {});
-    if (s == Step::stop) break;
-    if (s == Step::end_of_format) {
-      if (cur.done()) break;
-      if (!walk.revert()) {
-        problem = "format has no data descriptor for the values to read";
-        break;
-      }
-      if (!r.next_record()) return resolve_condition(unit, Outcome::end_of_file, handles, {});
-      continue;
-    }
-    if (!r.edit(*data, cur.current(), cur.element, problem)) break;
-    cur.advance();
-    walk.consumed();
+    ReadFailure failure;
+    const Outcome got = read_formatted_once(unit, format, targets, failure);
+    if (got == Outcome::error && read_again(unit, handles, failure)) continue;
+    if (got == Outcome::ok) return got;
+    return resolve_condition(unit, got, handles, failure.problem);
   }
-  if (walk.runaway()) problem = "format runs away (too many repetitions)";
-  if (!problem.empty()) return resolve_condition(unit, Outcome::error, handles, problem);
-  return Outcome::ok;
 }
 
 Outcome read_formatted(Unit& unit, std::string_view format, InList targets, Handles handles) {

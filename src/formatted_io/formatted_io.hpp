@@ -104,47 +104,13 @@ using InList = std::span<const In>;
 // ---------------------------------------------------------------------------
 // Parsed formats
 
-enum class Op : std::uint8_t {
-  literal,      // quoted text or nH
-  skip,         // nX  (move right)
-  tab,          // Tn  (absolute position)
-  tabLeft,      // TLn
-  tabRight,     // TRn
-  slash,        // /   (end of record)
-  dollar,       // $   (do not end the line)
-  colon,        // :   (stop here when the list is exhausted)
-  blankNull,    // BN
-  blankZero,    // BZ
-  signDefault,  // S, SS
-  signPlus,     // SP
-  scale,        // kP
-  edI,          // Iw, Iw.m
-  edF,          // Fw.d
-  edE,          // Ew.d, Ew.dEe
-  edG,          // Gw.d, Gw.dEe
-  edA,          // A, Aw
-  edL,          // Lw
-  groupBegin,   // n(
-  groupEnd,     // )
-};
-
-struct FormatNode {
-  Op op = Op::literal;
-  std::int32_t repeat = 1;  // data descriptors and groups
-  std::int32_t w = 0;       // width (A without width: 0), position, count of nX/kP
-  std::int32_t d = 0;       // decimals; minimum digits for Iw.m
-  std::int32_t e = 0;       // exponent digits of Ew.dEe (0: default)
-  bool hasD = false;        // Iw.m given
-  std::uint16_t litBegin = 0, litLength = 0;  // literal characters in the source
-  char quote = 0;           // delimiter of a quoted literal (0 for nH)
-  std::int16_t partner = 0; // groupBegin <-> groupEnd
-};
-
-// A format string parsed into its nodes. The source text is kept by
-// reference: it must outlive the Format.
+// A format string parsed into its items. The Format keeps its own copy of
+// the characters of its literals, so it does not depend on the text it was
+// parsed from; its items are read by the engine alone.
 class Format {
  public:
-  static constexpr std::size_t capacity = 160;
+  static constexpr std::size_t capacity = 160;      // items (groups count twice)
+  static constexpr std::size_t textCapacity = 512;  // characters of all literals
 
   Format() = default;
   explicit Format(std::string_view source) { parse(source); }
@@ -152,23 +118,24 @@ class Format {
   bool parse(std::string_view source);
 
   bool ok() const { return error_.empty(); }
-  // The reason a parse failed, naming the position in the source.
+  // Why a parse failed: the problem, the position in the source (counted
+  // from 1) and the source quoted without its trailing blanks.
   const std::string& error() const { return error_; }
-  std::string_view source() const { return source_; }
-  std::span<const FormatNode> nodes() const { return {nodes_.data(), count_}; }
-  // Node where processing starts again when the format is used up with
-  // items left: the last top-level group, or the whole format (node 0).
-  std::size_t reversion() const { return reversion_; }
   // True when the format has at least one data descriptor (I, F, E, G, A, L).
   bool has_data_descriptor() const;
-  // The characters of a literal node, with doubled delimiters still doubled.
-  std::string_view literal(const FormatNode& n) const { return source_.substr(n.litBegin, n.litLength); }
+
+  // Size of one item in the store below (checked where items are defined).
+  static constexpr std::size_t nodeSize = 24;
+  static constexpr std::size_t nodeAlign = 4;
 
  private:
-  std::string_view source_;
-  std::array<FormatNode, capacity> nodes_{};
+  friend class FormatTree;  // the engine's view of the items (format_tree.hpp)
+
+  alignas(nodeAlign) std::array<std::byte, capacity * nodeSize> nodes_{};
   std::size_t count_ = 0;
   std::size_t reversion_ = 0;
+  std::array<char, textCapacity> text_{};
+  std::size_t textLength_ = 0;
   std::string error_;
 };
 
@@ -191,27 +158,34 @@ class Unit {
   virtual bool write_record(std::string_view record, bool keepOpen) = 0;
   // Describes the unit in diagnostics ("console", "unit 17 (data.rwl)").
   virtual std::string describe() const = 0;
+  // An answer could not be read: on a unit where someone types the answers,
+  // shows `line` and the question again and returns true (the statement is
+  // then read again); elsewhere returns false and the condition stands.
+  virtual bool ask_again(std::string_view /*line*/) { return false; }
 };
 
-// Standard input and output. Output is flushed before every read.
+// Standard input and output (or the error stream). Output is flushed before
+// every read. When the input is a terminal, an answer that cannot be read is
+// asked again instead of ending the program.
 class ConsoleUnit final : public Unit {
  public:
-  ConsoleUnit(std::FILE* in, std::FILE* out) : in_(in), out_(out) {}
+  ConsoleUnit(std::FILE* in, std::FILE* out) { rebind(in, out); }
   bool read_record(std::string& record) override;
   bool write_record(std::string_view record, bool keepOpen) override;
   std::string describe() const override { return "console"; }
+  bool ask_again(std::string_view line) override;
   // Ends a line left open by a `$` prompt (used when the program stops).
   void finish_line();
-  void rebind(std::FILE* in, std::FILE* out) {
-    in_ = in;
-    out_ = out;
-    lineOpen_ = false;
-  }
+  void rebind(std::FILE* in, std::FILE* out);
 
  private:
-  std::FILE* in_;
-  std::FILE* out_;
-  bool lineOpen_ = false;
+  std::FILE* in_ = nullptr;
+  std::FILE* out_ = nullptr;
+  bool interactive_ = false;   // the input is a terminal
+  bool lineOpen_ = false;      // the last record ended in `$`
+  bool readSinceWrite_ = false;
+  std::string lastLine_;       // the line written last (the question to repeat)
+  int pendingEmpty_ = 0;       // empty records still owed by a run of carriage returns
 };
 
 // A file connected to a unit number: read sequentially (with one record of
@@ -252,14 +226,15 @@ class InternalUnit final : public Unit {
   bool used_ = false;
 };
 
-// Record splitting shared by the console and files: LF, CR LF, lone CR and
-// CR ... CR LF all end a record; a last line without terminator is a record.
-// Returns false when the stream is already at its end. Records longer than
-// `maxRecord` keep their first `maxRecord` characters.
-bool read_line(std::FILE* f, std::string& record);
+// Records longer than this keep their first `maxRecord` characters when
+// read; a longer output record is an error condition.
 inline constexpr std::size_t maxRecord = 1 << 20;
 
+// The program's console: standard input and standard output.
 ConsoleUnit& console();
+// The error stream as a unit, for the messages that go there (readers'
+// stop messages); it reads from standard input like the console.
+ConsoleUnit& error_stream();
 // The external unit with this number (0..99), connected or not.
 FileUnit& external(int number);
 inline constexpr int maxUnitNumber = 99;
@@ -312,18 +287,5 @@ void set_stop_hook(StopHook hook);
 // on the error stream, then exit status 2.
 [[noreturn]] void fail_unhandled(std::string_view operation, std::string_view unit,
                                  std::string_view problem);
-
-// ---------------------------------------------------------------------------
-// Number editing, exposed for the list-directed writer and for tests.
-
-namespace edit {
-// Appends `v` under Iw.m (m < 0: no minimum); w asterisks when it does not fit.
-void integer(std::string& out, std::int64_t v, int w, int m, bool plus);
-void fixed(std::string& out, double v, int w, int d, int scale, bool plus);
-void exponent(std::string& out, double v, int w, int d, int e, int scale, bool plus);
-void general(std::string& out, double v, int w, int d, int e, int scale, bool plus);
-// List-directed form of a float with `digits` significant digits (6 or 15).
-void list_real(std::string& out, double v, int digits);
-}  // namespace edit
 
 }  // namespace varnelo::fio

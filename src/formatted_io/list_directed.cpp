@@ -1,10 +1,12 @@
 // List-directed input and output: free-form values separated by blanks,
 // tabs, commas or line ends.
+#define VARNELO_FORMATTED_IO_INTERNALS
 #include <cstdlib>
 #include <string>
 
 #include "formatted_io/formatted_io.hpp"
 #include "formatted_io/number_edit.hpp"
+#include "formatted_io/unit_support.hpp"
 
 namespace varnelo::fio {
 namespace {
@@ -19,6 +21,7 @@ struct Token {
   std::string text;
   long repeat = 1;
   std::string problem;
+  bool badRepeat = false;  // an error in the typed value (not the end of the input)
 };
 
 // Scans the values of successive records of a unit.
@@ -26,7 +29,10 @@ class Scanner {
  public:
   explicit Scanner(Unit& u) : unit_(u) {}
 
-  bool start() { return next_record(); }
+  bool start() {
+    afterValue_ = false;
+    return next_record();
+  }
 
   Token next() {
     Token t;
@@ -34,7 +40,8 @@ class Scanner {
       while (pos_ < record_.size() && is_blank(record_[pos_])) ++pos_;
       if (pos_ >= record_.size()) {
         // A line with no value left: go on to the next one. The end of a
-        // line separates values like a blank does.
+        // line separates values like a blank does, so a comma that opens
+        // the next line still closes the value before the line end.
         if (!next_record()) {
           t.type = Token::end_of_file;
           return t;
@@ -64,7 +71,6 @@ class Scanner {
  private:
   bool next_record() {
     pos_ = 0;
-    afterValue_ = false;
     return unit_.read_record(record_);
   }
 
@@ -87,7 +93,9 @@ class Scanner {
           const long r = repeat_count(t.text);
           if (r == 0) {
             t.type = Token::error;
-            t.problem = "\"" + t.text + "*\" is not a valid repeat count";
+            t.text += '*';
+            t.problem = "\"" + t.text + "\" is not a valid repeat count";
+            t.badRepeat = true;
             ++pos_;
             return;
           }
@@ -152,9 +160,9 @@ class Scanner {
   bool afterValue_ = false;
 };
 
-// Assigns a token's text to one target element; false with a problem when
-// the text does not suit the target's type.
-bool assign(const In& target, std::size_t element, const std::string& text, std::string& problem) {
+// Assigns a token's text to one target element; false with the failure
+// when the text does not suit the target's type.
+bool assign(const In& target, std::size_t element, const std::string& text, ReadFailure& failure) {
   FieldStatus st = FieldStatus::ok;
   switch (target.kind) {
     case Kind::int32: {
@@ -190,27 +198,37 @@ bool assign(const In& target, std::size_t element, const std::string& text, std:
     }
   }
   if (st != FieldStatus::ok) {
-    problem = field_problem(st, text);
+    failure.set_unreadable(st, target.kind, text);
     return false;
   }
   return true;
 }
 
-}  // namespace
+// The status of a value that cannot be read into a target of kind `k`.
+FieldStatus unreadable_as(Kind k) {
+  switch (k) {
+    case Kind::int32: return FieldStatus::bad_integer;
+    case Kind::logical: return FieldStatus::bad_logical;
+    default: return FieldStatus::bad_number;
+  }
+}
 
-Outcome read_list(Unit& unit, InList targets, Handles handles) {
+// One attempt at a list-directed read statement.
+Outcome read_list_once(Unit& unit, InList targets, ReadFailure& failure) {
   Scanner scan(unit);
-  if (!scan.start()) return resolve_condition(unit, Outcome::end_of_file, handles, {});
+  if (!scan.start()) return Outcome::end_of_file;
   Token pending;
   long pendingLeft = 0;
-  std::string problem;
   for (const In& target : targets) {
     for (std::size_t e = 0; e < target.count; ++e) {
       if (pendingLeft == 0) {
         pending = scan.next();
         switch (pending.type) {
-          case Token::end_of_file: return resolve_condition(unit, Outcome::end_of_file, handles, {});
-          case Token::error: return resolve_condition(unit, Outcome::error, handles, pending.problem);
+          case Token::end_of_file: return Outcome::end_of_file;
+          case Token::error:
+            if (pending.badRepeat) failure.set_unreadable(unreadable_as(target.kind), target.kind, pending.text);
+            failure.problem = pending.problem;
+            return Outcome::error;
           case Token::slash: return Outcome::ok;  // the remaining targets keep their values
           default: break;
         }
@@ -218,12 +236,22 @@ Outcome read_list(Unit& unit, InList targets, Handles handles) {
       }
       --pendingLeft;
       if (pending.type == Token::null) continue;  // a null value leaves the target as it is
-      if (!assign(target, e, pending.text, problem)) {
-        return resolve_condition(unit, Outcome::error, handles, problem);
-      }
+      if (!assign(target, e, pending.text, failure)) return Outcome::error;
     }
   }
   return Outcome::ok;
+}
+
+}  // namespace
+
+Outcome read_list(Unit& unit, InList targets, Handles handles) {
+  for (;;) {
+    ReadFailure failure;
+    const Outcome got = read_list_once(unit, targets, failure);
+    if (got == Outcome::error && read_again(unit, handles, failure)) continue;
+    if (got == Outcome::ok) return got;
+    return resolve_condition(unit, got, handles, failure.problem);
+  }
 }
 
 Outcome read_list(Unit& unit, std::initializer_list<In> targets, Handles handles) {

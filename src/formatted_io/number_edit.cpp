@@ -5,6 +5,7 @@
 // decimal value of the binary number: the digits come from the C library's
 // exact conversion (40 digits beyond the rounding place), and a first dropped
 // digit of 5 or more rounds the magnitude up.
+#define VARNELO_FORMATTED_IO_INTERNALS
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

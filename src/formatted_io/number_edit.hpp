@@ -1,6 +1,11 @@
-// Internal helpers of the formatted-record engine: decimal rounding for
-// output and the conversion of input fields to numbers.
+// Number editing inside the formatted-record engine: decimal rounding and
+// the I, F, E, G and list-directed forms for output, and the conversion of
+// input fields to numbers and logicals. Internal to formatted_io and its tests.
 #pragma once
+
+#ifndef VARNELO_FORMATTED_IO_INTERNALS
+#error "number_edit.hpp is internal to formatted_io: include formatted_io/formatted_io.hpp"
+#endif
 
 #include <cstdint>
 #include <string>
@@ -36,11 +41,27 @@ FieldStatus parse_real(std::string_view field, int d, int scale, bool blankZero,
 // A logical field: optional blanks and a period, then T or F in either case.
 FieldStatus parse_logical(std::string_view field, bool& out);
 
-// Ends a read statement with a condition: returned when the statement
-// handles it, fatal otherwise ("end of input" on the console).
-Outcome resolve_condition(Unit& unit, Outcome what, Handles handles, const std::string& problem);
-
 // Text of a diagnostic for a failed conversion of `field`.
 std::string field_problem(FieldStatus status, std::string_view field);
+
+// The line that asks for an answer again at a terminal, saying what a
+// target of kind `target` expects: ` Please type a whole number, not "abc".`
+std::string ask_again_line(FieldStatus status, Kind target, std::string_view field);
+
+// Output editing. Each appends exactly w characters to `out`, or w asterisks
+// when the value does not fit. `plus` writes a plus sign on positive values
+// (SP); `scale` is the scale factor k of kP.
+namespace edit {
+// Iw.m (m < 0: no minimum number of digits).
+void integer(std::string& out, std::int64_t v, int w, int m, bool plus);
+void fixed(std::string& out, double v, int w, int d, int scale, bool plus);
+// Ew.d and Ew.dEe (e = 0: two exponent digits, three without the letter E
+// beyond 99).
+void exponent(std::string& out, double v, int w, int d, int e, int scale, bool plus);
+void general(std::string& out, double v, int w, int d, int e, int scale, bool plus);
+// List-directed form of a real with `digits` significant digits (6 or 15);
+// any length.
+void list_real(std::string& out, double v, int digits);
+}  // namespace edit
 
 }  // namespace varnelo::fio

@@ -1,4 +1,5 @@
 // Conversion of input fields to numbers and logicals.
+#define VARNELO_FORMATTED_IO_INTERNALS
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -148,6 +149,24 @@ std::string field_problem(FieldStatus status, std::string_view field) {
     case FieldStatus::ok: break;
   }
   return {};
+}
+
+std::string ask_again_line(FieldStatus status, Kind target, std::string_view field) {
+  std::string expected;
+  switch (target) {
+    case Kind::int32:
+      expected = status == FieldStatus::out_of_range ? "a whole number from -2147483648 to 2147483647"
+                                                     : "a whole number";
+      break;
+    case Kind::float32:
+    case Kind::float64:
+      // Beyond the range of the target: about 3.4E+38 for 32-bit reals.
+      expected = status == FieldStatus::out_of_range ? "a smaller number" : "a number";
+      break;
+    case Kind::logical: expected = "T or F"; break;
+    case Kind::text: expected = "a text"; break;
+  }
+  return " Please type " + expected + ", not \"" + std::string(field.substr(0, 60)) + "\".";
 }
 
 }  // namespace varnelo::fio

@@ -4,15 +4,44 @@
 // and a lone carriage return all end a record; carriage returns directly in
 // front of a line feed belong to that line end (CR CR LF is one line end).
 // A last line without a terminator is still a record.
+//
+// The program's units live in one table: the console, the error stream, the
+// external files by number and the stop hook. It is the engine's only
+// mutable state that outlives a statement, kept in one object so that its
+// parts are found, reset and reasoned about together.
+#define VARNELO_FORMATTED_IO_INTERNALS
+#include <unistd.h>
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 
 #include "formatted_io/formatted_io.hpp"
 #include "formatted_io/number_edit.hpp"
+#include "formatted_io/unit_support.hpp"
 
 namespace varnelo::fio {
 namespace {
+
+// Every unit of the program, created on first use and living until it ends.
+struct UnitTable {
+  ConsoleUnit console{stdin, stdout};
+  ConsoleUnit errorStream{stdin, stderr};
+  std::array<FileUnit, maxUnitNumber + 1> files;
+  StopHook stopHook = nullptr;  // tests and fuzzing: called instead of exiting
+
+  UnitTable() {
+    for (int i = 0; i <= maxUnitNumber; ++i) files[static_cast<std::size_t>(i)].set_number(i);
+  }
+};
+
+// The one exception to "no mutable state outside the session": the
+// standard streams exist once per process, and so do the units bound to
+// them.
+UnitTable& units() {
+  static UnitTable table;
+  return table;
+}
 
 // Appends `c` unless the record has reached its cap; the rest of an
 // over-long line is dropped.
@@ -27,7 +56,7 @@ void append_capped(std::string& record, int c) {
 // the run, the whole run is one line end; otherwise only the first carriage
 // return ends this record and the others are put back (by seeking on a file,
 // or by counting them in `pendingEmpty` on a pipe) to end empty records.
-static bool read_line_impl(std::FILE* f, std::string& record, int& pendingEmpty) {
+bool read_line(std::FILE* f, std::string& record, int& pendingEmpty) {
   record.clear();
   if (pendingEmpty > 0) {
     --pendingEmpty;
@@ -58,38 +87,70 @@ static bool read_line_impl(std::FILE* f, std::string& record, int& pendingEmpty)
 
 bool read_line(std::FILE* f, std::string& record) {
   int pending = 0;
-  return read_line_impl(f, record, pending);
+  return read_line(f, record, pending);
 }
 
 // ---------------------------------------------------------------------------
 // Console
 
-namespace {
-int consolePendingEmpty = 0;
+void ConsoleUnit::rebind(std::FILE* in, std::FILE* out) {
+  in_ = in;
+  out_ = out;
+  interactive_ = in != nullptr && isatty(fileno(in)) != 0;
+  lineOpen_ = false;
+  readSinceWrite_ = false;
+  lastLine_.clear();
+  pendingEmpty_ = 0;
 }
 
 bool ConsoleUnit::read_record(std::string& record) {
   if (out_ != nullptr) std::fflush(out_);
-  return read_line_impl(in_, record, consolePendingEmpty);
+  readSinceWrite_ = true;
+  if (in_ == nullptr) {
+    record.clear();
+    return false;
+  }
+  return read_line(in_, record, pendingEmpty_);
 }
 
 bool ConsoleUnit::write_record(std::string_view record, bool keepOpen) {
   std::fwrite(record.data(), 1, record.size(), out_);
   if (!keepOpen) std::fputc('\n', out_);
+  // The line as it stands on the screen: output after a `$` continues it.
+  if (lineOpen_ && !readSinceWrite_) {
+    lastLine_ += record;
+  } else {
+    lastLine_.assign(record);
+  }
   lineOpen_ = keepOpen;
+  readSinceWrite_ = false;
+  return true;
+}
+
+// At a terminal the typed answer and its Return already stand on the
+// screen, so the cursor is at the start of a line: the explanation goes
+// there, then the question (the open `$` prompt, or the line written last)
+// is written again as it was.
+bool ConsoleUnit::ask_again(std::string_view line) {
+  if (!interactive_ || out_ == nullptr) return false;
+  std::fwrite(line.data(), 1, line.size(), out_);
+  std::fputc('\n', out_);
+  std::fwrite(lastLine_.data(), 1, lastLine_.size(), out_);
+  if (!lineOpen_) std::fputc('\n', out_);
+  readSinceWrite_ = false;
   return true;
 }
 
 void ConsoleUnit::finish_line() {
+  if (out_ == nullptr) return;
   if (lineOpen_) std::fputc('\n', out_);
   lineOpen_ = false;
   std::fflush(out_);
 }
 
-ConsoleUnit& console() {
-  static ConsoleUnit unit(stdin, stdout);
-  return unit;
-}
+ConsoleUnit& console() { return units().console; }
+
+ConsoleUnit& error_stream() { return units().errorStream; }
 
 // ---------------------------------------------------------------------------
 // Files
@@ -124,7 +185,7 @@ bool FileUnit::read_record(std::string& record) {
   if (file_ == nullptr || writing_) return false;
   const long start = std::ftell(file_);
   int pending = 0;  // files are seekable: nothing is ever left pending
-  if (!read_line_impl(file_, record, pending)) {
+  if (!read_line(file_, record, pending)) {
     atEnd_ = true;
     return false;
   }
@@ -155,21 +216,12 @@ std::string FileUnit::describe() const {
 }
 
 namespace {
-std::array<FileUnit, maxUnitNumber + 1>& unit_table() {
-  static std::array<FileUnit, maxUnitNumber + 1> table = [] {
-    std::array<FileUnit, maxUnitNumber + 1> t;
-    for (int i = 0; i <= maxUnitNumber; ++i) t[static_cast<std::size_t>(i)].set_number(i);
-    return t;
-  }();
-  return table;
-}
-
 std::string unit_name(int n) { return "unit " + std::to_string(n); }
 }  // namespace
 
 FileUnit& external(int number) {
   if (number < 0 || number > maxUnitNumber) fail_unhandled("open", unit_name(number), "no such unit number");
-  return unit_table()[static_cast<std::size_t>(number)];
+  return units().files[static_cast<std::size_t>(number)];
 }
 
 void open_old(int unitNumber, std::string_view name) {
@@ -188,7 +240,7 @@ void close_unit(int unitNumber) {
 void backspace_unit(int unitNumber) { external(unitNumber).backspace(); }
 
 void close_all_units() {
-  for (auto& u : unit_table()) u.close();
+  for (FileUnit& u : units().files) u.close();
 }
 
 // ---------------------------------------------------------------------------
@@ -219,15 +271,19 @@ void pause_line(std::string_view message) {
 }
 
 namespace {
-StopHook stopHook = nullptr;
-
 [[noreturn]] void end_process(int status) {
-  if (stopHook != nullptr) stopHook(status);
+  if (const StopHook hook = units().stopHook; hook != nullptr) hook(status);
   std::exit(status);
 }
 }  // namespace
 
-void set_stop_hook(StopHook hook) { stopHook = hook; }
+void set_stop_hook(StopHook hook) { units().stopHook = hook; }
+
+bool read_again(Unit& unit, Handles handles, const ReadFailure& failure) {
+  if (!failure.unreadable) return false;
+  if ((static_cast<unsigned>(handles) & static_cast<unsigned>(Handles::error)) != 0) return false;
+  return unit.ask_again(ask_again_line(failure.status, failure.target, failure.field));
+}
 
 Outcome resolve_condition(Unit& unit, Outcome what, Handles handles, const std::string& problem) {
   const unsigned h = static_cast<unsigned>(handles);
@@ -243,6 +299,7 @@ Outcome resolve_condition(Unit& unit, Outcome what, Handles handles, const std::
 void stop_run(int status) {
   close_all_units();
   console().finish_line();
+  error_stream().finish_line();
   std::fflush(stdout);
   end_process(status);
 }

@@ -25,6 +25,11 @@
 // keep their meaning as long as new modes take the next free slot.
 #pragma once
 
+// The harness checks the engine's parsed items and number editing directly.
+#ifndef VARNELO_FORMATTED_IO_INTERNALS
+#define VARNELO_FORMATTED_IO_INTERNALS
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -36,7 +41,9 @@
 #include <string_view>
 #include <vector>
 
+#include "formatted_io/format_tree.hpp"
 #include "formatted_io/formatted_io.hpp"
+#include "formatted_io/number_edit.hpp"
 
 namespace varnelo::fuzzing {
 
@@ -139,22 +146,8 @@ struct ReadTargets {
 // ---------------------------------------------------------------------------
 // Values that match a format's data descriptors
 
-inline bool is_data(fio::Op op) {
-  switch (op) {
-    case fio::Op::edI:
-    case fio::Op::edF:
-    case fio::Op::edE:
-    case fio::Op::edG:
-    case fio::Op::edA:
-    case fio::Op::edL:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Index of the groupEnd that closes the groupBegin at `open`, found by
-// counting depth (so it does not depend on how partners are stored).
+// counting depth.
 inline std::size_t group_close(std::span<const fio::FormatNode> nodes, std::size_t open) {
   int depth = 0;
   for (std::size_t i = open; i < nodes.size(); ++i) {
@@ -179,7 +172,7 @@ inline void collect_descriptors(std::span<const fio::FormatNode> nodes, std::siz
         if (out.size() == before) break;  // a group without data descriptors
       }
       i = close;
-    } else if (is_data(n.op)) {
+    } else if (fio::is_data(n.op)) {
       const long times = std::max<long>(1, n.repeat);
       for (long r = 0; r < times && out.size() < limit; ++r) out.push_back(n.op);
     }
@@ -190,12 +183,12 @@ inline void collect_descriptors(std::span<const fio::FormatNode> nodes, std::siz
 // the reversion part again and again. Empty when the format has none.
 inline std::vector<fio::Op> descriptor_sequence(const fio::Format& f, std::size_t limit) {
   std::vector<fio::Op> ops;
-  const auto nodes = f.nodes();
+  const auto nodes = fio::FormatTree::nodes(f);
   collect_descriptors(nodes, 0, nodes.size(), limit, ops);
   if (ops.empty()) return ops;
   while (ops.size() < limit) {
     const std::size_t before = ops.size();
-    collect_descriptors(nodes, f.reversion(), nodes.size(), limit, ops);
+    collect_descriptors(nodes, fio::FormatTree::reversion(f), nodes.size(), limit, ops);
     if (ops.size() == before) break;
   }
   return ops;
@@ -232,7 +225,7 @@ inline FormatCost format_cost(std::span<const fio::FormatNode> nodes, std::size_
       item.chars = n.litLength;
     } else if (n.op == fio::Op::skip || n.op == fio::Op::tab || n.op == fio::Op::tabRight) {
       item.chars = width;
-    } else if (is_data(n.op)) {
+    } else if (fio::is_data(n.op)) {
       item.visits = repeat;
       item.chars = saturating_mul(repeat, n.op == fio::Op::edA && width == 0 ? 128 : width + 12);
     }
@@ -246,7 +239,8 @@ inline FormatCost format_cost(std::span<const fio::FormatNode> nodes, std::size_
 // writer's limits on record length and on format steps. Beyond them the
 // writer reports an unhandled error and ends the program by design.
 inline bool write_stays_small(const fio::Format& f, std::size_t items) {
-  const FormatCost cost = format_cost(f.nodes(), 0, f.nodes().size());
+  const auto nodes = fio::FormatTree::nodes(f);
+  const FormatCost cost = format_cost(nodes, 0, nodes.size());
   return cost.chars < fio::maxRecord / 4 &&
          saturating_mul(cost.visits, items + 2) < 1'000'000;
 }
@@ -425,22 +419,24 @@ inline bool run_one(const std::uint8_t* data, std::size_t size) {
       fio::Format f;
       const bool ok = f.parse(in.format);
       if (ok != f.ok() || (!ok && f.error().empty())) return false;
-      if (f.nodes().size() > fio::Format::capacity) return false;
-      if (!f.nodes().empty() && f.reversion() >= f.nodes().size()) return false;
-      for (const fio::FormatNode& n : f.nodes()) {
-        if (n.op == fio::Op::literal &&
-            std::size_t{n.litBegin} + n.litLength > in.format.size())
+      const auto nodes = fio::FormatTree::nodes(f);
+      if (nodes.size() > fio::Format::capacity) return false;
+      if (!nodes.empty() && fio::FormatTree::reversion(f) >= nodes.size()) return false;
+      for (const fio::FormatNode& n : nodes) {
+        if (n.op == fio::Op::literal && std::size_t{n.litBegin} + n.litLength > fio::Format::textCapacity)
           return false;
       }
       // Parsing must not depend on what the object held before.
       fio::Format g("(a8,i4,10i6,'x''y',2(f4.3,i3))");
       if (g.parse(in.format) != ok || g.error() != f.error()) return false;
-      if (g.nodes().size() != f.nodes().size() || g.reversion() != f.reversion()) return false;
-      for (std::size_t i = 0; i < f.nodes().size(); ++i) {
-        const fio::FormatNode& a = f.nodes()[i];
-        const fio::FormatNode& b = g.nodes()[i];
-        if (a.op != b.op || a.repeat != b.repeat || a.w != b.w || a.d != b.d || a.e != b.e ||
-            a.litBegin != b.litBegin || a.litLength != b.litLength)
+      if (fio::dump(g) != fio::dump(f) || fio::FormatTree::reversion(g) != fio::FormatTree::reversion(f))
+        return false;
+      // The items spelled out parse into the same items again.
+      if (ok) {
+        const std::string spelled = "(" + fio::dump(f) + ")";
+        const fio::Format again(spelled);
+        if (!again.ok() || fio::dump(again) != fio::dump(f) ||
+            fio::FormatTree::reversion(again) != fio::FormatTree::reversion(f))
           return false;
       }
       return true;
