@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -91,6 +92,43 @@ void BM_MedianBySortingEachWindow(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MedianBySortingEachWindow)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Both medians timed in one pass (CPU time of this thread), the ratio
+// reported as the counter sorting_over_sliding; the two outputs must agree.
+void BM_MedianSpeedup(benchmark::State& state) {
+  BenchCase c;
+  auto sorted = std::make_unique<Array1<float, spectrumCapacity>>();
+  std::vector<float> window;
+  window.reserve(2 * benchHalfWidth + 1);
+  using Clock = std::chrono::steady_clock;
+  double sliding = 0.0;
+  double sorting = 0.0;
+  bool same = true;
+  for (auto _ : state) {
+    constexpr int repeats = 20;
+    const auto t0 = Clock::now();
+    for (int r = 0; r < repeats; ++r) {
+      sliding_median(c.result->specraw0, benchM, benchHalfWidth, *c.work, c.result->specmed0);
+      benchmark::ClobberMemory();
+    }
+    const auto t1 = Clock::now();
+    for (std::int32_t i = 1; i <= benchM; ++i) {
+      const std::int32_t lo = std::max(1, i - benchHalfWidth);
+      const std::int32_t hi = std::min(benchM, i + benchHalfWidth);
+      const auto r = c.result->specraw0.range(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi));
+      window.assign(r.begin(), r.end());
+      std::sort(window.begin(), window.end());
+      (*sorted)[i] = window[static_cast<std::size_t>((hi - lo + 2) / 2 - 1)];
+    }
+    const auto t2 = Clock::now();
+    sliding += std::chrono::duration<double>(t1 - t0).count() / repeats;
+    sorting += std::chrono::duration<double>(t2 - t1).count();
+    for (std::int32_t i = 1; i <= benchM; ++i) same = same && (*sorted)[i] == c.result->specmed0[i];
+  }
+  state.counters["sorting_over_sliding"] = sorting / sliding;
+  state.counters["identical"] = same ? 1.0 : 0.0;
+}
+BENCHMARK(BM_MedianSpeedup)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The AR(1) search alone (tables built once outside the loop); argument 1
 // is the fit kind (0 linear, 1 logarithmic).
