@@ -2,6 +2,7 @@
 // 99.9 % critical value, and the null distribution F(2, 2K - 2).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "background_fixture.hpp"
@@ -133,6 +134,27 @@ struct FtestRun : spectral_testing::SpectralFixture {
   AnalysisSettings settings;
   spectral_testing::MemoryConsole console;
 };
+
+TEST_F(FtestRun, SinusoidAtGridFrequencyInWhiteNoise) {
+  // N = 1000, K = 3: cos(2 pi (100/1024) t) plus unit white noise puts F at
+  // element 101 far above fconf(6) = 61.25, and makes it the largest F.
+  series->count = 1000;
+  series->dt = 1.0f;
+  settings.fmin = 0.0f;
+  settings.fmax = 0.5f;
+  settings.fsmooth = 0.05f;
+  const auto e = normal_values(1000, 9);
+  for (std::int32_t t = 1; t <= 1000; ++t) {
+    series->values[t] = static_cast<float>(2.0 * std::cos(2.0 * 3.14159265358979323846 * 100.0 / 1024.0 * t)) +
+                        e[static_cast<std::size_t>(t - 1)];
+  }
+  ASSERT_EQ(spec(*series, settings, *rec, *work, *result, console), SpecOutcome::completed);
+  ASSERT_EQ(result->frequencyCount, 513);
+  EXPECT_EQ(result->fconf[6], 61.25f);
+  EXPECT_GT(result->ftest[101], 10.0f * result->fconf[6]);
+  const float* f = result->ftest.data();
+  EXPECT_EQ(std::max_element(f, f + 512) - f + 1, 101);
+}
 
 TEST_F(FtestRun, WhiteNoiseRunsExceedNinetyFivePercentLevelFivePercentOfTheTime) {
   // Four white-noise series of 32768 values with K = 3 (p = 2): F follows
