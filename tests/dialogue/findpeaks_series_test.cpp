@@ -1,0 +1,94 @@
+// Peak detection after a full spectral run on a generated series: a
+// sinusoid in first-order autoregressive noise.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <numbers>
+
+#include "dialogue/findpeaks.hpp"
+#include "formatted_io/formatted_io.hpp"
+#include "records/background_records.hpp"
+#include "records/shared_records.hpp"
+#include "records/spectral_records.hpp"
+#include "spectral/spec.hpp"
+
+namespace varnelo {
+namespace {
+
+// Standard normal deviates by the Box-Muller transform over a 64-bit linear
+// congruential generator (Knuth's MMIX constants), so the series is the
+// same on every platform.
+class Normal {
+ public:
+  double next() {
+    const double u1 = uniform();
+    const double u2 = uniform();
+    return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * std::numbers::pi * u2);
+  }
+
+ private:
+  // A uniform deviate in (0, 1) from the top 53 bits of the state.
+  double uniform() {
+    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (static_cast<double>(state_ >> 11) + 0.5) / 9007199254740992.0;
+  }
+  std::uint64_t state_ = 20261212;
+};
+
+TEST(FindpeaksOnSeries, SinusoidInRedNoiseIsListedAt99Percent) {
+  // x(t) = sin(2 pi f t) + r(t), r(t) = 0.5 r(t - 1) + e(t), e ~ N(0, 1),
+  // t = 1..1024, dt = 1, f = 0.1, with the main menu's start settings
+  // (K = 3, red-noise background). The AR(1) density at f is
+  // 1 / |1 - 0.5 exp(-2 pi i f)|^2 = 2.27, while the tapered line adds
+  // about (1/2)^2 U_k^2 = O(N/10) to the estimate at f: a ratio of tens.
+  // Pure noise gives ratios distributed as chi-square(6)/6, beyond ten times
+  // the 99 % factor (28) with a chance below 1e-30.
+  constexpr std::int32_t n = 1024;
+  constexpr double f = 0.1;
+  auto series = std::make_unique<TimeSeries>();
+  series->count = n;
+  series->dt = 1.0f;
+  Normal normal;
+  double r = 0.0;
+  for (std::int32_t t = 1; t <= n; ++t) {
+    r = 0.5 * r + normal.next();
+    series->values[t] = static_cast<float>(std::sin(2.0 * std::numbers::pi * f * t) + r);
+  }
+
+  // The start values of the main menu for this series.
+  AnalysisSettings settings;
+  settings.rayleighFrequency = 1.0f / static_cast<float>(n);
+  settings.bandwidth = 4.0f * settings.rayleighFrequency;
+  settings.fmin = 0.0f;
+  settings.fmax = 0.5f;
+  settings.frequencyRange = 0.5f;
+  settings.fsmooth = 0.1f;
+
+  auto rec = std::make_unique<SpectralRecords>();
+  auto work = std::make_unique<BackgroundWork>();
+  auto spectrum = std::make_unique<SpectrumResult>();
+  ASSERT_EQ(spec(*series, settings, *rec, *work, *spectrum, fio::console()), SpecOutcome::completed);
+
+  auto peaks = std::make_unique<FindpeaksWork>();
+  auto signals = std::make_unique<SignalList>();
+  findpeaks(*spectrum, settings.signalAssumption, settings.taperCount, *peaks, *signals);
+
+  // The window maximum lies within the half bandwidth W = 2/N of f, and
+  // its ratio is the line's, not a noise fluctuation's.
+  bool found = false;
+  for (std::int32_t i = 1; i <= signals->count; ++i) {
+    if (std::fabs(signals->frequency[i] - f) <= 0.5 * settings.bandwidth) {
+      EXPECT_EQ(signals->significance[i], 99.0f);
+      const auto j = static_cast<std::int32_t>(
+          std::lround((signals->frequency[i] - spectrum->f0) / spectrum->frequencySpacing) + 1);
+      EXPECT_GT(spectrum->specraw0[j] / spectrum->specback0[j], 10.0f * spectrum->conf[4]);
+      found = true;
+    }
+  }
+  EXPECT_TRUE(found) << signals->count << " peaks listed, none near " << f;
+}
+
+}  // namespace
+}  // namespace varnelo
