@@ -1,0 +1,187 @@
+// The plot-data files of every kind, written from the menu's "s" answer,
+// against text worked out by hand from the fixture; overwriting; and the
+// files that cannot be written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "plot/display.hpp"
+#include "plot/plot_test_support.hpp"
+
+namespace varnelo {
+namespace {
+
+using testing_support::file_text;
+using testing_support::make_plot_fixture;
+using testing_support::menu_text;
+using testing_support::run_display;
+
+// A path in the test's temporary folder, removed when the object goes.
+class TempPath {
+ public:
+  explicit TempPath(const std::string& name) : path_(::testing::TempDir() + "varnelo_plot_" + name) {
+    std::remove(path_.c_str());
+  }
+  ~TempPath() { std::remove(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The save prompt, after the menu's open prompt line.
+std::string save_prompt() {
+  std::string prompt = "\n";
+  prompt.append(13, ' ');
+  prompt += "Enter plot_data file name : ";
+  return prompt;
+}
+
+// The x column: f7.4 of 0, 0.05, ..., 0.45.
+std::string x_field(int i) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%7.4f", 0.05 * (i - 1));
+  return buffer;
+}
+
+std::string saved(std::int32_t kind, const std::string& path, testing_support::PlotFixture& f) {
+  run_display(f, kind, "s\n" + path + "\nc\n");
+  return file_text(path);
+}
+
+TEST(PlotData, RawSpectrumInThousands) {
+  auto f = make_plot_fixture();
+  f->spectrum.specraw0[1] = 2.5f;     // 2.5/1000 = 0.002500
+  f->spectrum.specraw0[2] = 12345.f;  // 12.345 does not fit f8.6
+  const TempPath file("kind1.txt");
+  std::string expected =
+      " ff  specraw0  specback0*conf(1)  specback0*conf(2) specback0*conf(3)  specback0*conf(4)\n";
+  // specback0 = 1 times conf 1.5, 2, 3, 4, over 1000.
+  const std::string limits = "\t0.001500\t0.002000\t0.003000\t0.004000\n";
+  expected += " 0.0000\t0.002500" + limits;
+  expected += " 0.0500\t********" + limits;
+  for (int i = 3; i <= 10; ++i) {
+    char raw[16];
+    std::snprintf(raw, sizeof raw, "%8.6f", i / 1000.0);  // 0.003000 .. 0.010000
+    expected += x_field(i) + "\t" + raw + limits;
+  }
+  EXPECT_EQ(saved(rawSpectrumPlot, file.path(), *f), expected);
+}
+
+TEST(PlotData, ReshapedAndHarmonicUndivided) {
+  auto f = make_plot_fixture();
+  f->spectrum.harmonic0[10] = 9.5f;  // the only harmonic value below 10
+  const TempPath file("kind2.txt");
+  std::string expected = " ff           specresh0     harmonic0 \n";
+  for (int i = 1; i <= 10; ++i) {
+    char reshaped[16];
+    std::snprintf(reshaped, sizeof reshaped, "%8.6f", i / 2.0);  // i/2 is exact
+    expected += x_field(i) + " \t" + reshaped + "\t" + (i == 10 ? "9.500000" : "********") + "\n";
+  }
+  EXPECT_EQ(saved(reshapedHarmonicPlot, file.path(), *f), expected);
+}
+
+TEST(PlotData, MedianSpectrumAndOverwriting) {
+  auto f = make_plot_fixture();
+  const TempPath file("kind3.txt");
+  // A longer file of that name first: the save replaces all of it.
+  saved(rawSpectrumPlot, file.path(), *f);
+  std::string expected = " ff           specmed0\n";
+  for (int i = 1; i <= 10; ++i) {
+    char median[16];
+    std::snprintf(median, sizeof median, "%8.6f", 2.0 * i / 1000.0);
+    expected += x_field(i) + " " + median + "\n";
+  }
+  EXPECT_EQ(saved(medianSpectrumPlot, file.path(), *f), expected);
+  // Saving twice in one display keeps the second (the same numbers).
+  run_display(*f, medianSpectrumPlot, "s\n" + file.path() + "\n16\n99\ns\n" + file.path() + "\nc\n");
+  EXPECT_EQ(file_text(file.path()), expected);
+}
+
+TEST(PlotData, FTestWithItsThresholds) {
+  auto f = make_plot_fixture();
+  const TempPath file("kind5.txt");
+  std::string expected =
+      " ff         ftest(p)       fconf(1)       fconf(2)      fconf(3)       fconf(4)\n";
+  for (int i = 1; i <= 10; ++i) {
+    char ftest[16];
+    std::snprintf(ftest, sizeof ftest, "%9.3f", static_cast<double>(i));
+    expected += x_field(i) + "\t" + ftest + "\t    1.000\t    2.500\t    3.500\t    7.000\n";
+  }
+  EXPECT_EQ(saved(fTestPlot, file.path(), *f), expected);
+}
+
+TEST(PlotData, ReconstructionFreeForm) {
+  auto f = make_plot_fixture();
+  const TempPath file("kind6.txt");
+  // N = 3, dt = 1: times 0, 1, 2; the sum; the series 1, 2, 6 minus 3.
+  const std::string expected =
+      " ff           signal      a\n"
+      "   0.000000  0.500000 -2.00000\n"
+      "   1.00000 -1.00000 -1.00000\n"
+      "   2.00000  0.500000  3.00000\n";
+  EXPECT_EQ(saved(reconstructionPlot, file.path(), *f), expected);
+}
+
+TEST(PlotData, OneLinePerPlottedFrequency) {
+  // frequencyCount - 1 data lines: the last frequency is never written.
+  for (const std::int32_t nf : {2, 11, 300}) {
+    SCOPED_TRACE(nf);
+    auto f = make_plot_fixture();
+    f->spectrum.frequencyCount = nf;
+    const TempPath file("count.txt");
+    const std::string text = saved(medianSpectrumPlot, file.path(), *f);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), nf);  // header + nf - 1
+  }
+}
+
+TEST(PlotData, SaveShowsTheMenuAgainWithoutDrawing) {
+  auto f = make_plot_fixture();
+  const TempPath file("menu.txt");
+  const auto run = run_display(*f, medianSpectrumPlot, "S\n" + file.path() + "\nc\n");
+  EXPECT_EQ(run.console, menu_text() + save_prompt() + menu_text());
+  EXPECT_EQ(testing_support::calls_starting(run.calls, "plinit").size(), 1u);
+  EXPECT_FALSE(file_text(file.path()).empty());
+}
+
+TEST(PlotData, KindWithoutLayoutWritesNothing) {
+  auto f = make_plot_fixture();
+  const TempPath file("none.txt");
+  run_display(*f, 4, "s\n" + file.path() + "\nc\n");
+  EXPECT_FALSE(std::filesystem::exists(file.path()));
+}
+
+TEST(PlotData, FilesThatCannotBeWritten) {
+  const std::string missingFolder = ::testing::TempDir() + "varnelo_no_such_folder/data.txt";
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string reason;
+  };
+  std::vector<Case> cases = {
+      {"empty name", "", "no file name was given"},
+      {"a folder", ::testing::TempDir(), "Is a directory"},
+      {"missing folder", missingFolder, "No such file or directory"},
+  };
+  // A full disk: the data fit the buffer and fail when the file is closed.
+  if (std::filesystem::exists("/dev/full")) cases.push_back({"full disk", "/dev/full", "No space left on device"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto f = make_plot_fixture();
+    const auto run = run_display(*f, rawSpectrumPlot, "s\n" + c.path + "\nc\n");
+    std::string shown = c.path;
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    std::string line(13, ' ');
+    line += "plot data not saved to \"" + shown + "\": " + c.reason + "\n";
+    EXPECT_EQ(run.console, menu_text() + save_prompt() + line + menu_text());
+  }
+  if (std::filesystem::exists("/dev/full")) {
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));  // only regular files are removed
+  }
+}
+
+}  // namespace
+}  // namespace varnelo
