@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
@@ -99,7 +100,7 @@ struct SvgPoint {
 // One curve: consecutive polylines of one colour and width joined (PLplot
 // splits long lines into pieces that share their end points).
 struct SvgCurve {
-  std::string stroke;  // "#rrggbb"
+  std::string stroke;  // "#rrggbb", in lower case
   double width = 0.0;
   std::vector<SvgPoint> points;
 };
@@ -153,6 +154,7 @@ inline SvgDrawing read_svg(const std::string& path) {
     const std::string_view element(svg.data() + at, svg.find("/>", at) - at);
     SvgCurve piece;
     piece.stroke = svg_attribute(element, "stroke");
+    for (char& ch : piece.stroke) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     piece.width = std::atof(svg_attribute(element, "stroke-width").c_str());
     const std::string points = svg_attribute(element, "points");
     const char* p = points.c_str();
