@@ -67,7 +67,8 @@ void frequency_grid(const TimeSeries& series, const AnalysisSettings& settings, 
   result.f0 = run.f0;
 }
 
-// The taper failure line: which taper, or why the eigen-solve was refused.
+// The line for a run that cannot go on: the taper whose eigenvector did not
+// converge, or the eigen-solve refused.
 void report_taper_failure(const EigenReport& report, fio::Unit& console) {
   if (report.status == EigenStatus::notConverged) {
     fio::write_formatted(console,
@@ -79,6 +80,12 @@ void report_taper_failure(const EigenReport& report, fio::Unit& console) {
   }
 }
 
+// The line for a transform that could not be planned.
+void report_transform_failure(fio::Unit& console) {
+  fio::write_formatted(console, "(1x,'***** the Fourier transform could not be made: the spectral analysis "
+                                "is stopped')");
+}
+
 }  // namespace
 
 std::int32_t transform_length(std::int32_t n) {
@@ -87,6 +94,10 @@ std::int32_t transform_length(std::int32_t n) {
   return std::max(nfft, shortestTransform);
 }
 
+// The input is real, yet the complex transform is kept: FFTW's real-input
+// transform rounds differently (about half of the bins differ from the
+// complex transform's in the last places of 64-bit), so the 32-bit
+// eigencoefficients could change.
 bool eigencoefficients(const SpecRun& run, float g, SpectralRecords& rec) {
   FourierWork& f = rec.fourier;
   const auto n = idx(run.n);
@@ -141,26 +152,54 @@ void adwait(const CoefficientTable& yr, const CoefficientTable& yi, const Array1
     root[j] = std::sqrt(lambda[j]);
     leak[j] = 1.0 - lambda[j];
   }
-  Array1<double, taperCapacity> eig;  // s_k of the current bin
-  for (std::size_t i = 1; i <= idx(m); ++i) {
-    for (std::size_t j = 1; j <= uk; ++j) {
-      const float power = yr(i, j) * yr(i, j) + yi(i, j) * yi(i, j);
-      eig[j] = static_cast<double>(power) / sigma2;
-    }
-    double estimate = uk >= 2 ? (eig[1] + eig[2]) / 2.0 : eig[1];
-    for (std::int32_t pass = 1; pass <= adaptivePassLimit; ++pass) {
-      double numerator = 0.0;
-      double denominator = 0.0;
+  // Each bin's iteration is a chain of dependent divisions. Four bins run
+  // side by side (lanes), each with exactly its own arithmetic, so the
+  // chains overlap; a lane that has stopped keeps its value while the others
+  // finish. Lanes past m carry a harmless dummy bin.
+  constexpr std::size_t lanes = 4;
+  const std::size_t um = idx(m);
+  for (std::size_t first = 1; first <= um; first += lanes) {
+    const std::size_t count = std::min(lanes, um - first + 1);
+    double eig[taperCapacity][lanes];  // s_k of each lane's bin
+    double estimate[lanes];
+    bool active[lanes];
+    for (std::size_t l = 0; l < lanes; ++l) {
       for (std::size_t j = 1; j <= uk; ++j) {
-        const double d = root[j] * estimate / (lambda[j] * estimate + leak[j]);
-        numerator += d * d * eig[j];
-        denominator += d * d;
+        double e = 0.0;
+        if (l < count) {
+          const std::size_t i = first + l;
+          const float power = yr(i, j) * yr(i, j) + yi(i, j) * yi(i, j);
+          e = static_cast<double>(power) / sigma2;
+        }
+        eig[j - 1][l] = e;
       }
-      const double next = numerator / denominator;
-      if (std::fabs(next - estimate) / estimate < adaptiveTolerance) break;
-      estimate = next;
+      estimate[l] = l >= count ? 1.0 : uk >= 2 ? (eig[0][l] + eig[1][l]) / 2.0 : eig[0][l];
+      active[l] = l < count;
     }
-    s[i] = static_cast<float>(sigma2 * estimate);
+    for (std::int32_t pass = 1; pass <= adaptivePassLimit; ++pass) {
+      double numerator[lanes] = {};
+      double denominator[lanes] = {};
+      for (std::size_t j = 1; j <= uk; ++j) {
+        for (std::size_t l = 0; l < lanes; ++l) {
+          const double d = root[j] * estimate[l] / (lambda[j] * estimate[l] + leak[j]);
+          numerator[l] += d * d * eig[j - 1][l];
+          denominator[l] += d * d;
+        }
+      }
+      bool more = false;
+      for (std::size_t l = 0; l < lanes; ++l) {
+        if (!active[l]) continue;
+        const double next = numerator[l] / denominator[l];
+        if (std::fabs(next - estimate[l]) / estimate[l] < adaptiveTolerance) {
+          active[l] = false;  // converged: keep the estimate behind these weights
+        } else {
+          estimate[l] = next;
+          more = true;
+        }
+      }
+      if (!more) break;
+    }
+    for (std::size_t l = 0; l < count; ++l) s[first + l] = static_cast<float>(sigma2 * estimate[l]);
   }
 }
 
@@ -216,7 +255,7 @@ SpecOutcome spec(const TimeSeries& series, const AnalysisSettings& settings, Spe
   const EigenReport tapers = taper2(run.n, run.k, rec);
   if (tapers.status != EigenStatus::ok) {
     report_taper_failure(tapers, console);
-    return SpecOutcome::taperFailure;
+    return SpecOutcome::failed;
   }
 
   // 10.-11. The normalisation factor g and the eigencoefficients y_k / g.
@@ -227,8 +266,8 @@ SpecOutcome spec(const TimeSeries& series, const AnalysisSettings& settings, Spe
     g = static_cast<float>(run.n);
   }
   if (!eigencoefficients(run, g, rec)) {
-    report_taper_failure({EigenStatus::badArgument, 0}, console);
-    return SpecOutcome::taperFailure;
+    report_transform_failure(console);
+    return SpecOutcome::failed;
   }
 
   // 12. The spectrum estimate into specraw0: high-resolution (kind 0) or

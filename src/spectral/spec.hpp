@@ -17,7 +17,7 @@ namespace varnelo {
 enum class SpecOutcome : std::uint8_t {
   completed,     // every result of the run is current
   refused,       // series or settings outside what a run takes; nothing was changed
-  taperFailure,  // the eigen-solve behind the tapers failed; one console line, run left
+  failed,        // the tapers or a transform could not be made; one console line, run left
 };
 
 // spec: the spectral run over series.values(1..count) with the settings.

@@ -135,6 +135,50 @@ TEST_F(SpecTest, OneTaperEstimatesAreTheEigenspectrum) {
   }
 }
 
+// The adaptive weighting against its definition, bin by bin: start from
+// (s_1 + s_2)/2, iterate d_k = sqrt(l_k) S/(l_k S + 1 - l_k) and
+// S' = sum d_k^2 s_k / sum d_k^2 until |S' - S|/S < 0.0003 (keep S) or 20
+// passes (take S'). Bins of very unequal eigenspectra take many passes.
+TEST_F(SpecTest, AdaptiveWeightingFollowsItsDefinitionInEveryBin) {
+  std::mt19937_64 engine(99);
+  std::exponential_distribution<double> spread(1.0);
+  std::normal_distribution<float> normal;
+  const std::int32_t m = 103;
+  for (std::int32_t k : {1, 2, 3, 8}) {
+    SCOPED_TRACE(k);
+    for (std::size_t j = 1; j <= static_cast<std::size_t>(k); ++j) {
+      rec->lambda[j] = 1.0 - 0.08 * static_cast<double>(j * j) / 64.0 - 1e-4;
+      for (std::size_t i = 1; i <= static_cast<std::size_t>(m); ++i) {
+        const float scale = static_cast<float>(std::exp(4.0 * spread(engine)));
+        rec->yr(i, j) = scale * normal(engine);
+        rec->yi(i, j) = scale * normal(engine);
+      }
+    }
+    const double sigma2 = 3.5;
+    adwait(rec->yr, rec->yi, rec->lambda, k, m, result->specraw0, sigma2);
+    for (std::size_t i = 1; i <= static_cast<std::size_t>(m); ++i) {
+      double sk[8];
+      for (std::size_t j = 1; j <= static_cast<std::size_t>(k); ++j) {
+        sk[j - 1] = static_cast<double>(rec->yr(i, j) * rec->yr(i, j) + rec->yi(i, j) * rec->yi(i, j)) / sigma2;
+      }
+      double est = k >= 2 ? (sk[0] + sk[1]) / 2.0 : sk[0];
+      for (int pass = 1; pass <= 20; ++pass) {
+        double num = 0.0, den = 0.0;
+        for (std::size_t j = 1; j <= static_cast<std::size_t>(k); ++j) {
+          const double l = rec->lambda[j];
+          const double d = std::sqrt(l) * est / (l * est + (1.0 - l));
+          num += d * d * sk[j - 1];
+          den += d * d;
+        }
+        const double next = num / den;
+        if (std::fabs(next - est) / est < 0.0003) break;
+        est = next;
+      }
+      ASSERT_EQ(result->specraw0[i], static_cast<float>(sigma2 * est)) << "bin " << i;
+    }
+  }
+}
+
 // Normalisation by N divides every value by N^2, by 1/dt multiplies it by
 // dt^2, for both estimators.
 TEST_F(SpecTest, NormalisationByNAndByTheSamplingRate) {

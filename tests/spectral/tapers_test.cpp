@@ -208,6 +208,13 @@ TEST_F(TaperTest, RepeatedRunsGiveIdenticalTapers) {
   EXPECT_TRUE(std::equal(first.begin(), first.end(), rec->tapers.data()));
 }
 
+// A matrix the solver cannot handle (here: not a number) is reported, and
+// no non-finite taper is handed on as a result.
+TEST_F(TaperTest, BrokenMatrixIsReportedNotTurnedIntoTapers) {
+  rec->p = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_NE(taper2(200, 3, *rec).status, EigenStatus::ok);
+}
+
 TEST_F(TaperTest, RefusesSizesOutsideItsStorage) {
   rec->p = 2.0f;
   EXPECT_EQ(taper2(1, 1, *rec).status, EigenStatus::badArgument);

@@ -1,0 +1,138 @@
+#!/usr/bin/python3
+"""Side-by-side timings of the spectral core and two independent multitaper
+implementations on the same machine, in the same run, printed as ratios
+(ours / peer).
+
+Usage: /usr/bin/python3 bench/peers.py <path of varnelo_bench> [repeats]
+
+Peers (Debian packages python3-scipy and python3-nitime):
+  - scipy.signal.windows.dpss(32768, 4, 8): the Slepian tapers alone;
+  - nitime.algorithms.multi_taper_psd(x, NW=4, adaptive=True,
+    jackknife=False) on an AR(1) series of 32768 values: tapers, transforms
+    and adaptive weighting.
+Ours, from the benchmark program: BM_Taper2 and BM_Spec (the whole run with
+the start values: tapers, adaptive estimate, F-test, robust background,
+reshaping) at N = 32768, p = 4, K = 8.
+
+Each timing is the best of several repeats, as wall time and as processor
+time of this process or of the benchmark; the ratios use processor time,
+which other work on a shared machine disturbs least. Timings are figures to
+read, never a test: the script always ends with status 0 unless it cannot
+run at all.
+"""
+
+import os
+import sys
+
+SYSTEM_PYTHON = "/usr/bin/python3"
+
+# The peers are Debian packages of the system interpreter; another python3
+# earlier in PATH (a pyenv one, say) may lack them.
+if os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON):
+    os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON] + sys.argv)
+
+# One thread for the linear algebra, as in our single-threaded run.
+for var in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
+    os.environ.setdefault(var, "1")
+
+import json  # noqa: E402
+import subprocess  # noqa: E402
+import time  # noqa: E402
+
+import numpy as np  # noqa: E402
+import scipy  # noqa: E402
+import scipy.signal.windows  # noqa: E402
+import nitime  # noqa: E402
+import nitime.algorithms  # noqa: E402
+
+N = 32768
+NW = 4
+K = 8
+TARGETS = {
+    "tapers / dpss": 1.0 / 20.0,
+    "whole run / dpss": 0.3,
+    "whole run / nitime": 0.06,
+}
+
+
+def best_time(call, repeats):
+    """Best wall and processor time in seconds of `repeats` calls."""
+    wall = cpu = float("inf")
+    for _ in range(repeats):
+        w0, c0 = time.perf_counter(), time.process_time()
+        call()
+        w1, c1 = time.perf_counter(), time.process_time()
+        wall = min(wall, w1 - w0)
+        cpu = min(cpu, c1 - c0)
+    return wall, cpu
+
+
+def ar1_series(n, rho=0.6, seed=42):
+    rng = np.random.default_rng(seed)
+    e = rng.standard_normal(n)
+    x = np.empty(n)
+    acc = 0.0
+    for t in range(n):
+        acc = rho * acc + e[t]
+        x[t] = acc
+    return x
+
+
+def ours(bench, repeats):
+    """Best wall and processor times in seconds of our taper and run cases."""
+    pattern = "^BM_(Taper2|Spec)/N:%d/p:%d/K:%d$" % (N, NW, K)
+    out = subprocess.run(
+        [bench, "--benchmark_filter=" + pattern, "--benchmark_format=json",
+         "--benchmark_repetitions=%d" % repeats],
+        check=True, capture_output=True, text=True).stdout
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+    best = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("run_type") != "iteration":
+            continue
+        name = b["run_name"].split("/")[0]
+        s = scale[b["time_unit"]]
+        wall, cpu = b["real_time"] * s, b["cpu_time"] * s
+        w0, c0 = best.get(name, (float("inf"), float("inf")))
+        best[name] = (min(w0, wall), min(c0, cpu))
+    return best
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    bench = sys.argv[1]
+    repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+
+    x = ar1_series(N)
+    dpss = best_time(lambda: scipy.signal.windows.dpss(N, NW, K), repeats)
+    mtpsd = best_time(
+        lambda: nitime.algorithms.multi_taper_psd(x, NW=NW, adaptive=True, jackknife=False), repeats)
+    mine = ours(bench, repeats)
+    tapers, run = mine["BM_Taper2"], mine["BM_Spec"]
+
+    print("Peers: scipy %s, nitime %s, numpy %s (%s)" % (
+        scipy.__version__, nitime.__version__, np.__version__, SYSTEM_PYTHON))
+    print("N = %d, p = NW = %d, K = %d; best of %d; milliseconds (wall / processor)" % (N, NW, K, repeats))
+    rows = [
+        ("scipy dpss", dpss),
+        ("nitime multi_taper_psd", mtpsd),
+        ("our taper2", tapers),
+        ("our whole run (spec)", run),
+    ]
+    for label, (w, c) in rows:
+        print("  %-26s %9.3f / %9.3f" % (label, w * 1e3, c * 1e3))
+    print("Ratios (ours / peer, processor time) against their targets:")
+    ratios = {
+        "tapers / dpss": tapers[1] / dpss[1],
+        "whole run / dpss": run[1] / dpss[1],
+        "whole run / nitime": run[1] / mtpsd[1],
+    }
+    for label, r in ratios.items():
+        target = TARGETS[label]
+        print("  %-20s %7.4f  (target <= %.4f: %s)" % (
+            label, r, target, "met" if r <= target else "NOT met"))
+
+
+if __name__ == "__main__":
+    main()
