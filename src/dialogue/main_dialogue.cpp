@@ -10,6 +10,7 @@
 #include "dialogue/options.hpp"
 #include "dialogue/run_step.hpp"
 #include "formatted_io/formatted_io.hpp"
+#include "input/reader_support.hpp"
 #include "input/data_input.hpp"
 #include "records/session.hpp"
 
@@ -74,7 +75,6 @@ void post_input_initialisation(Session& s) {
   // reset_settings has turned all five display toggles on.
 }
 
-void say(std::string_view line) { fio::write_list(console(), {line}); }
 
 void main_menu(const Session& s) {
   auto& c = console();

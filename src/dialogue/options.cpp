@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "formatted_io/formatted_io.hpp"
+#include "input/reader_support.hpp"
 
 namespace varnelo {
 namespace {
@@ -19,7 +20,6 @@ using fio::console;
 using fio::In;
 using fio::Out;
 
-void say(std::string_view line) { fio::write_list(console(), {line}); }
 
 void prompt() { fio::write_formatted(console(), "(4x,'enter Response :>> ',$)"); }
 

@@ -229,6 +229,20 @@ TEST(MultiColumnReader, StarFillerTable) {
   EXPECT_EQ(run.console, kMultiPromptText);
 }
 
+// A run of asterisks is what list-directed reading makes "*" of, and blanks
+// before an answer are not part of it: each of these fillers is the file's.
+TEST(MultiColumnReader, FillerAnswersTakenAsTheFileHoldsThem) {
+  for (const char* answer : {"*******", "  *", "**", "   *******"}) {
+    SCOPED_TRACE(answer);
+    const ReaderRun run = run_reader(rdmcol, data_path("hktc_stars.txt"), std::string("0\n6\n") + answer + "\n");
+    expect_hktc_stars(*run.store);
+    EXPECT_EQ(run.console, kMultiPromptText);
+  }
+  const ReaderRun minus = run_reader(rdmcol, data_path("hktc_minus99.txt"), "0\n6\n  -9.9\n");
+  EXPECT_EQ(minus.store->nser, 6);
+  EXPECT_EQ(minus.console, kMultiPromptText);
+}
+
 TEST(MultiColumnReader, NumericFillerTable) {
   const ReaderRun run = run_reader(rdmcol, data_path("hktc_minus99.txt"), "0\n6\n-9.9\n");
   const SeriesStore& s = *run.store;
