@@ -1,0 +1,369 @@
+// The reconstruction of one signal frequency (tapers, grid, knots,
+// eigencoefficients, constraint passes, envelope and carrier, minimum-misfit
+// blend) and the reconstruction run over the marked signals.
+#include "recon/recon.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+#include "spectral/fft.hpp"
+
+namespace varnelo {
+
+namespace {
+
+// Knots are at most 500 apart in count (knotCapacity); the rule
+// m = (n - 1)/500 + 1 keeps nd <= 500.
+constexpr std::int32_t knotDivisor = knotCapacity;
+
+// Frequencies below this many bins count as the trend (frequency 0) when
+// the scale factor is chosen: 0.1 df, the 32-bit constant.
+constexpr float trendBins = 0.1f;
+// The trend's scale factor: its data vector counts the zero-frequency
+// coefficient twice (y = 2 Y/m is made for a real sinusoid's two halves).
+constexpr float trendScale = 0.5f;
+
+// The blend search: 51 weights from 0 in steps of 0.02 for each of w1, w2,
+// and the misfit that any examined pair beats.
+constexpr std::int32_t blendSteps = 51;
+constexpr float blendStep = 0.02f;
+constexpr float blendStartMisfit = 1.0e36f;
+// Weight pairs whose misfits are accumulated side by side: each lane keeps
+// its own sum in order of t, so the result is that of one pair at a time.
+constexpr std::size_t blendLanes = 16;
+
+// Why a signal could not be reconstructed, for its console line.
+const char* failure_reason(ReconStatus status) {
+  switch (status) {
+    case ReconStatus::envelopeBreakdown: return "the envelope inversion breaks down";
+    case ReconStatus::taperFailure: return "its tapers could not be computed";
+    case ReconStatus::transformFailure: return "its grid could not be transformed";
+    case ReconStatus::badArgument: return "series length or taper count out of range";
+    case ReconStatus::ok: break;
+  }
+  return "";
+}
+
+void zero_signal(std::int32_t n, Array1<float, seriesCapacity>& signal) {
+  for (std::size_t t = 1; t <= static_cast<std::size_t>(n); ++t) signal[t] = 0.0f;
+}
+
+// Step 5: for each taper, ar(t) = y(t) v_k(t) (32-bit product, widened),
+// ai(t) = 0, zero to nfft, the transform, then er/ei(i, k) = the result
+// rounded to 32 bits for bins i = 1..nfft/2. No normalisation.
+bool eigencoefficients(std::int32_t n, std::int32_t k, SpectralRecords& spectral, ReconstructionWork& work) {
+  FourierWork& fw = spectral.fourier;
+  const auto un = static_cast<std::size_t>(n);
+  const auto nfft = static_cast<std::size_t>(work.grid.nfft);
+  for (std::size_t kk = 1; kk <= static_cast<std::size_t>(k); ++kk) {
+    for (std::size_t t = 1; t <= un; ++t) {
+      fw.re(t) = static_cast<double>(work.y[t] * work.v(t, kk));
+      fw.im(t) = 0.0;
+    }
+    for (std::size_t t = un + 1; t <= nfft; ++t) {
+      fw.re(t) = 0.0;
+      fw.im(t) = 0.0;
+    }
+    if (!fft2(fw, work.grid.nfft)) return false;
+    for (std::size_t i = 1; i <= nfft / 2; ++i) {
+      work.er(i, kk) = static_cast<float>(fw.re(i));
+      work.ei(i, kk) = static_cast<float>(fw.im(i));
+    }
+  }
+  return true;
+}
+
+// Step 10 for pass q: the knot envelope A(1..nd) (32-bit) extended by
+// A(nd + 1) = 2 A(nd) - A(nd - 1), interpolated linearly,
+//   a(t) = ((m - l) A(s) + l A(s + 1))/m,  t = (s - 1) m + l + 1,
+// in 64-bit (l A(nd + 1) formed in 32-bit in the last interval) and rounded
+// to 32 bits; R_q(t) = float(Re a(t) C(t) + Im a(t) S(t)) times the scale.
+void interpolate_pass(std::int32_t n, std::size_t q, float scale, ReconstructionWork& work) {
+  const ReconstructionGrid& g = work.grid;
+  const auto nd = static_cast<std::size_t>(g.nd);
+  auto A = [&](std::size_t s) -> std::complex<float>& { return work.passEnvelope(s, q); };
+  const std::complex<float> last = A(nd);
+  const std::complex<float> before = A(nd - 1);
+  const std::complex<float> ext{
+      static_cast<float>(2.0 * static_cast<double>(last.real()) - static_cast<double>(before.real())),
+      static_cast<float>(2.0 * static_cast<double>(last.imag()) - static_cast<double>(before.imag()))};
+  A(nd + 1) = ext;
+
+  const double md = static_cast<double>(g.m);
+  std::int32_t t = 0;
+  for (std::size_t s = 1; s <= nd; ++s) {
+    const double a0r = static_cast<double>(A(s).real());
+    const double a0i = static_cast<double>(A(s).imag());
+    for (std::int32_t l = 0; l < g.m; ++l) {
+      t = t + 1;
+      if (t > n) return;
+      const double wl = static_cast<double>(g.m - l);
+      double nextR = 0.0;
+      double nextI = 0.0;
+      if (s < nd) {
+        nextR = static_cast<double>(l) * static_cast<double>(A(s + 1).real());
+        nextI = static_cast<double>(l) * static_cast<double>(A(s + 1).imag());
+      } else {
+        nextR = static_cast<double>(static_cast<float>(l) * ext.real());
+        nextI = static_cast<double>(static_cast<float>(l) * ext.imag());
+      }
+      const float ar = static_cast<float>((wl * a0r + nextR) / md);
+      const float ai = static_cast<float>((wl * a0i + nextI) / md);
+      const auto ut = static_cast<std::size_t>(t);
+      const float v = static_cast<float>(static_cast<double>(ar) * work.carrierC[ut] +
+                                         static_cast<double>(ai) * work.carrierS[ut]);
+      work.pass(ut, q) = v * scale;
+    }
+  }
+}
+
+}  // namespace
+
+KnotLayout knot_layout(std::int32_t n) {
+  KnotLayout k;
+  k.m = (n - 1) / knotDivisor + 1;
+  k.nd = (n + k.m - 1) / k.m;
+  return k;
+}
+
+std::int32_t recon_grid_length(std::int32_t n) {
+  std::int32_t nfft = reconBaseGrid;
+  while (nfft < n && nfft < reconSeriesLimit) nfft *= 2;
+  return nfft;
+}
+
+EigenReport taper1(std::int32_t n, std::int32_t k, float p, ReconstructionWork& work) {
+  if (n < 2 || n > reconSeriesLimit || k < 1 || k > reconTaperCapacity || k > n) {
+    return {EigenStatus::badArgument, 0};
+  }
+  const auto un = static_cast<std::size_t>(n);
+  const auto uk = static_cast<std::size_t>(k);
+  const double nd = static_cast<double>(n);
+  const double w = static_cast<double>(p) / nd;
+  const double cosine = std::cos(2.0 * std::numbers::pi * w);
+
+  // The negated Slepian matrix; (N - 1)/2 is a real division so that the
+  // centre of an even-length series falls between two samples.
+  const double centre = (nd - 1.0) / 2.0;
+  for (std::size_t i = 1; i <= un; ++i) {
+    const double t = static_cast<double>(i - 1);
+    work.diag[i] = -cosine * (centre - t) * (centre - t);
+    work.sub[i] = -t * (nd - t) / 2.0;
+  }
+
+  const std::size_t workSize = tridiagonal_work_size(n, k);
+  const std::size_t iworkSize = tridiagonal_iwork_size(n, k);
+  if (workSize > decltype(work.eigenWork)::capacity || iworkSize > decltype(work.eigenIwork)::capacity) {
+    return {EigenStatus::badArgument, 0};
+  }
+  const EigenReport report = smallest_eigenpairs_persymmetric(
+      n, work.diag.range(1, un), work.sub.range(1, un), k, work.eigenvalues.range(1, uk),
+      work.eigenvectors.range(1, uk * un), work.eigenWork.range(1, workSize), work.eigenIwork.range(1, iworkSize));
+  if (report.status != EigenStatus::ok) return report;
+
+  // Normalisation in 32-bit to a sum of squares n.
+  const float nf = static_cast<float>(n);
+  for (std::size_t j = 1; j <= uk; ++j) {
+    float s2 = 0.0f;
+    for (std::size_t t = 1; t <= un; ++t) {
+      const float x = static_cast<float>(work.eigenvectors[(j - 1) * un + t]);
+      work.v(t, j) = x;
+      s2 += x * x;
+    }
+    if (!(s2 > 0.0f) || !std::isfinite(s2)) return {EigenStatus::notConverged, static_cast<std::int32_t>(j)};
+    const float rms = std::sqrt(s2 / nf);
+    for (std::size_t t = 1; t <= un; ++t) work.v(t, j) = work.v(t, j) / rms;
+  }
+  return {EigenStatus::ok, 0};
+}
+
+void blend_search(std::int32_t n, ReconstructionWork& work) {
+  // The pairs in the order they are examined.
+  std::size_t count = 0;
+  float w1 = 0.0f;
+  for (std::int32_t a = 1; a <= blendSteps; ++a) {
+    float w2 = 0.0f;
+    for (std::int32_t b = 1; b <= blendSteps; ++b) {
+      const float w3 = (1.0f - w1) - w2;
+      if (w3 >= 0.0f && w3 <= 1.0f) {
+        ++count;
+        work.candidateW1[count] = w1;
+        work.candidateW2[count] = w2;
+        work.candidateW3[count] = w3;
+      }
+      w2 = w2 + blendStep;
+    }
+    w1 = w1 + blendStep;
+  }
+
+  // Misfits, blendLanes pairs at a time; each lane is the sequential sum
+  // of its own pair.
+  const auto un = static_cast<std::size_t>(n);
+  const float* r1 = work.pass.column(1);
+  const float* r2 = work.pass.column(2);
+  const float* r3 = work.pass.column(3);
+  const float* y = work.y.data();
+  for (std::size_t first = 1; first <= count; first += blendLanes) {
+    float c1[blendLanes];
+    float c2[blendLanes];
+    float c3[blendLanes];
+    float acc[blendLanes];
+    for (std::size_t l = 0; l < blendLanes; ++l) {
+      const std::size_t c = std::min(first + l, count);
+      c1[l] = work.candidateW1[c];
+      c2[l] = work.candidateW2[c];
+      c3[l] = work.candidateW3[c];
+      acc[l] = 0.0f;
+    }
+    for (std::size_t t = 0; t < un; ++t) {
+      const float x1 = r1[t];
+      const float x2 = r2[t];
+      const float x3 = r3[t];
+      const float yt = y[t];
+      for (std::size_t l = 0; l < blendLanes; ++l) {
+        const float e = ((c3[l] * x3 + c1[l] * x1) + c2[l] * x2) - yt;
+        acc[l] = acc[l] + e * e;
+      }
+    }
+    for (std::size_t l = 0; l < blendLanes && first + l <= count; ++l) work.candidateMisfit[first + l] = acc[l];
+  }
+
+  // The best pair: strictly smaller misfits only, in order.
+  float best = blendStartMisfit;
+  work.weights[1] = 1.0f;
+  work.weights[2] = 0.0f;
+  work.weights[3] = 0.0f;
+  for (std::size_t c = 1; c <= count; ++c) {
+    if (work.candidateMisfit[c] < best) {
+      best = work.candidateMisfit[c];
+      work.weights[1] = work.candidateW1[c];
+      work.weights[2] = work.candidateW2[c];
+      work.weights[3] = work.candidateW3[c];
+    }
+  }
+  work.misfit = best;
+}
+
+ReconOutcome recon(const Array1<float, seriesCapacity>& values, std::int32_t k, std::int32_t p, float dt,
+                   std::int32_t n, float bandwidth, float f, std::int32_t constraint, SpectralRecords& spectral,
+                   ReconstructionWork& work, Array1<float, seriesCapacity>& signal) {
+  ReconOutcome outcome;
+  if (n < 2 || n > reconSeriesLimit || k < 1 || k > reconTaperCapacity || k > n) {
+    outcome.status = ReconStatus::badArgument;
+    return outcome;
+  }
+  const auto un = static_cast<std::size_t>(n);
+  ReconstructionGrid& g = work.grid;
+
+  // 1. DATA, the taper count and NPIPROL.
+  spectral.data = values;
+  g.k = k;
+  spectral.p = static_cast<float>(p);
+
+  // 2. The grid: df = 1/(dt nfft); fmin = i0 df with i0 = int(0.1 df/df) = 0.
+  g.nfft = recon_grid_length(n);
+  g.df = 1.0f / (dt * static_cast<float>(g.nfft));
+  g.fmin = static_cast<float>(static_cast<std::int32_t>(trendBins * g.df / g.df)) * g.df;
+
+  // 3. The tapers.
+  outcome.tapers = taper1(n, k, spectral.p, work);
+  if (outcome.tapers.status != EigenStatus::ok) {
+    outcome.status = ReconStatus::taperFailure;
+    zero_signal(n, signal);
+    return outcome;
+  }
+
+  // 4. The demeaned series: s summed in order, y(t) = x(t) - s/N.
+  float s = 0.0f;
+  for (std::size_t t = 1; t <= un; ++t) s += spectral.data[t];
+  const float mean = s / static_cast<float>(n);
+  for (std::size_t t = 1; t <= un; ++t) work.y[t] = spectral.data[t] - mean;
+
+  // 5. The eigencoefficients on the grid.
+  if (!eigencoefficients(n, k, spectral, work)) {
+    outcome.status = ReconStatus::transformFailure;
+    zero_signal(n, signal);
+    return outcome;
+  }
+
+  // 6. The knots and the tapers decimated to them (in place, increasing j).
+  const KnotLayout knots = knot_layout(n);
+  g.m = knots.m;
+  g.nd = knots.nd;
+  for (std::size_t kk = 1; kk <= static_cast<std::size_t>(k); ++kk) {
+    for (std::size_t j = 1; j <= static_cast<std::size_t>(g.nd); ++j) {
+      work.v(j, kk) = work.v(1 + (j - 1) * static_cast<std::size_t>(g.m), kk);
+    }
+  }
+  g.knotStep = static_cast<float>(g.m) * dt;
+
+  // 7. The frequency: the trend below the bandwidth, with its scale factor.
+  const float fr = bandwidth > f ? 0.0f : f;
+  const float scale = fr < trendBins * g.df ? trendScale : 1.0f;
+
+  // 8. The constraint passes; 9. the carrier; 10. each pass in time.
+  const std::int32_t passes = constraint == 0 ? passCapacity : 1;
+  for (std::int32_t q = 1; q <= passes; ++q) {
+    const std::int32_t o = constraint == 0 ? q - 1 : constraint - 1;
+    outcome.envelope = envel(fr, o, work);
+    if (outcome.envelope != EnvelStatus::ok) {
+      outcome.status = ReconStatus::envelopeBreakdown;
+      zero_signal(n, signal);
+      return outcome;
+    }
+    for (std::size_t j = 1; j <= static_cast<std::size_t>(g.nd); ++j) {
+      const std::complex<double> a = work.envelope[j];
+      work.passEnvelope(j, static_cast<std::size_t>(q)) =
+          std::complex<float>{static_cast<float>(a.real()), static_cast<float>(a.imag())};
+    }
+  }
+  cossin(n, work.carrierC.range(1, un), work.carrierS.range(1, un), 1.0, 0.0, static_cast<double>(fr),
+         static_cast<double>(dt));
+  for (std::int32_t q = 1; q <= passes; ++q) interpolate_pass(n, static_cast<std::size_t>(q), scale, work);
+
+  // 11. The output.
+  if (constraint == 0) {
+    blend_search(n, work);
+    const float w1 = work.weights[1];
+    const float w2 = work.weights[2];
+    const float w3 = work.weights[3];
+    for (std::size_t t = 1; t <= un; ++t) {
+      signal[t] = w3 * work.pass(t, 3) + w2 * work.pass(t, 2) + w1 * work.pass(t, 1);
+    }
+  } else {
+    for (std::size_t t = 1; t <= un; ++t) signal[t] = work.pass(t, 1);
+    for (std::size_t t = un + 1; t <= static_cast<std::size_t>(seriesCapacity); ++t) signal[t] = 0.0f;
+  }
+  return outcome;
+}
+
+ReconRunOutcome reconstruction_run(const SignalList& signals, const TimeSeries& series,
+                                   const AnalysisSettings& settings, SpectralRecords& spectral,
+                                   ReconstructionWork& work, Reconstruction& reconstruction, fio::Unit& console) {
+  ReconRunOutcome run;
+  reconstruction.signal.fill(0.0f);
+  reconstruction.sum.fill(0.0f);
+  const std::int32_t n = series.count;
+  for (std::size_t i = 1; i <= static_cast<std::size_t>(signals.count); ++i) {
+    if (signals.reconstruct[i] != 1) continue;
+    const float f = signals.frequency[i];
+    const ReconOutcome outcome =
+        recon(series.values, settings.taperCount, settings.resolution, series.dt, n, settings.bandwidth, f,
+              settings.constraintOption, spectral, work, reconstruction.signal);
+    if (outcome.status != ReconStatus::ok) {
+      fio::write_formatted(console, "(1x,'frequency',f10.4,': ',a,'; the signal is left out')",
+                           {f, failure_reason(outcome.status)});
+      ++run.failed;
+      continue;
+    }
+    for (std::size_t t = 1; t <= static_cast<std::size_t>(n); ++t) {
+      reconstruction.sum[t] = reconstruction.sum[t] + reconstruction.signal[t];
+    }
+    ++run.reconstructed;
+  }
+  return run;
+}
+
+}  // namespace varnelo

@@ -1,0 +1,387 @@
+// Tests of the signal reconstruction on constructed series: knots and grid,
+// sinusoids at grid frequencies against bounds from the tapers' leakage,
+// the trend rule, the constraint passes and their blend, and the run.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "formatted_io/formatted_io.hpp"
+#include "recon/recon.hpp"
+#include "records/recon_records.hpp"
+#include "records/shared_records.hpp"
+#include "records/spectral_records.hpp"
+#include "spectral/fft.hpp"
+
+namespace varnelo {
+namespace {
+
+using Series = Array1<float, seriesCapacity>;
+
+TEST(KnotLayout, SpacingAndCount) {
+  // m = (N - 1)/500 + 1, nd = (N + m - 1)/m.
+  struct Case {
+    std::int32_t n, m, nd;
+  };
+  for (const Case c : {Case{100, 1, 100}, Case{500, 1, 500}, Case{501, 2, 251}, Case{1000, 2, 500},
+                       Case{1001, 3, 334}, Case{8192, 17, 482}, Case{20000, 40, 500}, Case{32768, 66, 497}}) {
+    SCOPED_TRACE(c.n);
+    const KnotLayout k = knot_layout(c.n);
+    EXPECT_EQ(k.m, c.m);
+    EXPECT_EQ(k.nd, c.nd);
+    EXPECT_LE(k.nd, knotCapacity);
+    EXPECT_GE(k.nd * k.m, c.n);
+  }
+}
+
+TEST(ReconGrid, EightThousandUpToItsLengthThenTheNextPowerOfTwo) {
+  struct Case {
+    std::int32_t n, nfft;
+  };
+  for (const Case c : {Case{2, 8192}, Case{100, 8192}, Case{8192, 8192}, Case{8193, 16384}, Case{16384, 16384},
+                       Case{20000, 32768}, Case{32768, 32768}}) {
+    SCOPED_TRACE(c.n);
+    EXPECT_EQ(recon_grid_length(c.n), c.nfft);
+  }
+}
+
+// A capture of the lines written to a unit.
+class CaptureUnit final : public fio::Unit {
+ public:
+  std::string text;
+  bool read_record(std::string&) override { return false; }
+  bool write_record(std::string_view record, bool keepOpen) override {
+    text += record;
+    if (!keepOpen) text += '\n';
+    return true;
+  }
+  std::string describe() const override { return "capture"; }
+};
+
+class ReconTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<SpectralRecords> spectral = std::make_unique<SpectralRecords>();
+  std::unique_ptr<ReconstructionWork> work = std::make_unique<ReconstructionWork>();
+  std::unique_ptr<Series> values = std::make_unique<Series>();
+  std::unique_ptr<Series> signal = std::make_unique<Series>();
+
+  void TearDown() override { destroy_fft_plans(spectral->fourier); }
+
+  // values(t) = a cos(2 pi f (t - 1) dt + phase), t = 1..n, rest zero.
+  void sinusoid(std::int32_t n, double a, double f, double dt, double phase) {
+    values->fill(0.0f);
+    for (std::int32_t t = 1; t <= n; ++t)
+      (*values)[std::size_t(t)] = static_cast<float>(a * std::cos(2.0 * std::numbers::pi * f * (t - 1) * dt + phase));
+  }
+  ReconOutcome run(std::int32_t n, std::int32_t k, std::int32_t p, float dt, float bandwidth, float f,
+                   std::int32_t constraint) {
+    return recon(*values, k, p, dt, n, bandwidth, f, constraint, *spectral, *work, *signal);
+  }
+  std::vector<float> output(std::int32_t n) const {
+    return std::vector<float>(signal->data(), signal->data() + n);
+  }
+};
+
+// Bounds for a sinusoid of complex level c0 at a grid frequency f, with one
+// sample per knot (m = 1, so X^H X = N I for tapers with sum of squares N).
+// The data vector is y_k = 2 sum_t y(t) v_k(t) e^{i 2 pi f (t - 1) dt} of
+// the demeaned series; y = c0 U + e, with U_k = sum_t v_k(t) and e the
+// leakage of the mirror frequency -f and of the removed mean through the
+// tapers' sidelobes. The level is c = U^T y / U^T U, so
+//   |c - c0| <= ||e|| / ||U||,
+// and the envelope less its level, B = V (y - c U)/N, has
+//   rms_t |B(t)| = ||y - c U|| / N <= (||e|| + |c - c0| ||U||)/N,
+// which bounds the rms difference between the reconstruction and the
+// sinusoid. The sums are formed here in 64-bit from the tapers and the series.
+struct LeakageBound {
+  double level = 0.0;
+  double rms = 0.0;
+};
+
+LeakageBound leakage_bound(const ReconstructionWork& w, const Series& x, std::int32_t n, std::int32_t k, double f,
+                           double dt, std::complex<double> c0) {
+  double mean = 0.0;
+  for (std::int32_t t = 1; t <= n; ++t) mean += x[std::size_t(t)];
+  mean /= n;
+  double enorm2 = 0.0;
+  double unorm2 = 0.0;
+  for (std::size_t kk = 1; kk <= std::size_t(k); ++kk) {
+    std::complex<double> y{};
+    double u = 0.0;
+    for (std::int32_t t = 1; t <= n; ++t) {
+      const double v = w.v(std::size_t(t), kk);
+      y += 2.0 * (x[std::size_t(t)] - mean) * v * std::polar(1.0, 2.0 * std::numbers::pi * f * (t - 1) * dt);
+      u += v;
+    }
+    enorm2 += std::norm(y - c0 * u);
+    unorm2 += u * u;
+  }
+  LeakageBound b;
+  b.level = std::sqrt(enorm2 / unorm2);
+  b.rms = b.level + (std::sqrt(enorm2) + b.level * std::sqrt(unorm2)) / n;
+  return b;
+}
+
+double rms_difference(const std::vector<float>& a, const Series& b) {
+  double s = 0.0;
+  for (std::size_t t = 0; t < a.size(); ++t) {
+    const double d = static_cast<double>(a[t]) - static_cast<double>(b[t + 1]);
+    s += d * d;
+  }
+  return std::sqrt(s / static_cast<double>(a.size()));
+}
+
+TEST_F(ReconTest, SinusoidAtAGridFrequencyIsRebuiltWithinItsLeakage) {
+  // N = 400 (one knot per sample), p = 4, K = 4, minimum norm; the
+  // frequency 800/8192 lies far outside the half-bandwidth W = 0.01 of 0.
+  // A cosine of amplitude a has level a; a sine has level i a. Float
+  // rounding of series, tapers and eigencoefficients adds about 1e-5 a.
+  const std::int32_t n = 400;
+  const double a = 2.5;
+  const double f = 800.0 / 8192.0;
+  struct Case {
+    const char* name;
+    double phase;
+    std::complex<double> level;
+  };
+  for (const Case c : {Case{"cosine", 0.0, {a, 0.0}}, Case{"sine", -std::numbers::pi / 2, {0.0, a}}}) {
+    SCOPED_TRACE(c.name);
+    sinusoid(n, a, f, 1.0, c.phase);
+    ASSERT_EQ(run(n, 4, 4, 1.0f, 0.02f, static_cast<float>(f), 1).status, ReconStatus::ok);
+    EXPECT_EQ(work->grid.nfft, 8192);
+    EXPECT_EQ(work->bin, 801);
+    const LeakageBound bound = leakage_bound(*work, *values, n, 4, f, 1.0, c.level);
+    ASSERT_LT(bound.rms, 0.01 * a);  // the bound is tight enough to mean something
+    EXPECT_LE(std::abs(work->level - c.level), bound.level + 1e-5 * a);
+    EXPECT_LE(rms_difference(output(n), *values), bound.rms + 1e-5 * a);
+  }
+}
+
+TEST_F(ReconTest, LongSeriesReconstructsOnTheLargerGrid) {
+  // 20000 values: grid 32768 (df = 1/32768), m = 40, nd = 500. With 40
+  // samples per knot the knot sums stand for the 40-sample sums of the
+  // data vector (rectangle rule on tapers that vary over N/p samples), an
+  // error of order p/nd = 0.8 % of the level, which bounds the rest.
+  const std::int32_t n = 20000;
+  const double a = 1.0;
+  const double f = 3000.0 / 32768.0;
+  sinusoid(n, a, f, 1.0, 0.3);
+  ASSERT_EQ(run(n, 4, 4, 1.0f, 4e-4f, static_cast<float>(f), 1).status, ReconStatus::ok);
+  EXPECT_EQ(work->grid.nfft, 32768);
+  EXPECT_EQ(work->grid.df, 1.0f / 32768.0f);
+  EXPECT_EQ(work->grid.m, 40);
+  EXPECT_EQ(work->grid.nd, 500);
+  EXPECT_EQ(work->bin, 3001);
+  const double pByNd = 4.0 / 500.0;
+  // a cos(x + phase) = Re(level) cos x + Im(level) sin x with level = a e^{-i phase}.
+  EXPECT_LE(std::abs(work->level - std::polar(a, -0.3)), pByNd * a);
+  EXPECT_LE(rms_difference(output(n), *values), pByNd * a);
+}
+
+TEST_F(ReconTest, FrequenciesBelowTheBandwidthAreTheTrend) {
+  // Below bandwidth (negative frequencies included) the signal is rebuilt
+  // at frequency 0, with scale factor 0.5.
+  const std::int32_t n = 300;
+  const float bandwidth = 8.0f / 300.0f;  // 2p/(N dt), p = 4
+  sinusoid(n, 1.0, 0.004, 1.0, 0.0);
+  for (std::int32_t t = 1; t <= n; ++t) (*values)[std::size_t(t)] += 0.01f * static_cast<float>(t);
+  ASSERT_EQ(run(n, 4, 4, 1.0f, bandwidth, 0.0f, 0).status, ReconStatus::ok);
+  const std::vector<float> trend = output(n);
+  for (const float f : {0.5f * bandwidth, std::nextafter(bandwidth, 0.0f), -0.2f}) {
+    SCOPED_TRACE(f);
+    ASSERT_EQ(run(n, 4, 4, 1.0f, bandwidth, f, 0).status, ReconStatus::ok);
+    EXPECT_EQ(output(n), trend);
+  }
+  ASSERT_EQ(run(n, 4, 4, 1.0f, bandwidth, bandwidth, 0).status, ReconStatus::ok);
+  EXPECT_NE(output(n), trend);
+
+  // The scale: a series in the span of the tapers, here 3 v_2 + 1.5 (odd
+  // taper, so the level is nearly 0), is its own minimum-norm trend:
+  // y = 2 V^T x, B = V y/N = 2 x, and the factor 0.5 halves it back.
+  const std::vector<float> v2(&work->v(1, 2), &work->v(1, 2) + n);  // m = 1: not decimated
+  float peak = 0.0f;
+  for (std::int32_t t = 1; t <= n; ++t) {
+    (*values)[std::size_t(t)] = 3.0f * v2[std::size_t(t - 1)] + 1.5f;
+    peak = std::max(peak, std::abs(3.0f * v2[std::size_t(t - 1)]));
+  }
+  ASSERT_EQ(run(n, 4, 4, 1.0f, bandwidth, 0.0f, 1).status, ReconStatus::ok);
+  EXPECT_EQ(work->bin, 1);
+  const std::vector<float> rebuilt = output(n);
+  for (std::int32_t t = 1; t <= n; ++t)
+    EXPECT_NEAR(rebuilt[std::size_t(t - 1)], 3.0f * v2[std::size_t(t - 1)], 1e-4f * peak) << t;
+}
+
+TEST_F(ReconTest, EnvelopeIsLinearBetweenKnotsAndExtrapolatedBeyondTheLast) {
+  // The trend (frequency 0: carrier 1) of N = 1001 values has m = 3 and
+  // nd = 334 knots at t = 1, 4, ..., 1000, so the reconstruction is the
+  // knot envelope itself: on the straight line between the knots around
+  // it, and for t = 1001 on the line through the last two knots.
+  const std::int32_t n = 1001;
+  values->fill(0.0f);
+  for (std::int32_t t = 1; t <= n; ++t)
+    (*values)[std::size_t(t)] = static_cast<float>(std::sin(0.003 * t) + 0.2 * std::cos(0.05 * t));
+  ASSERT_EQ(run(n, 3, 2, 1.0f, 0.004f, 0.0f, 2).status, ReconStatus::ok);
+  ASSERT_EQ(work->grid.m, 3);
+  ASSERT_EQ(work->grid.nd, 334);
+  const std::vector<float> r = output(n);
+  float peak = 0.0f;
+  for (const float x : r) peak = std::max(peak, std::abs(x));
+  ASSERT_GT(peak, 0.1f);
+  auto at = [&](std::int32_t t) { return static_cast<double>(r[std::size_t(t - 1)]); };
+  for (std::int32_t knot = 1; knot + 3 <= 1000; knot += 3) {
+    EXPECT_NEAR(at(knot + 1), (2.0 * at(knot) + at(knot + 3)) / 3.0, 1e-5 * peak) << knot + 1;
+    EXPECT_NEAR(at(knot + 2), (at(knot) + 2.0 * at(knot + 3)) / 3.0, 1e-5 * peak) << knot + 2;
+  }
+  EXPECT_NEAR(at(1001), at(1000) + (at(1000) - at(997)) / 3.0, 1e-5 * peak);
+  EXPECT_GT(std::abs(at(1000) - at(997)), 1e-4 * peak);  // the slope there is not 0
+}
+
+TEST_F(ReconTest, MinimumMisfitBlendsTheThreeConstraintPasses) {
+  // A carrier with a drifting envelope, N = 1000 (m = 2, nd = 500), so that
+  // norm, slope and roughness give different envelopes. Constraint 0 must
+  // return exactly the blend w3 R_3 + w2 R_2 + w1 R_1 of the single passes
+  // of constraints 1, 2, 3, with weights no worse than roughness alone
+  // (the first pair examined is (0, 0, 1)).
+  const std::int32_t n = 1000;
+  const double f = 1000.0 / 8192.0;
+  values->fill(0.0f);
+  for (std::int32_t t = 1; t <= n; ++t) {
+    const double env = 1.0 + 0.6 * std::sin(2.0 * std::numbers::pi * t / 700.0);
+    (*values)[std::size_t(t)] = static_cast<float>(env * std::cos(2.0 * std::numbers::pi * f * (t - 1)));
+  }
+  std::vector<float> single[4];
+  for (std::int32_t c = 1; c <= 3; ++c) {
+    signal->fill(7.0f);
+    ASSERT_EQ(run(n, 3, 2, 1.0f, 0.004f, static_cast<float>(f), c).status, ReconStatus::ok);
+    single[c] = output(n);
+    EXPECT_EQ((*signal)[std::size_t(n + 1)], 0.0f);  // constraints 1..3 clear the rest
+    EXPECT_EQ((*signal)[seriesCapacity], 0.0f);
+  }
+  EXPECT_NE(single[1], single[2]);
+  EXPECT_NE(single[2], single[3]);
+
+  signal->fill(7.0f);
+  ASSERT_EQ(run(n, 3, 2, 1.0f, 0.004f, static_cast<float>(f), 0).status, ReconStatus::ok);
+  EXPECT_EQ((*signal)[std::size_t(n + 1)], 7.0f);  // constraint 0 leaves the rest
+  EXPECT_EQ((*signal)[seriesCapacity], 7.0f);
+  const float w1 = work->weights[1];
+  const float w2 = work->weights[2];
+  const float w3 = work->weights[3];
+  EXPECT_GE(w1, 0.0f);
+  EXPECT_GE(w2, 0.0f);
+  EXPECT_GE(w3, 0.0f);
+  EXPECT_NEAR(w1 + w2 + w3, 1.0f, 1e-5f);
+  const std::vector<float> blend = output(n);
+  double misfitBlend = 0.0;
+  double misfitRough = 0.0;
+  for (std::size_t t = 0; t < std::size_t(n); ++t) {
+    EXPECT_EQ(blend[t], w3 * single[3][t] + w2 * single[2][t] + w1 * single[1][t]) << t + 1;
+    const double y = work->y[t + 1];
+    misfitBlend += (blend[t] - y) * (blend[t] - y);
+    misfitRough += (single[3][t] - y) * (single[3][t] - y);
+  }
+  EXPECT_LE(misfitBlend, misfitRough * (1.0 + 1e-5));
+}
+
+TEST_F(ReconTest, BlendSearchStepsAndTies) {
+  const std::int32_t n = 64;
+  // All passes and the series zero: every pair has misfit 0, and only the
+  // first examined, (w1, w2, w3) = (0, 0, 1), beats the start (1, 0, 0).
+  for (std::size_t t = 1; t <= std::size_t(n); ++t) {
+    work->y[t] = 0.0f;
+    for (std::size_t q = 1; q <= 3; ++q) work->pass(t, q) = 0.0f;
+  }
+  blend_search(n, *work);
+  EXPECT_EQ(work->weights[1], 0.0f);
+  EXPECT_EQ(work->weights[2], 0.0f);
+  EXPECT_EQ(work->weights[3], 1.0f);
+  EXPECT_EQ(work->misfit, 0.0f);
+
+  // Orthogonal passes (disjoint supports) and a series that is their blend
+  // at the grid point reached after 15 steps of w1 and 25 of w2, each step
+  // adding 0.02 in 32-bit: the search lands on exactly those weights.
+  float w1 = 0.0f;
+  for (int i = 0; i < 15; ++i) w1 = w1 + 0.02f;
+  float w2 = 0.0f;
+  for (int i = 0; i < 25; ++i) w2 = w2 + 0.02f;
+  const float w3 = (1.0f - w1) - w2;
+  for (std::size_t t = 1; t <= std::size_t(n); ++t) {
+    const std::size_t q = 1 + (t - 1) % 3;
+    for (std::size_t r = 1; r <= 3; ++r) work->pass(t, r) = r == q ? static_cast<float>(1 + t % 5) : 0.0f;
+    work->y[t] = w3 * work->pass(t, 3) + w1 * work->pass(t, 1) + w2 * work->pass(t, 2);
+  }
+  blend_search(n, *work);
+  EXPECT_EQ(work->weights[1], w1);
+  EXPECT_EQ(work->weights[2], w2);
+  EXPECT_EQ(work->weights[3], w3);
+}
+
+TEST_F(ReconTest, ReconstructionRunSumsTheMarkedSignals) {
+  auto series = std::make_unique<TimeSeries>();
+  auto reconstruction = std::make_unique<Reconstruction>();
+  const std::int32_t n = 600;
+  series->count = n;
+  series->dt = 0.5f;
+  for (std::int32_t t = 1; t <= n; ++t) {
+    const double time = 0.5 * (t - 1);
+    series->values[std::size_t(t)] = static_cast<float>(std::cos(2.0 * std::numbers::pi * 0.2 * time) +
+                                                        0.5 * std::sin(2.0 * std::numbers::pi * 0.7 * time) +
+                                                        0.001 * t);
+  }
+  AnalysisSettings settings;
+  settings.taperCount = 3;
+  settings.resolution = 2;
+  settings.bandwidth = 4.0f / (n * 0.5f);
+  settings.constraintOption = 1;
+  SignalList signals;
+  signals.count = 3;
+  signals.frequency[1] = 0.2f;
+  signals.frequency[2] = 0.45f;
+  signals.frequency[3] = 0.7f;
+  signals.reconstruct[1] = 1;
+  signals.reconstruct[2] = 0;
+  signals.reconstruct[3] = 1;
+  reconstruction->sum.fill(5.0f);
+  reconstruction->signal.fill(5.0f);
+
+  CaptureUnit console;
+  const ReconRunOutcome outcome =
+      reconstruction_run(signals, *series, settings, *spectral, *work, *reconstruction, console);
+  EXPECT_EQ(outcome.reconstructed, 2);
+  EXPECT_EQ(outcome.failed, 0);
+  EXPECT_EQ(console.text, "");
+
+  // The same signals one by one.
+  *values = series->values;
+  std::vector<float> first;
+  std::vector<float> third;
+  ASSERT_EQ(run(n, 3, 2, 0.5f, settings.bandwidth, 0.2f, 1).status, ReconStatus::ok);
+  first = output(n);
+  ASSERT_EQ(run(n, 3, 2, 0.5f, settings.bandwidth, 0.7f, 1).status, ReconStatus::ok);
+  third = output(n);
+  for (std::size_t t = 1; t <= std::size_t(n); ++t) {
+    EXPECT_EQ(reconstruction->sum[t], 0.0f + first[t - 1] + third[t - 1]) << t;
+    EXPECT_EQ(reconstruction->signal[t], third[t - 1]) << t;
+  }
+  EXPECT_EQ(reconstruction->sum[std::size_t(n + 1)], 0.0f);  // cleared, not summed
+
+  // A signal that cannot be reconstructed adds nothing and is named.
+  settings.taperCount = 0;
+  CaptureUnit failing;
+  const ReconRunOutcome none =
+      reconstruction_run(signals, *series, settings, *spectral, *work, *reconstruction, failing);
+  EXPECT_EQ(none.reconstructed, 0);
+  EXPECT_EQ(none.failed, 2);
+  EXPECT_EQ(failing.text,
+            " frequency    0.2000: series length or taper count out of range; the signal is left out\n"
+            " frequency    0.7000: series length or taper count out of range; the signal is left out\n");
+  for (std::size_t t = 1; t <= std::size_t(n); ++t) ASSERT_EQ(reconstruction->sum[t], 0.0f) << t;
+}
+
+}  // namespace
+}  // namespace varnelo
