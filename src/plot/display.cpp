@@ -234,7 +234,10 @@ void draw(PlotDevice& device, fio::Unit& console, PlotRecords& p, const Drawing&
   if (s.styleSet == 0) prepare(device, console, p, d);
 
   ++p.drawingCount;
-  device.begin_drawing(p.drawingCount, plot_kind_name(d.kind));
+  if (!device.begin_drawing(p.drawingCount, plot_kind_name(d.kind))) {
+    s.styleSet = 1;  // prepared: redraws and the plot-data file still work
+    return;
+  }
   device.plsdev(s.device.trimmed());
   if (s.blackBackground == 0) {
     device.plscol0(backgroundEntry, full, full, full);

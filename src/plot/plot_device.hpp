@@ -25,8 +25,11 @@ class PlotDevice {
   // Announces drawing `number` (counted over the session, from 1) of the
   // plot called `kindName`, just before its plsdev: a file device names the
   // drawing's file from them; the screen device says on the error stream
-  // how to leave the plot window.
-  virtual void begin_drawing(std::int32_t number, std::string_view kindName) = 0;
+  // how to leave the plot window. False when the drawing cannot be made (a
+  // file device whose file cannot be created: PLplot would ask for another
+  // name on standard input and then end the program); the reason is then on
+  // the error stream and the caller skips the drawing.
+  virtual bool begin_drawing(std::int32_t number, std::string_view kindName) = 0;
 
   virtual void plsdev(std::string_view device) = 0;
   virtual void plscol0(std::int32_t icol0, std::int32_t r, std::int32_t g, std::int32_t b) = 0;
@@ -83,7 +86,7 @@ class RecordingPlotDevice final : public PlotDevice {
   void clear();
 
   std::string_view name() const override { return name_; }
-  void begin_drawing(std::int32_t number, std::string_view kindName) override;
+  bool begin_drawing(std::int32_t number, std::string_view kindName) override;
   void plsdev(std::string_view device) override;
   void plscol0(std::int32_t icol0, std::int32_t r, std::int32_t g, std::int32_t b) override;
   void plscolbg(std::int32_t r, std::int32_t g, std::int32_t b) override;

@@ -5,6 +5,7 @@
 #include <plplot.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstddef>
 #include <cstdio>
@@ -101,7 +102,7 @@ std::string_view extension_of(std::string_view device) {
 // The xwin driver ends the whole program when 'Q' is typed in its window;
 // this key handler turns that key into nothing. Return still leaves the page.
 void swallow_quit_key(PLGraphicsIn* key, void* /*data*/, int* /*leaveLoop*/) {
-  if (key->string[0] == 'Q' || key->string[0] == 'q') {
+  if (key->string[0] == 'Q') {
     key->string[0] = '\0';
     key->keysym = 0;
   }
@@ -134,16 +135,28 @@ class PlplotDevice final : public PlotDevice {
 
   std::string_view name() const override { return name_; }
 
-  void begin_drawing(std::int32_t number, std::string_view kindName) override {
+  bool begin_drawing(std::int32_t number, std::string_view kindName) override {
     if (output_ == Output::files) {
       std::snprintf(fileName_.data(), fileName_.size(), "varnelo-%03d-%.*s.%.*s", static_cast<int>(number),
                     static_cast<int>(kindName.size()), kindName.data(), static_cast<int>(extension_.size()),
                     extension_.data());
+      // PLplot cannot report a file it fails to create: try it first.
+      errno = 0;
+      std::FILE* probe = std::fopen(fileName_.data(), "wb");
+      if (probe == nullptr) {
+        const int error = errno != 0 ? errno : EIO;
+        fio::write_formatted(errorStream_, "(a,a,a,a,a)",
+                             {"varnelo: cannot create ", std::string_view(fileName_.data()), ": ",
+                              std::string_view(std::strerror(error)), "; the drawing is skipped"});
+        return false;
+      }
+      std::fclose(probe);
     } else if (output_ == Output::screen) {
       fio::write_formatted(errorStream_, "(a)",
                            {"varnelo: the plot window stays open until you press Return in it, "
                             "click it with the right mouse button, or close it"});
     }
+    return true;
   }
 
   void plsdev(std::string_view device) override {

@@ -34,8 +34,9 @@ void RecordingPlotDevice::log(std::string line) {
   calls_.push_back(std::move(line));
 }
 
-void RecordingPlotDevice::begin_drawing(std::int32_t number, std::string_view kindName) {
+bool RecordingPlotDevice::begin_drawing(std::int32_t number, std::string_view kindName) {
   log("drawing " + num(number) + " " + std::string(kindName));
+  return true;
 }
 
 void RecordingPlotDevice::plsdev(std::string_view device) { log("plsdev " + std::string(device)); }

@@ -282,6 +282,27 @@ TEST_F(PlotFiles, OtherFileDevicesNameTheirFilesByType) {
   }
 }
 
+TEST_F(PlotFiles, DrawingWhoseFileCannotBeCreatedIsSkipped) {
+  // A working folder that no longer exists: no file can be created in it
+  // (whoever runs the test). PLplot would ask for another name on standard
+  // input and end the program; the drawing is skipped instead, and the
+  // menu, its redraws and the plot-data file still work.
+  MemoryUnit errors;
+  auto device = open_plot_device("svg", nullptr, errors);
+  std::string gone = ::testing::TempDir() + "varnelo_gone_XXXXXX";
+  ASSERT_NE(::mkdtemp(gone.data()), nullptr);
+  std::filesystem::current_path(gone);
+  std::filesystem::remove(gone);
+  auto f = make_plot_fixture();
+  const std::string data = path("data.txt");
+  show(*device, *f, medianSpectrumPlot, "0\ns\n" + data + "\nc\n");
+  std::filesystem::current_path(dir_);
+  EXPECT_EQ(errors.text(),
+            "varnelo: cannot create varnelo-001-median-spectrum.svg: No such file or directory; the drawing is skipped\n"
+            "varnelo: cannot create varnelo-002-median-spectrum.svg: No such file or directory; the drawing is skipped\n");
+  EXPECT_EQ(file_text(data).substr(0, 23), " ff           specmed0\n");
+}
+
 // ---------------------------------------------------------------------------
 // The driver as a process: PLplot must take nothing from standard input.
 
