@@ -347,6 +347,29 @@ TEST(TridiagonalEigen, SplitMatrixGivesUnionOfBlockSpectra) {
   }
 }
 
+// Two equal 1-2-1 blocks with a zero coupling between them: a persymmetric
+// matrix whose eigenvalues 2 - 2 cos(j pi/(a+1)) are all double. Both
+// solvers must still return an orthonormal pair for each (the persymmetric
+// one finds one member in each half-problem).
+TEST(TridiagonalEigen, DoubleEigenvaluesOfTwoEqualBlocks) {
+  for (const Path& path : paths) {
+    for (const std::int32_t a : {1, 5, 50}) {
+      SCOPED_TRACE(std::string(path.name) + ", blocks of " + std::to_string(a));
+      const Tridiagonal t = make(2 * a, [](std::int32_t) { return 2.0; },
+                                 [a](std::int32_t i) { return i == a + 1 ? 0.0 : -1.0; });
+      const std::int32_t k = std::min(2 * a, 8);
+      const Solution s = solve(path.solve, t, k);
+      ASSERT_EQ(s.report.status, EigenStatus::ok) << "detail " << s.report.detail;
+      const double tol = eigen_tolerance(t.n, norm_inf(t));
+      for (std::int32_t r = 1; r <= k; ++r) {
+        EXPECT_NEAR(s.w[static_cast<std::size_t>(r - 1)], toeplitz_121_eigenvalue(a, (r + 1) / 2), tol) << r;
+        EXPECT_LE(residual(t, s, r), tol) << r;
+      }
+      EXPECT_LE(orthonormality_error(t.n, k, s), 1e-12);
+    }
+  }
+}
+
 // Slepian matrices: the residual and orthonormality invariants, and the
 // parity of the sequences: the r-th most concentrated one is even in
 // t -> n+1-t for odd r and odd for even r.
