@@ -62,13 +62,13 @@ $(BUILD_FUZZ)/build.ninja:
 # A fixed seed and a fixed number of runs per target: a red run reproduces.
 fuzz: $(BUILD_FUZZ)/build.ninja
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
-	./tests/fuzz/run-fuzz $(BUILD_FUZZ) ci
+	./tests/fuzz/run-fuzz $(BUILD_FUZZ)
 
 # A longer, time-boxed search (FUZZ_SECONDS in all), for use by hand.
 fuzz-long: $(BUILD_FUZZ)/build.ninja
 	@./scripts/install-deps test
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
-	./tests/fuzz/run-fuzz $(BUILD_FUZZ) $(FUZZ_SECONDS)
+	./tests/fuzz/run-fuzz $(BUILD_FUZZ) long $(FUZZ_SECONDS)
 
 $(BUILD_BENCH)/build.ninja:
 	cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNELO_TESTS=OFF -DVARNELO_BENCH=ON

@@ -25,12 +25,6 @@ using fio::Outcome;
 
 constexpr std::int32_t endOfData = -999;
 
-// The error stream as a unit, for the readers' stop messages.
-fio::ConsoleUnit& error_stream() {
-  static fio::ConsoleUnit unit(stdin, stderr);
-  return unit;
-}
-
 // One read statement with a single target.
 Outcome read_one(fio::Unit& unit, const fio::Format& format, const In& target, Handles handles) {
   return fio::read_formatted(unit, format, fio::InList(&target, 1), handles);
@@ -173,7 +167,7 @@ void show_text_line(const Text<80>& line, TrrwState& state) {
   static const fio::Format furtherTitle("(1x,a)  ");
   state.textLines += 1;
   if (state.textLines > 25) {
-    fio::write_formatted(error_stream(), "(a)", {Out("sbr trrw:  over 25 text lines")});
+    fio::write_formatted(fio::error_stream(), "(a)", {Out("sbr trrw:  over 25 text lines")});
     fio::stop_run(1);
   }
   const std::array<Out, 1> shown{Out(line)};
