@@ -2,17 +2,23 @@
 // program is written and read here, under a format (the Fortran 77 edit
 // descriptor language plus `$`) or under list-directed rules.
 //
-// A format is parsed once into a flat tree (`Format`) and then interpreted
-// against a value list. Output values are `Out` items, input targets are `In`
-// items; an item may stand for a whole array, which is the same as listing
-// its elements one after another.
+// A format is parsed once into a `Format` and then interpreted against a
+// value list. Output values are `Out` items, input targets are `In` items;
+// an item may stand for a whole array, which is the same as listing its
+// elements one after another.
 //
 // Units: the console (standard input and output), external files connected
 // by number, and internal records (a text variable used as one record).
 //
 // Input statements return an `Outcome`. The caller says which conditions it
 // handles; a condition it does not handle ends the program with a one-line
-// diagnostic on the error stream and exit status 2.
+// diagnostic on the error stream and exit status 2. One exception: when the
+// console's input is a terminal, an answer that cannot be read (letters for
+// a number, a word that is not T or F) is explained in one line and the
+// question is asked again.
+//
+// This is the only header of the engine that other folders include; the
+// parsed items, the number editing and the record splitting are internal.
 #pragma once
 
 #include <array>
@@ -176,6 +182,8 @@ class ConsoleUnit final : public Unit {
   bool ask_again(std::string_view line) override;
   // Ends a line left open by a `$` prompt (used when the program stops).
   void finish_line();
+  // Connects the console to other streams (tests, fuzzing), with a fresh
+  // line state; the input is looked at again to see if it is a terminal.
   void rebind(std::FILE* in, std::FILE* out);
 
  private:

@@ -433,7 +433,9 @@ inline bool run_one(const std::uint8_t* data, std::size_t size) {
         return false;
       // The items spelled out parse into the same items again.
       if (ok) {
-        const std::string spelled = "(" + fio::dump(f) + ")";
+        std::string spelled = "(";  // appended: g++ 12 warns falsely on "(" + string
+        spelled += fio::dump(f);
+        spelled += ')';
         const fio::Format again(spelled);
         if (!again.ok() || fio::dump(again) != fio::dump(f) ||
             fio::FormatTree::reversion(again) != fio::FormatTree::reversion(f))
