@@ -66,7 +66,9 @@ struct SpectralRecords {
   // The concentrations lambda_k of the run's tapers.
   Array1<double, taperCapacity> lambda;
 
-  // TAPERZ: eigencoefficients y_k(i) = yr(i, k) + i yi(i, k), bins 1..nfft/2.
+  // TAPERZ: eigencoefficients y_k(i) = yr(i, k) + i yi(i, k); element i
+  // holds transform bin imin + i - 1 (frequency f0 + (i - 1) df), for
+  // i = 1..nfft/2 - imin, like element i of the spectral arrays.
   CoefficientTable yr;
   CoefficientTable yi;
 
