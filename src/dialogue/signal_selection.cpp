@@ -1,6 +1,7 @@
 // The signal-selection dialogue over the signal list.
 #include "dialogue/signal_selection.hpp"
 
+#include <cmath>
 #include <string_view>
 
 namespace varnelo {
@@ -31,15 +32,17 @@ std::int32_t ask_int(fio::Unit& console) {
 // A frequency of the user's own, below the Nyquist frequency 0.5/dt (a
 // frequency at or above it has no meaning for the series and is asked
 // again). Negative frequencies and those below the bandwidth are taken:
-// the list shows them as the trend.
+// the list shows them as the trend. A series without a positive finite
+// spacing has no Nyquist frequency to hold against.
 float ask_frequency(fio::Unit& console, float dt) {
   const float nyquist = 0.5f / dt;
+  const bool bounded = dt > 0.0f && std::isfinite(nyquist);
   for (;;) {
     say(console, "   frequency?");
     fio::write_formatted(console, kPrompt);
     float f = 0.0f;
     fio::read_list(console, {In(f)});
-    if (f < nyquist) return f;
+    if (!bounded || f < nyquist) return f;
     fio::write_list(console, {"WARNING: the frequency must lie below the Nyquist frequency", nyquist});
   }
 }

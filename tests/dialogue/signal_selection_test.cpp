@@ -164,5 +164,15 @@ TEST(SignalSelection, NegativeAndLowFrequenciesAreTheTrend) {
   EXPECT_EQ(s.frequency[2], -0.1f);
 }
 
+TEST(SignalSelection, NoNyquistBoundWithoutPositiveSpacing) {
+  // A spacing of 0 has no Nyquist frequency: any typed frequency is taken.
+  Records r;
+  CapturedConsole console("1\n3.0\n0\n");
+  EXPECT_EQ(signal_selection_dialogue(fio::console(), *r.signals, r.settings, 0.0f), SelectionEnd::runStep);
+  EXPECT_EQ(console.text().find("WARNING"), std::string::npos);
+  ASSERT_EQ(r.signals->count, 1);
+  EXPECT_EQ(r.signals->frequency[1], 3.0f);
+}
+
 }  // namespace
 }  // namespace varnelo
