@@ -58,6 +58,18 @@ BENCHMARK(BM_Recon)
     ->ArgsProduct({{8192, 32768}, {0, 1, 2, 3}})
     ->Unit(benchmark::kMillisecond);
 
+// The minimum-misfit blend search alone (at most 51 x 51 weight pairs over
+// N samples), on the three passes of a reconstruction.
+void BM_BlendSearch(benchmark::State& state) {
+  ReconCase c(static_cast<std::int32_t>(state.range(0)));
+  if (c.run(0).status != ReconStatus::ok) state.SkipWithError("reconstruction failed");
+  for (auto _ : state) {
+    blend_search(c.n, *c.work);
+    benchmark::DoNotOptimize(c.work->misfit);
+  }
+}
+BENCHMARK(BM_BlendSearch)->ArgName("N")->Arg(8192)->Arg(32768)->Unit(benchmark::kMillisecond);
+
 // The target: a minimum-misfit reconstruction of one signal (N = 8192)
 // within 3x the cost of its K = 8 transforms of 8192 points plus one call
 // of taper1, both timed in the same loop. Counter `ratio` is the quotient.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <numbers>
 
 #include "spectral/fft.hpp"
@@ -33,6 +34,85 @@ constexpr float blendStartMisfit = 1.0e36f;
 // Weight pairs whose misfits are accumulated side by side: each lane keeps
 // its own sum in order of t, so the result is that of one pair at a time.
 constexpr std::size_t blendLanes = 16;
+
+// The misfit kernel of the blend search: for blendLanes weight triples
+// (c1, c2, c3)[l] at once, acc[l] = sum_{t=1..n} (c3 R_3(t) + c1 R_1(t)
+// + c2 R_2(t) - y(t))^2 with every operation in 32-bit and each lane summed
+// in order of t, exactly as one pair at a time would be. The lanes are a
+// vector of the compiler (element-wise IEEE operations, no reassociation,
+// no fused multiply-add), so the same code serves every instruction set.
+struct MisfitInputs {
+  const float* r1;
+  const float* r2;
+  const float* r3;
+  const float* y;
+  std::size_t n;
+};
+
+#if defined(__GNUC__)
+// Four and eight lanes, the widths of SSE and AVX registers.
+typedef float Lanes4 __attribute__((vector_size(16)));
+typedef float Lanes8 __attribute__((vector_size(32)));
+
+template <class V>
+[[gnu::always_inline]] inline void lane_misfits_body(const MisfitInputs& in, const float* c1, const float* c2,
+                                                      const float* c3, float* acc) {
+  constexpr std::size_t width = sizeof(V) / sizeof(float);
+  constexpr std::size_t groups = blendLanes / width;
+  static_assert(groups * width == blendLanes);
+  V w1[groups];
+  V w2[groups];
+  V w3[groups];
+  V sum[groups];
+  for (std::size_t g = 0; g < groups; ++g) {
+    std::memcpy(&w1[g], c1 + g * width, sizeof(V));
+    std::memcpy(&w2[g], c2 + g * width, sizeof(V));
+    std::memcpy(&w3[g], c3 + g * width, sizeof(V));
+    sum[g] = w1[g] - w1[g];  // all lanes 0
+  }
+  for (std::size_t t = 0; t < in.n; ++t) {
+    const float x1 = in.r1[t];
+    const float x2 = in.r2[t];
+    const float x3 = in.r3[t];
+    const float yt = in.y[t];
+#pragma GCC unroll 4
+    for (std::size_t g = 0; g < groups; ++g) {
+      const V e = ((w3[g] * x3 + w1[g] * x1) + w2[g] * x2) - yt;
+      sum[g] = sum[g] + e * e;
+    }
+  }
+  for (std::size_t g = 0; g < groups; ++g) std::memcpy(acc + g * width, &sum[g], sizeof(V));
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same kernel on 256-bit registers where the processor has AVX (which
+// has no fused multiply-add, so the arithmetic is unchanged).
+[[gnu::target("avx")]] void lane_misfits_avx(const MisfitInputs& in, const float* c1, const float* c2,
+                                             const float* c3, float* acc) {
+  lane_misfits_body<Lanes8>(in, c1, c2, c3, acc);
+}
+#endif
+
+void lane_misfits(const MisfitInputs& in, const float* c1, const float* c2, const float* c3, float* acc) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("avx")) {
+    lane_misfits_avx(in, c1, c2, c3, acc);
+    return;
+  }
+#endif
+  lane_misfits_body<Lanes4>(in, c1, c2, c3, acc);
+}
+#else
+void lane_misfits(const MisfitInputs& in, const float* c1, const float* c2, const float* c3, float* acc) {
+  for (std::size_t l = 0; l < blendLanes; ++l) acc[l] = 0.0f;
+  for (std::size_t t = 0; t < in.n; ++t) {
+    for (std::size_t l = 0; l < blendLanes; ++l) {
+      const float e = ((c3[l] * in.r3[t] + c1[l] * in.r1[t]) + c2[l] * in.r2[t]) - in.y[t];
+      acc[l] = acc[l] + e * e;
+    }
+  }
+}
+#endif
 
 // Why a signal could not be reconstructed, for its console line.
 const char* failure_reason(ReconStatus status) {
@@ -200,33 +280,20 @@ void blend_search(std::int32_t n, ReconstructionWork& work) {
 
   // Misfits, blendLanes pairs at a time; each lane is the sequential sum
   // of its own pair.
-  const auto un = static_cast<std::size_t>(n);
-  const float* r1 = work.pass.column(1);
-  const float* r2 = work.pass.column(2);
-  const float* r3 = work.pass.column(3);
-  const float* y = work.y.data();
+  const MisfitInputs in{work.pass.column(1), work.pass.column(2), work.pass.column(3), work.y.data(),
+                        static_cast<std::size_t>(n)};
   for (std::size_t first = 1; first <= count; first += blendLanes) {
-    float c1[blendLanes];
-    float c2[blendLanes];
-    float c3[blendLanes];
-    float acc[blendLanes];
+    alignas(64) float c1[blendLanes];
+    alignas(64) float c2[blendLanes];
+    alignas(64) float c3[blendLanes];
+    alignas(64) float acc[blendLanes];
     for (std::size_t l = 0; l < blendLanes; ++l) {
       const std::size_t c = std::min(first + l, count);
       c1[l] = work.candidateW1[c];
       c2[l] = work.candidateW2[c];
       c3[l] = work.candidateW3[c];
-      acc[l] = 0.0f;
     }
-    for (std::size_t t = 0; t < un; ++t) {
-      const float x1 = r1[t];
-      const float x2 = r2[t];
-      const float x3 = r3[t];
-      const float yt = y[t];
-      for (std::size_t l = 0; l < blendLanes; ++l) {
-        const float e = ((c3[l] * x3 + c1[l] * x1) + c2[l] * x2) - yt;
-        acc[l] = acc[l] + e * e;
-      }
-    }
+    lane_misfits(in, c1, c2, c3, acc);
     for (std::size_t l = 0; l < blendLanes && first + l <= count; ++l) work.candidateMisfit[first + l] = acc[l];
   }
 

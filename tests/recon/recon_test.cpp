@@ -319,6 +319,26 @@ TEST_F(ReconTest, BlendSearchStepsAndTies) {
   EXPECT_EQ(work->weights[1], w1);
   EXPECT_EQ(work->weights[2], w2);
   EXPECT_EQ(work->weights[3], w3);
+
+  // Every misfit is the one-pair-at-a-time sum: 32-bit, in order of t.
+  std::uint32_t seed = 2024u;
+  for (std::size_t t = 1; t <= std::size_t(n); ++t) {
+    for (std::size_t q = 1; q <= 3; ++q) {
+      seed = seed * 1664525u + 1013904223u;
+      work->pass(t, q) = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+    }
+    work->y[t] = 0.3f * work->pass(t, 1) - 0.7f * work->pass(t, 3);
+  }
+  blend_search(n, *work);
+  for (const std::size_t c : {std::size_t(1), std::size_t(17), std::size_t(500), std::size_t(1300)}) {
+    float misfit = 0.0f;
+    for (std::size_t t = 1; t <= std::size_t(n); ++t) {
+      const float e = work->candidateW3[c] * work->pass(t, 3) + work->candidateW1[c] * work->pass(t, 1) +
+                      work->candidateW2[c] * work->pass(t, 2) - work->y[t];
+      misfit += e * e;
+    }
+    EXPECT_EQ(work->candidateMisfit[c], misfit) << "pair " << c;
+  }
 }
 
 TEST_F(ReconTest, ReconstructionRunSumsTheMarkedSignals) {
