@@ -3,8 +3,8 @@
 // reconstruction against its K transforms of 8192 points plus one taper1.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <numbers>
 
@@ -72,18 +72,27 @@ BENCHMARK(BM_BlendSearch)->ArgName("N")->Arg(8192)->Arg(32768)->Unit(benchmark::
 
 // The target: a minimum-misfit reconstruction of one signal (N = 8192)
 // within 3x the cost of its K = 8 transforms of 8192 points plus one call
-// of taper1, both timed in the same loop. Counter `ratio` is the quotient.
+// of taper1, both timed in the same loop by the thread's processor time (so
+// that other programs on the machine do not enter the ratio). Counter
+// `ratio` is the quotient.
+double thread_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
 void BM_ReconRatio(benchmark::State& state) {
   ReconCase c(8192);
   if (c.run(0).status != ReconStatus::ok) state.SkipWithError("reconstruction failed");
-  using Clock = std::chrono::steady_clock;
   double reconSeconds = 0.0;
-  double referenceSeconds = 0.0;
+  double taperSeconds = 0.0;
+  double transformSeconds = 0.0;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
+    const double t0 = thread_seconds();
     benchmark::DoNotOptimize(c.run(0));
-    const auto t1 = Clock::now();
+    const double t1 = thread_seconds();
     benchmark::DoNotOptimize(taper1(8192, benchK, static_cast<float>(benchP), *c.work));
+    const double t2 = thread_seconds();
     FourierWork& fw = c.spectral->fourier;
     for (std::int32_t k = 1; k <= benchK; ++k) {
       for (std::size_t t = 1; t <= 8192; ++t) {
@@ -92,15 +101,17 @@ void BM_ReconRatio(benchmark::State& state) {
       }
       benchmark::DoNotOptimize(fft2(fw, 8192));
     }
-    const auto t2 = Clock::now();
-    reconSeconds += std::chrono::duration<double>(t1 - t0).count();
-    referenceSeconds += std::chrono::duration<double>(t2 - t1).count();
+    const double t3 = thread_seconds();
+    reconSeconds += t1 - t0;
+    taperSeconds += t2 - t1;
+    transformSeconds += t3 - t2;
   }
   const double iterations = static_cast<double>(state.iterations());
   state.counters["recon_ms"] = 1e3 * reconSeconds / iterations;
-  state.counters["reference_ms"] = 1e3 * referenceSeconds / iterations;
-  state.counters["ratio"] = reconSeconds / referenceSeconds;
+  state.counters["taper1_ms"] = 1e3 * taperSeconds / iterations;
+  state.counters["fft8_ms"] = 1e3 * transformSeconds / iterations;
+  state.counters["ratio"] = reconSeconds / (taperSeconds + transformSeconds);
 }
-BENCHMARK(BM_ReconRatio)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReconRatio)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace

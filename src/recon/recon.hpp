@@ -76,7 +76,8 @@ struct ReconOutcome {
 //   - the envelope interpolated linearly between knots (extrapolated beyond
 //     the last), times the carrier e^{i 2 pi f' (t - 1) dt}, real part.
 // Out: signal(1..n). Constraint 0 leaves signal(n + 1..) as it was; the
-// others set it to 0. On any failure signal(1..n) is set to 0.
+// others set it to 0. A failed reconstruction sets signal(1..n) to 0,
+// except for refused arguments (badArgument), which leave it untouched.
 ReconOutcome recon(const Array1<float, seriesCapacity>& values, std::int32_t k, std::int32_t p, float dt,
                    std::int32_t n, float bandwidth, float f, std::int32_t constraint, SpectralRecords& spectral,
                    ReconstructionWork& work, Array1<float, seriesCapacity>& signal);
