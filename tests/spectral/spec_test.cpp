@@ -268,6 +268,18 @@ TEST_F(SpecTest, BandAboveNyquistIsClamped) {
   EXPECT_EQ(result->frequencyCount, 513);
 }
 
+// fmin = fmax leaves no element: the run ends with frequencyCount 1 and the
+// mean levels 0/0.
+TEST_F(SpecTest, EmptyBandCompletesWithoutValues) {
+  prepare(1000, 1.0f);
+  white_noise(1.0, 5);
+  settings.fmin = 0.25f;
+  settings.fmax = 0.25f;
+  ASSERT_EQ(run(), SpecOutcome::completed);
+  EXPECT_EQ(result->frequencyCount, 1);
+  EXPECT_TRUE(std::isnan(result->meanRawLevel));
+}
+
 // Runs outside 3 <= N <= 32768, 1 <= K <= min(8, N), 1 <= p < N/2 and a
 // positive finite dt are refused and change nothing.
 TEST_F(SpecTest, RefusedRunsChangeNothing) {
