@@ -53,9 +53,8 @@ void BM_SlepianEigenpairs(benchmark::State& state) {
   const std::int32_t k = static_cast<std::int32_t>(state.range(1));
   SlepianCase c(n, k <= 3 ? 2.0 : 4.0, k);
   for (auto _ : state) {
-    const EigenReport report = Persymmetric
-                                   ? varnelo::smallest_eigenpairs_persymmetric(c.n, c.d, c.e, c.k, c.w, c.z, c.work, c.iwork)
-                                   : varnelo::smallest_eigenpairs(c.n, c.d, c.e, c.k, c.w, c.z, c.work, c.iwork);
+    const auto solve = Persymmetric ? &varnelo::smallest_eigenpairs_persymmetric : &varnelo::smallest_eigenpairs;
+    const EigenReport report = solve(c.n, c.d, c.e, c.k, c.w, c.z, c.work, c.iwork);
     if (report.status != EigenStatus::ok) state.SkipWithError("eigen-solve failed");
     benchmark::DoNotOptimize(c.z.data());
     benchmark::ClobberMemory();

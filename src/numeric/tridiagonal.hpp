@@ -43,7 +43,14 @@ EigenReport smallest_eigenpairs(std::int32_t n, std::span<const double> d, std::
 
 // The same for a persymmetric matrix (d(i) = d(n+1-i), e(i) = e(n+2-i)),
 // such as the Slepian matrix: the symmetric and antisymmetric eigenvectors
-// come from two half-size problems. Same contract and results as above.
+// come from two half-size problems, by Sturm-count multisection and
+// Rayleigh-quotient inverse iteration. Same contract and, to rounding, the
+// same results as above (eigenvalues to within the bisection tolerance,
+// vectors up to sign; the vectors of a double eigenvalue are one symmetric
+// and one antisymmetric). Deterministic to the bit. Handed to the solver
+// above when the matrix is not exactly persymmetric, when k > 16, or when
+// it cannot vouch for a vector itself (eigenvalues of one half that the
+// counts cannot separate, an iteration that does not settle).
 EigenReport smallest_eigenpairs_persymmetric(std::int32_t n, std::span<const double> d,
                                              std::span<const double> e, std::int32_t k,
                                              std::span<double> w, std::span<double> z,

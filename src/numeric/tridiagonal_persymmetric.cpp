@@ -39,6 +39,13 @@ constexpr double pivmin = std::numeric_limits<double>::min();
 // starting bracket).
 constexpr double fudge = 2.1;
 
+// The two lane kernels below (sturm_counts, iterate_vectors) are kept out of
+// line, so that the compiler vectorises their lane loops, and are built
+// twice: for AVX2 (twice the divisions per instruction) and for the baseline
+// instruction set, picked once at load time by the processor. Each lane does
+// the same IEEE operations in the same order either way, with no fused
+// multiply-add, so the results are identical to the bit on every machine.
+
 // Shifts counted in one pass over the rows: enough independent division
 // chains to keep the divider busy.
 constexpr int countLanes = 8;
@@ -184,7 +191,8 @@ HalfPair build_halves(std::int32_t n, std::span<const double> d, std::span<const
 // recurrence q(i) = (d(i) - x) - e(i)^2 / q(i-1), q(0) = 1, counts the
 // negative q(i); a |q(i)| below pivmin is replaced by -pivmin (LAPACK
 // dlaebz). The shared rows give the same q for both halves.
-[[gnu::noinline]] void sturm_counts(const HalfPair& h, const double (&x)[countLanes], std::int32_t (&sym)[countLanes],
+[[gnu::noinline, gnu::target_clones("avx2", "default")]]
+void sturm_counts(const HalfPair& h, const double (&x)[countLanes], std::int32_t (&sym)[countLanes],
                   std::int32_t (&anti)[countLanes]) {
   double q[countLanes];
   double negatives[countLanes];
@@ -309,8 +317,8 @@ void multisect(const HalfPair& h, std::int32_t k, Bracket* b) {
   }
 }
 
-// One eigenvector being iterated: its place among the k pairs, its half
-// (0 symmetric, 1 antisymmetric), its bracket and current shift.
+// One eigenvector to iterate: its place among the k pairs, its half
+// (0 symmetric, 1 antisymmetric) and its eigenvalue's bracket.
 struct VectorTask {
   std::int32_t pair = 0;   // 0-based index into w and the columns of z
   int half = 0;
@@ -344,9 +352,9 @@ enum class LaneEnd : std::uint8_t { open, accepted, confirm };
 // Out: rho[l] (scaled problem), radius[l] (residual plus the counts'
 // resolution) and end[l] (open: did not settle).
 template <int L>
-[[gnu::noinline]] void iterate_vectors(const HalfPair& h, const VectorTask* tasks, int used, double* __restrict v,
-                     double* __restrict r, double (&rho)[L], double (&radius)[L], LaneEnd (&end)[L], double* z,
-                     std::int32_t n) {
+[[gnu::noinline, gnu::target_clones("avx2", "default")]]
+void iterate_vectors(const HalfPair& h, const VectorTask* tasks, int used, double* __restrict v, double* __restrict r,
+                     double (&rho)[L], double (&radius)[L], LaneEnd (&end)[L], double* z, std::int32_t n) {
   const std::int32_t M = h.rows;
   const double* __restrict hd = h.d;
   const double* __restrict he = h.e;
@@ -450,7 +458,8 @@ template <int L>
         for (int l = 0; l < L; ++l) {
           const double yi = (vi[l] - above(i + 1, l) * y1[l]) * ri[l];
           vi[l] = yi;
-          const double ty = diag(i + 1, l) * y1[l] + above(i + 1, l) * yi + (i + 2 <= M ? above(i + 2, l) * y2[l] : 0.0);
+          const double below = i + 2 <= M ? above(i + 2, l) * y2[l] : 0.0;
+          const double ty = diag(i + 1, l) * y1[l] + above(i + 1, l) * yi + below;
           yty[l] += y1[l] * ty;
           norm2[l] += yi * yi;
           y2[l] = y1[l];

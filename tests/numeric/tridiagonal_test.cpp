@@ -412,7 +412,8 @@ TEST(TridiagonalEigen, SlepianVectorsMatchPeerTable) {
     head >> n >> p >> k >> rows;
     ASSERT_TRUE(head) << line;
     std::vector<std::int32_t> index(static_cast<std::size_t>(rows));
-    std::vector<std::vector<double>> peer(static_cast<std::size_t>(rows), std::vector<double>(static_cast<std::size_t>(k)));
+    std::vector<std::vector<double>> peer(static_cast<std::size_t>(rows),
+                                          std::vector<double>(static_cast<std::size_t>(k)));
     for (std::int32_t row = 0; row < rows; ++row) {
       ASSERT_TRUE(std::getline(in, line));
       std::istringstream values(line);
