@@ -87,15 +87,18 @@ class ReconTest : public ::testing::Test {
   }
 };
 
-// Bounds for a sinusoid of complex level c0 at a grid frequency f, with one
-// sample per knot (m = 1, so X^H X = N I for tapers with sum of squares N).
-// The data vector is y_k = 2 sum_t y(t) v_k(t) e^{i 2 pi f (t - 1) dt} of
-// the demeaned series; y = c0 U + e, with U_k = sum_t v_k(t) and e the
-// leakage of the mirror frequency -f and of the removed mean through the
-// tapers' sidelobes. The level is c = U^T y / U^T U, so
-//   |c - c0| <= ||e|| / ||U||,
-// and the envelope less its level, B = V (y - c U)/N, has
-//   rms_t |B(t)| = ||y - c U|| / N <= (||e|| + |c - c0| ||U||)/N,
+// Bounds for a sinusoid of complex level c0 and frequency f, rebuilt from
+// the bin of frequency fb = f + delta, with one sample per knot (m = 1).
+// The forward operator is X(t, k) = v_k(t) e^{-i 2 pi delta (t - 1) dt},
+// so X^H X = N I for tapers with sum of squares N, and the response of a
+// constant envelope is u_k = sum_t v_k(t) e^{i 2 pi delta (t - 1) dt}. The
+// data vector is y_k = 2 sum_t y(t) v_k(t) e^{i 2 pi fb (t - 1) dt} of the
+// demeaned series: y = c0 u + e, with e the leakage of the mirror frequency
+// -f and of the removed mean through the tapers' sidelobes. The level is
+// c = u^H y / u^H u, so
+//   |c - c0| <= ||e|| / ||u||,
+// and the envelope less its level, B = X (y - c u)/N, has
+//   rms_t |B(t)| = ||y - c u|| / N <= (||e|| + |c - c0| ||u||)/N,
 // which bounds the rms difference between the reconstruction and the
 // sinusoid. The sums are formed here in 64-bit from the tapers and the series.
 struct LeakageBound {
@@ -103,8 +106,8 @@ struct LeakageBound {
   double rms = 0.0;
 };
 
-LeakageBound leakage_bound(const ReconstructionWork& w, const Series& x, std::int32_t n, std::int32_t k, double f,
-                           double dt, std::complex<double> c0) {
+LeakageBound leakage_bound(const ReconstructionWork& w, const Series& x, std::int32_t n, std::int32_t k, double fb,
+                           double delta, double dt, std::complex<double> c0) {
   double mean = 0.0;
   for (std::int32_t t = 1; t <= n; ++t) mean += x[std::size_t(t)];
   mean /= n;
@@ -112,14 +115,14 @@ LeakageBound leakage_bound(const ReconstructionWork& w, const Series& x, std::in
   double unorm2 = 0.0;
   for (std::size_t kk = 1; kk <= std::size_t(k); ++kk) {
     std::complex<double> y{};
-    double u = 0.0;
+    std::complex<double> u{};
     for (std::int32_t t = 1; t <= n; ++t) {
       const double v = w.v(std::size_t(t), kk);
-      y += 2.0 * (x[std::size_t(t)] - mean) * v * std::polar(1.0, 2.0 * std::numbers::pi * f * (t - 1) * dt);
-      u += v;
+      y += 2.0 * (x[std::size_t(t)] - mean) * v * std::polar(1.0, 2.0 * std::numbers::pi * fb * (t - 1) * dt);
+      u += v * std::polar(1.0, 2.0 * std::numbers::pi * delta * (t - 1) * dt);
     }
     enorm2 += std::norm(y - c0 * u);
-    unorm2 += u * u;
+    unorm2 += std::norm(u);
   }
   LeakageBound b;
   b.level = std::sqrt(enorm2 / unorm2);
@@ -136,28 +139,41 @@ double rms_difference(const std::vector<float>& a, const Series& b) {
   return std::sqrt(s / static_cast<double>(a.size()));
 }
 
-TEST_F(ReconTest, SinusoidAtAGridFrequencyIsRebuiltWithinItsLeakage) {
+TEST_F(ReconTest, SinusoidIsRebuiltWithinItsLeakage) {
   // N = 400 (one knot per sample), p = 4, K = 4, minimum norm; the
-  // frequency 800/8192 lies far outside the half-bandwidth W = 0.01 of 0.
-  // A cosine of amplitude a has level a; a sine has level i a. Float
-  // rounding of series, tapers and eigencoefficients adds about 1e-5 a.
+  // frequencies near 800/8192 lie far outside the half-bandwidth W = 0.01
+  // of 0. A cosine a cos(x + phase) has level a e^{-i phase}: a for the
+  // cosine, i a for the sine. Off the grid the nearest bin is 801 (0.37 of
+  // a bin below the signal) or 802 (0.63 above it, rounded to the next).
+  // Float rounding of series, tapers and eigencoefficients adds about 1e-5 a.
   const std::int32_t n = 400;
   const double a = 2.5;
-  const double f = 800.0 / 8192.0;
+  const double df = 1.0 / 8192.0;
   struct Case {
     const char* name;
+    double f;
     double phase;
-    std::complex<double> level;
+    std::int32_t bin;
   };
-  for (const Case c : {Case{"cosine", 0.0, {a, 0.0}}, Case{"sine", -std::numbers::pi / 2, {0.0, a}}}) {
+  const Case cases[] = {
+      {"cosine on the grid", 800.0 * df, 0.0, 801},
+      {"sine on the grid", 800.0 * df, -std::numbers::pi / 2, 801},
+      {"off the grid, lower bin", 800.37 * df, 0.4, 801},
+      {"off the grid, upper bin", 800.63 * df, -1.1, 802},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    sinusoid(n, a, f, 1.0, c.phase);
-    ASSERT_EQ(run(n, 4, 4, 1.0f, 0.02f, static_cast<float>(f), 1).status, ReconStatus::ok);
+    sinusoid(n, a, c.f, 1.0, c.phase);
+    const float f = static_cast<float>(c.f);
+    ASSERT_EQ(run(n, 4, 4, 1.0f, 0.02f, f, 1).status, ReconStatus::ok);
     EXPECT_EQ(work->grid.nfft, 8192);
-    EXPECT_EQ(work->bin, 801);
-    const LeakageBound bound = leakage_bound(*work, *values, n, 4, f, 1.0, c.level);
+    EXPECT_EQ(work->bin, c.bin);
+    const double fb = (c.bin - 1) * df;
+    EXPECT_NEAR(work->delta, fb - static_cast<double>(f), 1e-9);
+    const std::complex<double> level = std::polar(a, -c.phase);
+    const LeakageBound bound = leakage_bound(*work, *values, n, 4, fb, work->delta, 1.0, level);
     ASSERT_LT(bound.rms, 0.01 * a);  // the bound is tight enough to mean something
-    EXPECT_LE(std::abs(work->level - c.level), bound.level + 1e-5 * a);
+    EXPECT_LE(std::abs(work->level - level), bound.level + 1e-5 * a);
     EXPECT_LE(rms_difference(output(n), *values), bound.rms + 1e-5 * a);
   }
 }
