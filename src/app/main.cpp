@@ -3,12 +3,17 @@
 #include <memory>
 
 #include "dialogue/main_dialogue.hpp"
+#include "formatted_io/formatted_io.hpp"
+#include "plot/plot_device.hpp"
 #include "records/session.hpp"
 
 int main() {
   // PLplot looks for its fonts in the folder that PLPLOT_LIB names.
   ::setenv("PLPLOT_LIB", VARNELO_PLPLOT_FONT_DIR, 1);
+  // The plot device is chosen and checked once, before any drawing.
+  const std::unique_ptr<varnelo::PlotDevice> plotDevice = varnelo::open_plot_device(
+      std::getenv("VARNELO_PLOT_DEVICE"), std::getenv("DISPLAY"), varnelo::fio::error_stream());
   // Every record of the run, several MB: one owner, on the heap.
-  auto session = std::make_unique<varnelo::Session>();
-  return varnelo::run_program(*session);
+  const auto session = std::make_unique<varnelo::Session>();
+  return varnelo::run_program(*session, *plotDevice);
 }

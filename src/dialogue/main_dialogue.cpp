@@ -161,7 +161,7 @@ void signal_selection(Session& s) { s.runState = after_selection_entered(s.runSt
 
 }  // namespace
 
-int run_program(Session& s) {
+int run_program(Session& s, PlotDevice& plotDevice) {
   banner();
   ask_for_file(s);
   s.series.values.fill(0.0f);
@@ -172,7 +172,7 @@ int run_program(Session& s) {
     main_menu(s);
     fio::read_list(console(), {In(s.menuChoice)});
     switch (s.menuChoice) {
-      case 0: run_step(s, console()); break;
+      case 0: run_step(s, console(), plotDevice); break;
       case 8: quit();
       case 7:
         s.reselect = 1;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "plot/display.hpp"
 #include "spectral/spec.hpp"
 
 namespace varnelo {
@@ -26,10 +27,6 @@ bool spectrum_due(RunState state) {
   return state == RunState::spectrumDue || state == RunState::selectionSpectrumDue;
 }
 
-namespace {
-
-// The reason the series or the settings cannot be analysed, as one line
-// that names the option which changes it; empty when they can.
 std::string_view analysis_refusal(const TimeSeries& series, const AnalysisSettings& a) {
   const std::int32_t n = series.count;
   if (n < 3) return "WARNING: the series has fewer than 3 values; choose another series with option 7";
@@ -48,24 +45,27 @@ std::string_view analysis_refusal(const TimeSeries& series, const AnalysisSettin
   return {};
 }
 
+namespace {
+
 // The spectrum with its background and lines; then the peaks and the
 // plots of the run.
-void spectral_run(Session& s, fio::Unit& console) {
+void spectral_run(Session& s, fio::Unit& console, PlotDevice& plotDevice) {
   const SpecOutcome outcome = spec(s.series, s.settings, s.spectral, s.background, s.spectrum, console);
   if (outcome != SpecOutcome::completed) return;
   s.runState = after_spectral_run(s.runState);
+  display_spectral_run(plotDevice, console, s.plot, s.settings, s.spectrum, s.series, s.reconstruction);
 }
 
 }  // namespace
 
-void run_step(Session& s, fio::Unit& console) {
+void run_step(Session& s, fio::Unit& console, PlotDevice& plotDevice) {
   if (spectrum_due(s.runState)) {
     const std::string_view refusal = analysis_refusal(s.series, s.settings);
     if (!refusal.empty()) {
       fio::write_list(console, {refusal});
       return;
     }
-    spectral_run(s, console);
+    spectral_run(s, console, plotDevice);
     return;
   }
   if (s.runState == RunState::reconstructionDue) {

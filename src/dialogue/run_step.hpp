@@ -3,7 +3,10 @@
 // reconstruction run once the signal selection has been entered.
 #pragma once
 
+#include <string_view>
+
 #include "formatted_io/formatted_io.hpp"
+#include "plot/plot_device.hpp"
 #include "records/session.hpp"
 
 namespace varnelo {
@@ -17,7 +20,12 @@ RunState after_spectral_run(RunState state);
 // True when the next run step computes the spectrum.
 bool spectrum_due(RunState state);
 
-// One run step on the session's series and settings.
-void run_step(Session& session, fio::Unit& console);
+// The reason the series or the settings cannot be analysed, as one warning
+// line that names the option which changes it; empty when they can.
+std::string_view analysis_refusal(const TimeSeries& series, const AnalysisSettings& a);
+
+// One run step on the session's series and settings, drawing its plots on
+// `plotDevice` with the plot options menu on `console`.
+void run_step(Session& session, fio::Unit& console, PlotDevice& plotDevice);
 
 }  // namespace varnelo
