@@ -106,18 +106,20 @@ void normalise_filler(Text<tokenLength>& filler) {
 // Single column. Each block is read until the first line that is not a
 // number (the next block's name) or the end of the file; the file then steps
 // back one line so that line is read again as the next name.
-void rd1col(int unit, SeriesStore& store, ReaderTables& /*tables: none needed*/) {
+void rd1col(int unit, SeriesStore& store, ReaderTables& tables) {
   fio::FileUnit& file = fio::external(unit);
   SeriesName spareName;
   std::int32_t spareFirst = 0;
   float spareValue = 0.0f;
   std::int64_t skippedSeries = 0;
   std::int64_t skippedValues = 0;
+  const std::int64_t before = std::max(tables.firstKept, 1) - 1;  // blocks read past first
 
   std::int64_t nser = 1;  // number of the block being read
   for (;;) {
-    const bool kept = nser <= storeSeriesCapacity;
-    const std::size_t k = kept ? static_cast<std::size_t>(nser) : 1;  // store row, when kept
+    const std::int64_t row = nser - before;
+    const bool kept = row >= 1 && row <= storeSeriesCapacity;
+    const std::size_t k = kept ? static_cast<std::size_t>(row) : 1;  // store row, when kept
     SeriesName& name = kept ? store.names[k] : spareName;
     std::int32_t& first = kept ? store.first[k] : spareFirst;
 
@@ -147,13 +149,14 @@ void rd1col(int unit, SeriesStore& store, ReaderTables& /*tables: none needed*/)
     if (kept) {
       store.npts[k] = count;
       store.last[k] = last_year(first, count);
-    } else {
+    } else if (row > storeSeriesCapacity) {
       count_up(skippedSeries);
     }
     fio::backspace_unit(unit);
     count_up(nser);
   }
-  store.nser = static_cast<std::int32_t>(std::min<std::int64_t>(nser - 1, storeSeriesCapacity));
+  store.nser = static_cast<std::int32_t>(std::clamp<std::int64_t>(nser - 1 - before, 0, storeSeriesCapacity));
+  tables.moreSeries = skippedSeries > 0;
   if (skippedSeries > 0) warn_too_many_series(storeSeriesCapacity);
   if (skippedValues > 0) warn_series_too_long();
 }
@@ -161,7 +164,7 @@ void rd1col(int unit, SeriesStore& store, ReaderTables& /*tables: none needed*/)
 // Two columns. A block is a heading line followed by time/value pairs; the
 // first line that is not a pair (the next heading, or the end of the file)
 // ends it, and the file steps back so that line is read as the next heading.
-void rd2col(int unit, SeriesStore& store, ReaderTables& /*tables: none needed*/) {
+void rd2col(int unit, SeriesStore& store, ReaderTables& tables) {
   const std::int32_t lskip = ask_lines_to_skip();
   fio::FileUnit& file = fio::external(unit);
   skip_lines(file, lskip);
@@ -174,8 +177,9 @@ void rd2col(int unit, SeriesStore& store, ReaderTables& /*tables: none needed*/)
   std::int64_t skippedPairs = 0;
 
   std::int32_t j = 1;  // pair number, capped one past the last that fits
+  std::int64_t before = std::max(tables.firstKept, 1) - 1;  // pairs still to read past
   for (;;) {
-    const bool kept = j <= storePairCapacity;
+    const bool kept = before == 0 && j <= storePairCapacity;
     const std::size_t timeRow = kept ? static_cast<std::size_t>(2 * j - 1) : 1;
     const std::size_t valueRow = timeRow + 1;
     const std::size_t pj = kept ? static_cast<std::size_t>(j) : 1;
@@ -206,12 +210,15 @@ void rd2col(int unit, SeriesStore& store, ReaderTables& /*tables: none needed*/)
     if (kept) {
       store.npts[pj] = count;
       ++j;
+    } else if (before > 0) {
+      --before;
     } else {
       count_up(skippedBlocks);
     }
     fio::backspace_unit(unit);
   }
   store.nser = j - 1;
+  tables.moreSeries = skippedBlocks > 0;
   if (skippedBlocks > 0) warn_too_many_series(storePairCapacity);
   if (skippedPairs > 0) warn_series_too_long();
 }

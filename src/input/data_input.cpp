@@ -95,8 +95,8 @@ void selection_menu(const SeriesStore& s) {
   fio::write_formatted(c, "(1x,'Select a series to analyse [1-',i3,'] : ',$)   ", {s.nser});
 }
 
-// Fills the store's time values of series `k` (1..count) and returns the
-// mean spacing dt = Σ (x_i − x_(i−1)) / (count − 1), summed in 32-bit floats.
+}  // namespace
+
 float build_time_values(SeriesStore& s, std::int32_t k, std::int32_t count) {
   if (s.layout == 4) {
     for (std::int32_t i = 1; i <= count; ++i) s.x[i] = s.y(2 * static_cast<std::size_t>(k) - 1)[i];
@@ -124,6 +124,8 @@ float build_time_values(SeriesStore& s, std::int32_t k, std::int32_t count) {
   for (std::int32_t i = 2; i <= count; ++i) sum += s.x[i] - s.x[i - 1];
   return sum / static_cast<float>(count - 1);
 }
+
+namespace {
 
 // True when some time step differs from dt by more than 1 %.
 bool uneven_steps(const SeriesStore& s, std::int32_t count, float dt) {

@@ -2,6 +2,8 @@
 // selection and the listing of the chosen series.
 #pragma once
 
+#include <cstdint>
+
 #include "records/reader_tables.hpp"
 #include "records/shared_records.hpp"
 
@@ -14,5 +16,11 @@ namespace varnelo {
 // return.
 void setup(int unit, const FileName& fileName, int capacity, TimeSeries& series, int& reselect,
            SeriesStore& store, ReaderTables& tables);
+
+// Fills the store's time values x(1..count) of series `k` (a pair number for
+// the two-column layout) and returns the mean spacing
+// dt = sum of (x_i - x_(i-1)) / (count - 1), summed in 32-bit floats; 0 for
+// fewer than two values.
+float build_time_values(SeriesStore& s, std::int32_t k, std::int32_t count);
 
 }  // namespace varnelo

@@ -3,6 +3,7 @@
 // range; the data never reach past the store's 10 rows of 50000 values.
 #include "input/row_readers.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
@@ -68,6 +69,9 @@ void rdmet(int unit, SeriesStore& store, ReaderTables& tables) {
   skip_lines(file, lskip);
 
   bool lengthWarned = false;
+  std::int32_t before = std::max(tables.firstKept, 1) - 1;  // blocks still to read past
+  std::int32_t numberedBefore = 0;                          // blocks read past so far
+  tables.moreSeries = false;
   store.nser = 1;
   for (;;) {
     fio::Text<120> header;
@@ -78,16 +82,18 @@ void rdmet(int unit, SeriesStore& store, ReaderTables& tables) {
     if (store.nser > storeSeriesCapacity) {
       warn_too_many_series(storeSeriesCapacity);
       store.nser = storeSeriesCapacity;
+      tables.moreSeries = true;
       return;
     }
 
+    const bool kept = before == 0;
     const auto k = static_cast<std::size_t>(store.nser);
     Array1<float, seriesCapacity>& y = store.y(k);
     std::int32_t rows = 0;
     store.first[k] = 0;
     for (;;) {
       std::int32_t year = 0;
-      const bool fits = (rows + 1) * nvar <= seriesCapacity;
+      const bool fits = kept && (rows + 1) * nvar <= seriesCapacity;
       const std::span<float> line =
           fits ? y.range(static_cast<std::size_t>(rows * nvar + 1),
                          static_cast<std::size_t>((rows + 1) * nvar))
@@ -95,7 +101,7 @@ void rdmet(int unit, SeriesStore& store, ReaderTables& tables) {
       const std::array<In, 2> targets{In(year), In::floats(line)};
       if (fio::read_list(file, targets, Handles::error) != Outcome::ok) break;
       if (!fits) {
-        if (!lengthWarned) {
+        if (kept && !lengthWarned) {
           warn_series_too_long();
           lengthWarned = true;
         }
@@ -104,8 +110,15 @@ void rdmet(int unit, SeriesStore& store, ReaderTables& tables) {
       rows += 1;
       if (rows == 1) store.first[k] = year;
     }
+    if (!kept) {
+      // A block before the kept ones: read past, its header numbered too.
+      --before;
+      ++numberedBefore;
+      fio::backspace_unit(unit);
+      continue;
+    }
 
-    store.names[k] = numbered_name("Cell____", store.nser);
+    store.names[k] = numbered_name("Cell____", store.nser + numberedBefore);
     store.last[k] = store.first[k] + rows - 1;
     store.npts[k] = nvar * rows;
     for (std::int32_t i = 1; i <= store.npts[k]; ++i) y[static_cast<std::size_t>(i)] *= multiplier;

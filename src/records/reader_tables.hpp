@@ -40,6 +40,14 @@ struct ReaderTables {
 
   // Rows of the row-wise layout beyond a series' 50000 values are read here.
   std::array<float, 99> rowScratch{};
+
+  // Reading a file in groups of what the store holds: the single-column,
+  // two-column and monthly readers keep the series (pairs, blocks) numbered
+  // from firstKept on, counted from 1 in the file, read past those before,
+  // and set moreSeries when the file holds more than they kept. The
+  // dialogue leaves firstKept at 1.
+  std::int32_t firstKept = 1;
+  bool moreSeries = false;
 };
 
 }  // namespace varnelo
