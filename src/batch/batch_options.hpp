@@ -1,0 +1,86 @@
+// The options of `varnelo analyse`: the data file and its reader's answers,
+// the series to analyse, the analysis settings, the output files and the
+// number of workers, parsed from the command line and checked.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "records/shared_records.hpp"
+
+namespace varnelo::batch {
+
+// The answers the data-file readers ask for, as the layout needs them.
+struct ReaderAnswers {
+  std::optional<std::int32_t> skip;     // lines to skip at the top (layouts 4 to 7)
+  std::optional<std::int32_t> columns;  // columns (5), variables per line (6), columns to read (7)
+  std::optional<std::string> filler;    // the token of a missing value (5)
+  std::optional<float> multiplier;      // the rescaling factor (6)
+  std::optional<std::string> format;    // the row format (7)
+};
+
+// The main menu's settings as chosen on the command line. A field left
+// empty keeps the start value the dialogue gives after data input.
+struct SettingsChoice {
+  // Option 1: variance/resolution trade-off.
+  std::optional<std::int32_t> resolution;
+  std::optional<std::int32_t> tapers;
+  // Option 2: null hypothesis and background.
+  std::optional<std::int32_t> nullHypothesis;        // 0 red, 1 white, 2 locally-white
+  std::optional<std::int32_t> backgroundEstimation;  // 0 raw, 1 robust
+  std::optional<std::int32_t> redNoiseFit;           // 0 linear, 1 log
+  // Option 3: signal assumption, 0 harmonic or narrowband, 1 narrowband, 2 harmonic.
+  std::optional<std::int32_t> signalAssumption;
+  // Option 4: spectrum.
+  std::optional<std::int32_t> estimateKind;   // 0 high-resolution, 1 adaptive
+  std::optional<std::int32_t> normalization;  // 0 none, 1 by N, 2 by 1/dt
+  std::optional<std::int32_t> sigLevelIndex;  // 1..6; 0 for no reshaping
+  std::optional<float> fmin;
+  std::optional<float> fmax;
+};
+
+// Everything `varnelo analyse` was asked to do.
+struct BatchOptions {
+  std::string file;
+  std::int32_t layout = 0;
+  ReaderAnswers answers;
+  // Series numbers in file order, counted from 1; empty for every series.
+  std::vector<std::int32_t> series;
+  SettingsChoice settings;
+  std::string peaksPath;    // empty: standard output
+  std::string summaryPath;  // empty: no summary
+  std::int32_t jobs = 0;    // 0: one worker per core
+};
+
+// What the command line asks for.
+enum class CommandKind : std::uint8_t {
+  interactive,  // no arguments
+  analyse,      // `analyse FILE ...`, options filled
+  done,         // help or version printed: exit status 0
+  usage_error,  // one line in `message`: exit status 2
+};
+
+// Parses argv. Help and version texts go to the console; a usage error
+// leaves its one line (without a line end) in `message`.
+CommandKind parse_command_line(int argc, const char* const* argv, BatchOptions& options, std::string& message);
+
+// The series list "1,3,7-9" (ascending, each number once) or "all" (an empty
+// list). False with a reason in `message` when it cannot be read.
+bool parse_series_list(const std::string& text, std::vector<std::int32_t>& series, std::string& message);
+
+// Applies the chosen settings to `a` for a series of `count` values `dt`
+// apart, as the main menu's options 1, 4, 2 and 3 would, each only when one
+// of its settings was chosen: first the start values, then the choices.
+// Returns the reason the band does not fit this series' frequency range
+// (empty when it fits).
+std::string apply_settings(const SettingsChoice& choice, std::int32_t count, float dt, AnalysisSettings& a);
+
+// The percentage shown for a significance-level index 1..6.
+float significance_percent(std::int32_t index);
+
+// The program's version, as the banner shows it.
+inline constexpr const char* programVersion = "15b";
+
+}  // namespace varnelo::batch

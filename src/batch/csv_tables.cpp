@@ -1,0 +1,110 @@
+// CSV rows of the peaks and of the per-series summary.
+#include "batch/csv_tables.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+namespace varnelo::batch {
+namespace {
+
+// The columns that describe the series, first in both tables.
+constexpr std::string_view kSeriesColumns = "series,name,first,last,n,dt";
+
+// Appends a comma and `field` to `row`.
+void add(std::string& row, std::string_view field) {
+  row += ',';
+  row += field;
+}
+
+std::string series_columns(const FileSeries& s) {
+  std::string row = std::to_string(s.number);
+  add(row, csv_field(s.name));
+  add(row, std::to_string(s.first));
+  add(row, std::to_string(s.last));
+  add(row, std::to_string(s.count));
+  add(row, csv_number(s.dt));
+  return row;
+}
+
+// The level as the signal list shows it: signif + 0.5 truncated.
+std::string level_text(float significance) {
+  return std::to_string(static_cast<std::int32_t>(significance + 0.5f));
+}
+
+}  // namespace
+
+std::string csv_field(std::string_view text) {
+  const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos ||
+                     (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+  if (!quote) return std::string(text);
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+std::string csv_number(float v) {
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return ec == std::errc() ? std::string(buffer, end) : std::string();
+}
+
+std::vector<std::string> peaks_table(const std::vector<const FileSeries*>& series,
+                                     const std::vector<SeriesResult>& results) {
+  std::vector<std::string> rows;
+  rows.push_back(std::string(kSeriesColumns) + ",frequency,period,significance,statistic,test,trend");
+  for (std::size_t i = 0; i < series.size() && i < results.size(); ++i) {
+    const SeriesResult& r = results[i];
+    if (!r.analysed) continue;
+    const std::string head = series_columns(*series[i]);
+    for (const Peak& p : r.peaks) {
+      // The trend has no period; 1/f of the lowest frequencies says nothing.
+      std::string row = head;
+      add(row, csv_number(p.frequency));
+      add(row, p.trend ? std::string() : csv_number(1.0f / p.frequency));
+      add(row, level_text(p.significance));
+      add(row, csv_number(p.statistic));
+      add(row, r.fTest ? "F" : "ratio");
+      add(row, p.trend ? "yes" : "no");
+      rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
+std::vector<std::string> summary_table(const std::vector<const FileSeries*>& series,
+                                       const std::vector<SeriesResult>& results) {
+  std::vector<std::string> rows;
+  rows.push_back(std::string(kSeriesColumns) +
+                 ",rhoData,rhoFit,tauFit,meanRawLevel,meanFitLevel,peaks99,peaks95,peaks90,reason");
+  for (std::size_t i = 0; i < series.size() && i < results.size(); ++i) {
+    const SeriesResult& r = results[i];
+    std::string row = series_columns(*series[i]);
+    if (!r.analysed) {
+      for (int column = 0; column < 8; ++column) add(row, "");
+      add(row, csv_field(r.reason));
+    } else {
+      std::int32_t at99 = 0;
+      std::int32_t at95 = 0;
+      std::int32_t at90 = 0;
+      for (const Peak& p : r.peaks) {
+        if (p.significance == 99.0f) ++at99;
+        if (p.significance == 95.0f) ++at95;
+        if (p.significance == 90.0f) ++at90;
+      }
+      for (float v : {r.rhoData, r.rhoFit, r.tauFit, r.meanRawLevel, r.meanFitLevel}) add(row, csv_number(v));
+      for (std::int32_t n : {at99, at95, at90}) add(row, std::to_string(n));
+      add(row, "");
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+}  // namespace varnelo::batch

@@ -1,0 +1,31 @@
+// The two tables of the whole-file analysis as CSV text: the significant
+// peaks of every series, and one summary row per series.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/series_analysis.hpp"
+#include "batch/whole_file.hpp"
+
+namespace varnelo::batch {
+
+// A text field as CSV holds it: in double quotes, with its quotes doubled,
+// when it holds a comma, a quote, a line end or a blank at either end;
+// otherwise as it is.
+std::string csv_field(std::string_view text);
+
+// A 32-bit float in the shortest form that reads back as the same float.
+std::string csv_number(float v);
+
+// The header and rows of the peaks table: one row per significant peak of
+// every analysed series, in series order and by increasing frequency.
+std::vector<std::string> peaks_table(const std::vector<const FileSeries*>& series,
+                                     const std::vector<SeriesResult>& results);
+
+// The header and rows of the summary table: one row per series.
+std::vector<std::string> summary_table(const std::vector<const FileSeries*>& series,
+                                       const std::vector<SeriesResult>& results);
+
+}  // namespace varnelo::batch

@@ -1,0 +1,85 @@
+// The analysis of each series of a file, the run step's spectral run and
+// peak detection, on workers that each own a session, in parallel; the
+// results stay in file order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/batch_options.hpp"
+#include "batch/whole_file.hpp"
+#include "dialogue/findpeaks.hpp"
+#include "formatted_io/formatted_io.hpp"
+#include "records/session.hpp"
+
+namespace varnelo::batch {
+
+// One significant peak of a series' spectrum.
+struct Peak {
+  float frequency = 0.0f;     // cycles per time unit
+  float significance = 0.0f;  // 99, 95 or 90
+  float statistic = 0.0f;     // spectrum over background, or F
+  bool trend = false;         // below the bandwidth 2W: the trend
+};
+
+// What the analysis of one series gave.
+struct SeriesResult {
+  bool analysed = false;
+  std::string reason;          // why not, when not analysed
+  bool fTest = false;          // the statistic is the harmonic F (harmonic assumption)
+  float rhoData = 0.0f;
+  float rhoFit = 0.0f;
+  float tauFit = 0.0f;
+  float meanRawLevel = 0.0f;
+  float meanFitLevel = 0.0f;
+  std::vector<Peak> peaks;     // increasing frequency, as the signal list
+  std::vector<std::string> messages;  // console lines the analysis wrote
+};
+
+// A console unit that keeps its records in memory: one per worker, so that
+// workers never share a unit.
+class KeptLines final : public fio::Unit {
+ public:
+  bool read_record(std::string& record) override {
+    record.clear();
+    return false;
+  }
+  bool write_record(std::string_view record, bool keepOpen) override;
+  std::string describe() const override { return "analysis messages"; }
+  // The complete lines written since the last call, trimmed of blanks.
+  std::vector<std::string> take();
+
+ private:
+  std::string open_;
+  std::vector<std::string> lines_;
+};
+
+// One worker's analysis state: a whole session (its own spectral records,
+// transform plans, background work and signal list) and peak-detection
+// work arrays. Several MB: always on the heap.
+struct Worker {
+  std::unique_ptr<Session> session = std::make_unique<Session>();
+  std::unique_ptr<FindpeaksWork> peaks = std::make_unique<FindpeaksWork>();
+  KeptLines messages;
+};
+
+// The run step's spectral run on one series with the chosen settings:
+// the refusals of the run step, `spec`, then `findpeaks`. The session's
+// series, settings, spectrum and signal list hold this series' run after.
+void analyse_series(const FileSeries& series, const SettingsChoice& choice, Worker& worker, SeriesResult& result);
+
+// Makes the transform plans that the series will need in `worker`, so that
+// no plan is made while workers run (planning is not thread-safe).
+void prepare_worker(Worker& worker, const std::vector<const FileSeries*>& series);
+
+// Analyses `series` on `jobs` workers (at least 1), results[i] for
+// series[i]. `progress` is called on the calling thread now and then with
+// the number of series done, last with all of them; it may be empty.
+void analyse_all(const std::vector<const FileSeries*>& series, const SettingsChoice& choice, std::int32_t jobs,
+                 std::vector<SeriesResult>& results, const std::function<void(std::size_t)>& progress);
+
+}  // namespace varnelo::batch
