@@ -13,6 +13,7 @@
 #include "input/reader_support.hpp"
 #include "input/data_input.hpp"
 #include "records/session.hpp"
+#include "spectral/fft.hpp"
 
 namespace varnelo {
 namespace {
@@ -153,7 +154,8 @@ void data_input(Session& s) {
 // The signal-selection dialogue; entering it makes later runs reconstruct.
 void signal_selection(Session& s) { s.runState = after_selection_entered(s.runState); }
 
-[[noreturn]] void quit() {
+[[noreturn]] void quit(Session& s) {
+  destroy_fft_plans(s.spectral.fourier);
   fio::write_list(console());
   say("quitting...");
   fio::stop_run(0);
@@ -173,7 +175,7 @@ int run_program(Session& s, PlotDevice& plotDevice) {
     fio::read_list(console(), {In(s.menuChoice)});
     switch (s.menuChoice) {
       case 0: run_step(s, console(), plotDevice); break;
-      case 8: quit();
+      case 8: quit(s);
       case 7:
         s.reselect = 1;
         data_input(s);
