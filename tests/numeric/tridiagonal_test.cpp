@@ -29,7 +29,9 @@ constexpr double bisectionTolerance = 9.9999998245167e-14;
 // The error bound of a backward-stable solve of order n: an eigenvalue within
 // the bisection tolerance plus c n eps ||T|| of the exact one, and a residual
 // ||T v - lambda v|| of the same size (c = 4).
-double eigen_tolerance(std::int32_t n, double normT) { return bisectionTolerance + 4.0 * std::max(n, 1) * eps * normT; }
+double eigen_tolerance(std::int32_t n, double normT, double absolute = bisectionTolerance) {
+  return absolute + 4.0 * std::max(n, 1) * eps * normT;
+}
 
 // A symmetric tridiagonal matrix held as the solvers take it: d(1..n) in
 // d[0..n-1], e(2..n) in e[1..n-1] (e[0] unused).
@@ -200,9 +202,10 @@ double gap_of(const std::vector<double>& w, std::size_t r) {
 // eigen_tolerance, and orthogonality (for vectors computed independently)
 // within that tolerance / gap, the angle by which an eigenvector moves under
 // a perturbation of that size.
-void expect_valid(const Tridiagonal& t, std::int32_t k, const Solution& s, const std::vector<double>& exact) {
+void expect_valid(const Tridiagonal& t, std::int32_t k, const Solution& s, const std::vector<double>& exact,
+                  double absolute = bisectionTolerance) {
   ASSERT_EQ(s.report.status, EigenStatus::ok) << "detail " << s.report.detail;
-  const double scale = eigen_tolerance(t.n, norm_inf(t));
+  const double scale = eigen_tolerance(t.n, norm_inf(t), absolute);
   double min_gap = std::numeric_limits<double>::infinity();
   for (std::size_t r = 0; r < static_cast<std::size_t>(k); ++r) min_gap = std::min(min_gap, gap_of(exact, r));
   for (std::int32_t r = 1; r <= k; ++r) {
@@ -276,7 +279,8 @@ TEST(TridiagonalEigen, ToeplitzEigenvectorsAreSineSequences) {
 // their squares = sum of d(i)^2 + 2 sum of e(i)^2, when all n are asked for.
 TEST(TridiagonalEigen, WholeSpectrumKeepsTraceAndFrobeniusNorm) {
   for (const Path& path : paths) {
-    for (const std::int32_t n : {1, 2, 3, 5, 10, 16}) {
+    // n = 21 asks for more pairs than the persymmetric solver takes itself.
+    for (const std::int32_t n : {1, 2, 3, 5, 10, 16, 21}) {
       for (const double sign : {1.0, -1.0}) {
         SCOPED_TRACE(std::string(path.name) + ", Wilkinson n = " + std::to_string(n));
         const Tridiagonal t = wilkinson_plus(n, sign);
@@ -343,6 +347,31 @@ TEST(TridiagonalEigen, SplitMatrixGivesUnionOfBlockSpectra) {
         for (std::int32_t i = a + 1; i <= a + b; ++i) bottom = std::max(bottom, std::abs(s.v(t.n, i, r)));
         EXPECT_LE(std::min(top, bottom), 1e-12) << "vector " << r << " lives in both blocks";
       }
+    }
+  }
+}
+
+// The 1-2-1 matrix scaled by 1e150 and 1e-150: squares of the entries
+// leave the double range, yet the eigenpairs scale with the matrix. The
+// general solver bisects to an absolute 1e-13, far wider than the whole
+// spectrum of the tiny matrix, so only the persymmetric one (which refines
+// each eigenvalue by its Rayleigh quotient) is asked to solve that one, and
+// to the relative tolerance alone; since the general solver fails on it,
+// this also shows that the persymmetric solver did not hand either half-
+// problem layout (even and odd n) over to it.
+TEST(TridiagonalEigen, EigenpairsScaleWithTheMatrix) {
+  for (const Path& path : paths) {
+    for (const auto& [n, scale] : {std::pair{100, 1e150}, std::pair{100, 1e-150}, std::pair{101, 1e-150}}) {
+      if (scale < 1.0 && path.solve == &smallest_eigenpairs) continue;
+      SCOPED_TRACE(std::string(path.name) + ", n = " + std::to_string(n) + ", scale " +
+                   std::to_string(std::log10(scale)));
+      const std::int32_t k = 8;
+      Tridiagonal t = toeplitz_121(n);
+      for (double& x : t.d) x *= scale;
+      for (double& x : t.e) x *= scale;
+      std::vector<double> exact;
+      for (std::int32_t j = 1; j <= k + 1; ++j) exact.push_back(scale * toeplitz_121_eigenvalue(n, j));
+      expect_valid(t, k, solve(path.solve, t, k), exact, scale < 1.0 ? 0.0 : bisectionTolerance);
     }
   }
 }
