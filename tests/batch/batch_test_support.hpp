@@ -1,0 +1,99 @@
+// Running the command line inside a test: argv built from strings, the
+// error stream kept, the tables read back as rows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "batch/batch.hpp"
+#include "formatted_io/formatted_io.hpp"
+#include "support/test_support.hpp"
+
+namespace varnelo::batch_testing {
+
+// What one run of the command line gave.
+struct CommandRun {
+  int status = -1;
+  std::string errors;  // the error stream's text
+};
+
+// Runs `varnelo <args...>` in this process, its error stream kept.
+inline CommandRun run_command(const std::vector<std::string>& args) {
+  std::vector<std::string> words = {"varnelo"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  std::FILE* err = std::tmpfile();
+  fio::error_stream().rebind(stdin, err);
+  CommandRun run;
+  run.status = run_command_line(static_cast<int>(words.size()), argv.data());
+  std::fflush(err);
+  run.errors = testing_support::reached_file(err);
+  fio::error_stream().rebind(stdin, stderr);
+  std::fclose(err);
+  return run;
+}
+
+// The lines of `text`.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// The fields of one CSV row, quotes undone.
+inline std::vector<std::string> csv_fields(const std::string& row) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    const char c = row[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < row.size() && row[i + 1] == '"') {
+        fields.back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        fields.back() += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+// A path in the test's temporary folder, removed with the object.
+class TempPath {
+ public:
+  explicit TempPath(const std::string& name) : path_(::testing::TempDir() + "varnelo_batch_" + name) {
+    std::remove(path_.c_str());
+  }
+  ~TempPath() { std::remove(path_.c_str()); }
+  TempPath(const TempPath&) = delete;
+  TempPath& operator=(const TempPath&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace varnelo::batch_testing

@@ -1,0 +1,81 @@
+// The CSV tables: quoting of text fields, numbers that read back exactly,
+// the header rows, the empty period of the trend and the reason of a
+// series that was not analysed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "batch/csv_tables.hpp"
+#include "batch_test_support.hpp"
+
+namespace varnelo {
+namespace {
+
+using batch::csv_field;
+using batch::csv_number;
+using batch_testing::csv_fields;
+
+TEST(CsvField, QuotedOnlyWhereNeeded) {
+  EXPECT_EQ(csv_field("BCS05B"), "BCS05B");
+  EXPECT_EQ(csv_field("ab,cd"), "\"ab,cd\"");
+  EXPECT_EQ(csv_field("say \"hi\""), "\"say \"\"hi\"\"\"");
+  EXPECT_EQ(csv_field(" Ti1 (%)"), "\" Ti1 (%)\"");
+  EXPECT_EQ(csv_field("two\nlines"), "\"two\nlines\"");
+  EXPECT_EQ(csv_field(""), "");
+  // What the quoting writes, a CSV reader gives back.
+  EXPECT_EQ(csv_fields(csv_field("a,\"b\",c") + ",x"), (std::vector<std::string>{"a,\"b\",c", "x"}));
+}
+
+TEST(CsvNumber, ShortestTextThatReadsBackTheSameFloat) {
+  EXPECT_EQ(csv_number(0.1f), "0.1");
+  EXPECT_EQ(csv_number(1.0f), "1");
+  EXPECT_EQ(csv_number(1.0e16f), "1e+16");
+  EXPECT_EQ(csv_number(-0.25f), "-0.25");
+  for (float v : {1.0f / 3.0f, 0.00390625f, 68.26667f, 3.4028235e38f, 1.0e-30f}) {
+    EXPECT_EQ(std::strtof(csv_number(v).c_str(), nullptr), v) << csv_number(v);
+  }
+}
+
+TEST(CsvTables, HeadersTrendAndReason) {
+  batch::FileSeries analysed;
+  analysed.number = 1;
+  analysed.name = "ab,cd";
+  analysed.first = 1901;
+  analysed.last = 2000;
+  analysed.count = 100;
+  analysed.dt = 1.0f;
+  batch::FileSeries refused = analysed;
+  refused.number = 2;
+  refused.name = "short";
+  refused.count = 2;
+
+  std::vector<batch::SeriesResult> results(2);
+  results[0].analysed = true;
+  results[0].peaks = {{0.01f, 99.0f, 12.5f, true}, {0.25f, 95.0f, 4.0f, false}};
+  results[1].reason = "the series has fewer than 3 values";
+  const std::vector<const batch::FileSeries*> series = {&analysed, &refused};
+
+  const std::vector<std::string> peaks = batch::peaks_table(series, results);
+  ASSERT_EQ(peaks.size(), 3u);
+  EXPECT_EQ(peaks[0], "series,name,first,last,n,dt,frequency,period,significance,statistic,test,trend");
+  EXPECT_EQ(peaks[1], "1,\"ab,cd\",1901,2000,100,1,0.01,,99,12.5,ratio,yes");
+  EXPECT_EQ(peaks[2], "1,\"ab,cd\",1901,2000,100,1,0.25,4,95,4,ratio,no");
+
+  const std::vector<std::string> summary = batch::summary_table(series, results);
+  ASSERT_EQ(summary.size(), 3u);
+  EXPECT_EQ(summary[0],
+            "series,name,first,last,n,dt,rhoData,rhoFit,tauFit,meanRawLevel,meanFitLevel,peaks99,peaks95,peaks90,"
+            "reason");
+  const std::vector<std::string> row1 = csv_fields(summary[1]);
+  ASSERT_EQ(row1.size(), 15u);
+  EXPECT_EQ(row1[11], "1");  // peaks at 99 %
+  EXPECT_EQ(row1[12], "1");  // at 95 %
+  EXPECT_EQ(row1[13], "0");  // at 90 %
+  EXPECT_EQ(row1[14], "");
+  EXPECT_EQ(summary[2], "2,short,1901,2000,2,1,,,,,,,,,the series has fewer than 3 values");
+}
+
+}  // namespace
+}  // namespace varnelo

@@ -1,0 +1,173 @@
+// Reading every series of a file: decade files series by series, the
+// other layouts in groups of what the store holds, in file order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "batch/whole_file.hpp"
+#include "records/session.hpp"
+#include "support/test_support.hpp"
+
+namespace varnelo {
+namespace {
+
+using testing_support::data_path;
+using testing_support::TempFile;
+
+struct FileRead {
+  batch::ReadOutcome outcome = batch::ReadOutcome::no_series;
+  std::vector<batch::FileSeries> series;
+  std::vector<std::string> warnings;
+};
+
+FileRead read_file(const std::string& path, std::int32_t layout, const batch::ReaderAnswers& answers = {}) {
+  batch::BatchOptions options;
+  options.file = path;
+  options.layout = layout;
+  options.answers = answers;
+  auto session = std::make_unique<Session>();
+  FileRead r;
+  r.outcome = batch::read_whole_file(options, *session, r.series, r.warnings);
+  return r;
+}
+
+void expect_numbered_in_order(const std::vector<batch::FileSeries>& series) {
+  for (std::size_t i = 0; i < series.size(); ++i) EXPECT_EQ(series[i].number, static_cast<std::int32_t>(i) + 1);
+}
+
+// The shared ring-width files hold 23, 34 and 119 series; nm580 spans the
+// years -136 to 2004 (the data folder's notes on their sources).
+TEST(WholeFile, DecadeFilesGiveEverySeries) {
+  struct Case {
+    const char* file;
+    std::size_t series;
+  };
+  for (const Case& c : {Case{"wa082.rwl", 23}, Case{"ca533.rwl", 34}, Case{"nm580.rwl", 119}}) {
+    SCOPED_TRACE(c.file);
+    const FileRead r = read_file(data_path(c.file), 1);
+    EXPECT_EQ(r.outcome, batch::ReadOutcome::read);
+    ASSERT_EQ(r.series.size(), c.series);
+    expect_numbered_in_order(r.series);
+    for (const batch::FileSeries& s : r.series) {
+      EXPECT_EQ(s.last, s.first + s.count - 1);
+      EXPECT_EQ(static_cast<std::int32_t>(s.values.size()), s.count);
+      EXPECT_EQ(s.dt, 1.0f);
+    }
+  }
+  const FileRead nm = read_file(data_path("nm580.rwl"), 1);
+  ASSERT_EQ(nm.series.size(), 119u);
+  // The file's first data line: "BCS05B  1370  1373   573 ...", in thousandths.
+  EXPECT_EQ(nm.series.front().name, "BCS05B");
+  EXPECT_EQ(nm.series.front().first, 1370);
+  EXPECT_EQ(nm.series.front().values.front(), 1.373f);
+  auto byFirst = [](const batch::FileSeries& a, const batch::FileSeries& b) { return a.first < b.first; };
+  auto byLast = [](const batch::FileSeries& a, const batch::FileSeries& b) { return a.last < b.last; };
+  EXPECT_EQ(std::min_element(nm.series.begin(), nm.series.end(), byFirst)->first, -136);
+  EXPECT_EQ(std::max_element(nm.series.begin(), nm.series.end(), byLast)->last, 2004);
+}
+
+// Tucson5.crn holds four chronologies of 1699 to 1992.
+TEST(WholeFile, ChronologiesOneByOne) {
+  const FileRead r = read_file(data_path("Tucson5.crn"), 2);
+  ASSERT_EQ(r.series.size(), 4u);
+  expect_numbered_in_order(r.series);
+  for (const batch::FileSeries& s : r.series) {
+    EXPECT_EQ(s.first, 1699);
+    EXPECT_EQ(s.last, 1992);
+    EXPECT_EQ(s.count, 294);
+  }
+}
+
+// Files of more series than the store keeps: series k holds the values
+// 100 k + i, i = 1 .. k + 3, so each one is known from its number.
+TEST(WholeFile, MoreSeriesThanTheStoreKeepsAreReadInGroups) {
+  constexpr int kSeries = 23;
+  constexpr int kPairs = 12;
+  constexpr int kBlocks = 13;
+  auto value = [](int k, int i) { return static_cast<float>(100 * k + i); };
+  auto length = [](int k) { return k + 3; };
+
+  std::string single;
+  for (int k = 1; k <= kSeries; ++k) {
+    single += 'S';
+    single += std::to_string(k);
+    single += '\n';
+    single += std::to_string(1900 + k);
+    single += '\n';
+    for (int i = 1; i <= length(k); ++i) single += std::to_string(static_cast<int>(value(k, i))) + "\n";
+  }
+  std::string pairs;
+  for (int k = 1; k <= kPairs; ++k) {
+    char heading[32];
+    std::snprintf(heading, sizeof heading, "time%04dvals%04d\n", k, k);
+    pairs += heading;
+    for (int i = 1; i <= length(k); ++i) {
+      pairs += std::to_string(2000 + i) + ".5 " + std::to_string(static_cast<int>(value(k, i))) + "\n";
+    }
+  }
+  // Monthly blocks of two values a line: a header line, then "year v1 v2".
+  std::string monthly;
+  for (int k = 1; k <= kBlocks; ++k) {
+    monthly += "Block " + std::to_string(k) + "\n";
+    for (int row = 1; 2 * row <= 2 * length(k); ++row) {
+      monthly += std::to_string(1950 + row) + " " + std::to_string(static_cast<int>(value(k, 2 * row - 1))) + " " +
+                 std::to_string(static_cast<int>(value(k, 2 * row))) + "\n";
+    }
+  }
+
+  struct Case {
+    const char* name;
+    std::string content;
+    std::int32_t layout;
+    batch::ReaderAnswers answers;
+    int series;
+    int values;  // values of series k: k + 3, or twice that for the monthly blocks
+    float dt;
+  };
+  batch::ReaderAnswers skip0;
+  skip0.skip = 0;
+  batch::ReaderAnswers monthlyAnswers = skip0;
+  monthlyAnswers.columns = 2;
+  monthlyAnswers.multiplier = 1.0f;
+  const Case cases[] = {
+      {"single column", single, 3, {}, kSeries, 1, 1.0f},
+      {"two columns", pairs, 4, skip0, kPairs, 1, 1.0f},
+      {"monthly blocks", monthly, 6, monthlyAnswers, kBlocks, 2, 0.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempFile file(c.content);
+    const FileRead r = read_file(file.path(), c.layout, c.answers);
+    ASSERT_EQ(static_cast<int>(r.series.size()), c.series);
+    expect_numbered_in_order(r.series);
+    EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
+    for (int k = 1; k <= c.series; ++k) {
+      const batch::FileSeries& s = r.series[static_cast<std::size_t>(k - 1)];
+      ASSERT_EQ(s.count, c.values * length(k)) << "series " << k;
+      for (int i = 1; i <= s.count; ++i) EXPECT_EQ(s.values[static_cast<std::size_t>(i - 1)], value(k, i));
+      EXPECT_FLOAT_EQ(s.dt, c.dt);
+    }
+  }
+  // The names: the single-column blocks' own, the two-column value
+  // headings, the monthly blocks numbered through the whole file.
+  const TempFile singleFile(single);
+  EXPECT_EQ(read_file(singleFile.path(), 3).series[22].name, "S23");
+  const TempFile pairFile(pairs);
+  EXPECT_EQ(read_file(pairFile.path(), 4, skip0).series[11].name, "vals0012");
+  const TempFile monthlyFile(monthly);
+  EXPECT_EQ(read_file(monthlyFile.path(), 6, monthlyAnswers).series[12].name, "Cell__13");
+}
+
+TEST(WholeFile, ALayoutThatFindsNothing) {
+  const TempFile file("");
+  batch::ReaderAnswers a;
+  a.skip = 0;
+  EXPECT_EQ(read_file(file.path(), 4, a).outcome, batch::ReadOutcome::no_series);
+}
+
+}  // namespace
+}  // namespace varnelo
