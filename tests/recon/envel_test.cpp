@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "numeric/complex_qr.hpp"
+#include "numeric/tridiagonal.hpp"
 #include "recon/envel.hpp"
 #include "records/recon_records.hpp"
 
@@ -291,8 +292,12 @@ TEST(Cossin, RotationRecurrenceFollowsThePhasor) {
   }
 }
 
-TEST(ReconstructionWork, QrScratchCoversLapacksRequest) {
+TEST(ReconstructionWork, ScratchCoversTheSolversRequests) {
   EXPECT_LE(complex_qr_work_size(knotCapacity, reconTaperCapacity), static_cast<std::size_t>(qrWorkCapacity));
+  EXPECT_LE(tridiagonal_work_size(reconSeriesLimit, reconTaperCapacity),
+            static_cast<std::size_t>(reconEigenWorkCapacity));
+  EXPECT_LE(tridiagonal_iwork_size(reconSeriesLimit, reconTaperCapacity),
+            static_cast<std::size_t>(reconEigenIworkCapacity));
 }
 
 }  // namespace
