@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "plot/display.hpp"
+#include "recon/recon.hpp"
 #include "spectral/spec.hpp"
 
 namespace varnelo {
@@ -56,6 +57,14 @@ void spectral_run(Session& s, fio::Unit& console, PlotDevice& plotDevice) {
   display_spectral_run(plotDevice, console, s.plot, s.settings, s.spectrum, s.series, s.reconstruction);
 }
 
+// Every marked signal rebuilt and summed, then the sum drawn against the
+// demeaned series.
+void reconstruction_run(Session& s, fio::Unit& console, PlotDevice& plotDevice) {
+  reconstruction_run(s.signals, s.series, s.settings, s.spectral, s.reconstructionWork, s.reconstruction,
+                     console);
+  display_reconstruction(plotDevice, console, s.plot, s.series, s.seriesMean, s.reconstruction);
+}
+
 }  // namespace
 
 void run_step(Session& s, fio::Unit& console, PlotDevice& plotDevice) {
@@ -68,9 +77,7 @@ void run_step(Session& s, fio::Unit& console, PlotDevice& plotDevice) {
     spectral_run(s, console, plotDevice);
     return;
   }
-  if (s.runState == RunState::reconstructionDue) {
-    // The reconstruction run arrives with its library.
-  }
+  if (s.runState == RunState::reconstructionDue) reconstruction_run(s, console, plotDevice);
 }
 
 }  // namespace varnelo
