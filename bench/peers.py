@@ -134,5 +134,87 @@ def main():
             label, r, target, "met" if r <= target else "NOT met"))
 
 
+
+# --- Whole file: every series of nm580.rwl, our command line against a loop
+# of nitime's multi_taper_psd over the same series.
+
+WHOLE_FILE = "nm580.rwl"
+WHOLE_FILE_TARGET = 0.2
+
+
+def decade_series(path):
+    """The series of a decade ring-width file: a list of value arrays.
+
+    A data line holds an 8-character identifier, a 4-digit year and up to
+    ten 6-character values; 999 or -9999 closes a series. Lines whose year
+    field is not a number (the header lines) are passed over."""
+    series, current = [], []
+    with open(path) as f:
+        for line in f:
+            line = line.rstrip("\r\n")
+            try:
+                int(line[8:12])
+            except ValueError:
+                continue
+            closed = False
+            for i in range(12, len(line), 6):
+                field = line[i:i + 6].strip()
+                if not field:
+                    continue
+                v = int(field)
+                if v in (999, -9999):
+                    closed = True
+                    break
+                current.append(float(v))
+            if closed:
+                series.append(np.array(current))
+                current = []
+    return series
+
+
+def whole_file(bench, repeats):
+    """Our whole-file analysis (BM_WholeFile, reading to written tables) on
+    one worker and on one per core, against nitime's multi_taper_psd in a
+    loop over the same series with NW = 2 (its low-bias rule keeps the three
+    tapers of our start settings, p = 2 and K = 3), adaptive weighting and
+    no jackknife. nitime computes the spectrum only."""
+    data = os.path.join(os.path.dirname(os.path.abspath(bench)), "..", "..", "tests", "data", WHOLE_FILE)
+    if not os.path.exists(data):
+        data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", WHOLE_FILE)
+    series = decade_series(data)
+
+    def loop():
+        for x in series:
+            nitime.algorithms.multi_taper_psd(x - x.mean(), Fs=1.0, NW=2, adaptive=True, jackknife=False)
+
+    peer = best_time(loop, repeats)
+    out = subprocess.run(
+        [bench, "--benchmark_filter=^BM_WholeFile/", "--benchmark_format=json",
+         "--benchmark_repetitions=%d" % repeats],
+        check=True, capture_output=True, text=True).stdout
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+    best = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("run_type") != "iteration":
+            continue
+        name = b["run_name"].split("/")[1]
+        s = scale[b["time_unit"]]
+        w0, c0 = best.get(name, (float("inf"), float("inf")))
+        best[name] = (min(w0, b["real_time"] * s), min(c0, b["cpu_time"] * s))
+
+    print()
+    print("Whole file %s: %d series; best of %d; milliseconds (wall / processor)" % (
+        WHOLE_FILE, len(series), repeats))
+    print("  %-34s %9.3f / %9.3f" % ("nitime multi_taper_psd loop", peer[0] * 1e3, peer[1] * 1e3))
+    for name in sorted(best):
+        w, c = best[name]
+        print("  %-34s %9.3f / %9.3f" % ("our analyse, " + name, w * 1e3, c * 1e3))
+    print("Ratios (ours / nitime loop, wall time) against the target %.2f:" % WHOLE_FILE_TARGET)
+    for name in sorted(best):
+        r = best[name][0] / peer[0]
+        print("  %-20s %7.4f  (%s)" % (name, r, "met" if r <= WHOLE_FILE_TARGET else "NOT met"))
+
+
 if __name__ == "__main__":
     main()
+    whole_file(sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else 5)

@@ -18,7 +18,8 @@
 #include "batch/series_analysis.hpp"
 #include "batch/whole_file.hpp"
 #include "formatted_io/formatted_io.hpp"
-#include "records/session.hpp"
+#include "records/reader_tables.hpp"
+#include "records/shared_records.hpp"
 
 namespace varnelo {
 namespace {
@@ -88,8 +89,10 @@ int run_command_line(int argc, char** argv) {
   std::vector<FileSeries> all;
   std::vector<std::string> warnings;
   {
-    auto reading = std::make_unique<Session>();
-    const batch::ReadOutcome read = batch::read_whole_file(options, *reading, all, warnings);
+    // The readers' storage of a session: its series store and tables.
+    auto store = std::make_unique<SeriesStore>();
+    auto tables = std::make_unique<ReaderTables>();
+    const batch::ReadOutcome read = batch::read_whole_file(options, *store, *tables, all, warnings);
     for (const std::string& w : warnings) error_line(head + options.file + ": " + w);
     if (read == batch::ReadOutcome::no_series) {
       error_line(head + "no series found in " + options.file + " read as layout " + std::to_string(options.layout));

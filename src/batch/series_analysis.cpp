@@ -1,6 +1,6 @@
-// The spectral run and the peak detection of every series, one session per
-// worker thread. Workers share nothing but the read-only series and
-// settings, and each writes only its own results.
+// The spectral run and the peak detection of every series, one set of
+// analysis records per worker thread. Workers share nothing but the
+// read-only series and settings, and each writes only its own results.
 #include "batch/series_analysis.hpp"
 
 #include <algorithm>
@@ -60,8 +60,7 @@ std::vector<std::string> KeptLines::take() {
 
 void analyse_series(const FileSeries& series, const SettingsChoice& choice, Worker& worker, SeriesResult& result) {
   result = SeriesResult{};
-  Session& s = *worker.session;
-  TimeSeries& ts = s.series;
+  TimeSeries& ts = *worker.series;
 
   // The series as the selection fills it; positions beyond its values are
   // zero, as after data input.
@@ -73,7 +72,7 @@ void analyse_series(const FileSeries& series, const SettingsChoice& choice, Work
   ts.dt = series.dt;
   ts.title = series.name;
 
-  AnalysisSettings& a = s.settings;
+  AnalysisSettings& a = worker.settings;
   const std::string bandProblem = apply_settings(choice, n, series.dt, a);
   const std::string_view refusal = analysis_refusal(ts, a);
   if (!refusal.empty()) {
@@ -85,16 +84,17 @@ void analyse_series(const FileSeries& series, const SettingsChoice& choice, Work
     return;
   }
 
-  const SpecOutcome outcome = spec(ts, a, s.spectral, s.background, s.spectrum, worker.messages);
+  const SpecOutcome outcome = spec(ts, a, *worker.spectral, *worker.background, *worker.spectrum, worker.messages);
   result.messages = worker.messages.take();
   if (outcome != SpecOutcome::completed) {
     result.reason = outcome == SpecOutcome::refused ? "the spectral analysis refused the series"
                                                     : "the spectral analysis could not be completed";
     return;
   }
-  findpeaks(s.spectrum, a.signalAssumption, a.taperCount, *worker.peaks, s.signals);
+  const SignalList& signals = *worker.signals;
+  findpeaks(*worker.spectrum, a.signalAssumption, a.taperCount, *worker.peaks, *worker.signals);
 
-  const SpectrumResult& r = s.spectrum;
+  const SpectrumResult& r = *worker.spectrum;
   result.analysed = true;
   result.fTest = a.signalAssumption >= 2;
   result.rhoData = r.rhoData;
@@ -106,10 +106,10 @@ void analyse_series(const FileSeries& series, const SettingsChoice& choice, Work
   // the detection wrote each listed frequency: the element is found again
   // by rounding, and its statistic taken as the detection formed it.
   const std::int32_t last = std::max(r.frequencyCount - 1, 1);
-  for (std::int32_t i = 1; i <= s.signals.count; ++i) {
+  for (std::int32_t i = 1; i <= signals.count; ++i) {
     Peak p;
-    p.frequency = s.signals.frequency[static_cast<std::size_t>(i)];
-    p.significance = s.signals.significance[static_cast<std::size_t>(i)];
+    p.frequency = signals.frequency[static_cast<std::size_t>(i)];
+    p.significance = signals.significance[static_cast<std::size_t>(i)];
     const long j = std::lround((p.frequency - r.f0) / r.frequencySpacing) + 1;
     const auto jj = static_cast<std::size_t>(std::clamp<long>(j, 1, last));
     p.statistic = result.fTest ? r.ftest[jj] : r.specraw0[jj] / r.specback0[jj];
@@ -125,7 +125,7 @@ void prepare_worker(Worker& worker, const std::vector<const FileSeries*>& series
   }
   // A transform of each length makes its plan; the buffer's contents do
   // not matter, every run fills it before transforming.
-  for (std::int32_t n : lengths) fft2(worker.session->spectral.fourier, n);
+  for (std::int32_t n : lengths) fft2(worker.spectral->fourier, n);
 }
 
 void analyse_all(const std::vector<const FileSeries*>& series, const SettingsChoice& choice, std::int32_t jobs,

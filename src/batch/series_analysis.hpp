@@ -1,6 +1,6 @@
 // The analysis of each series of a file, the run step's spectral run and
-// peak detection, on workers that each own a session, in parallel; the
-// results stay in file order.
+// peak detection, on workers that each own their analysis records, in
+// parallel; the results stay in file order.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,9 @@
 #include "batch/whole_file.hpp"
 #include "dialogue/findpeaks.hpp"
 #include "formatted_io/formatted_io.hpp"
-#include "records/session.hpp"
+#include "records/background_records.hpp"
+#include "records/shared_records.hpp"
+#include "records/spectral_records.hpp"
 
 namespace varnelo::batch {
 
@@ -58,17 +60,25 @@ class KeptLines final : public fio::Unit {
   std::vector<std::string> lines_;
 };
 
-// One worker's analysis state: a whole session (its own spectral records,
-// transform plans, background work and signal list) and peak-detection
-// work arrays. Several MB: always on the heap.
+// One worker's analysis state: the session's records that a spectral run
+// and the peak detection use (series, settings, spectral records with the
+// transform plans, background work, spectrum, signal list), and the peak
+// detection's work arrays. The session's reader tables, series store,
+// reconstruction and plot records take no part, so a worker holds about a
+// third of a session's 40 MB, which are zeroed when a worker is made.
 struct Worker {
-  std::unique_ptr<Session> session = std::make_unique<Session>();
+  std::unique_ptr<TimeSeries> series = std::make_unique<TimeSeries>();
+  AnalysisSettings settings;
+  std::unique_ptr<SpectralRecords> spectral = std::make_unique<SpectralRecords>();
+  std::unique_ptr<BackgroundWork> background = std::make_unique<BackgroundWork>();
+  std::unique_ptr<SpectrumResult> spectrum = std::make_unique<SpectrumResult>();
+  std::unique_ptr<SignalList> signals = std::make_unique<SignalList>();
   std::unique_ptr<FindpeaksWork> peaks = std::make_unique<FindpeaksWork>();
   KeptLines messages;
 };
 
 // The run step's spectral run on one series with the chosen settings:
-// the refusals of the run step, `spec`, then `findpeaks`. The session's
+// the refusals of the run step, `spec`, then `findpeaks`. The worker's
 // series, settings, spectrum and signal list hold this series' run after.
 void analyse_series(const FileSeries& series, const SettingsChoice& choice, Worker& worker, SeriesResult& result);
 

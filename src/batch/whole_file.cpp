@@ -158,9 +158,7 @@ FileSeries take_series(SeriesStore& store, std::int32_t k, std::int32_t number) 
 }
 
 // Layout 1: one call of the decade reader a series, to the end of the file.
-void read_ring_widths(Session& session, std::vector<FileSeries>& out) {
-  SeriesStore& store = session.store;
-  ReaderTables& tables = session.readers;
+void read_ring_widths(SeriesStore& store, ReaderTables& tables, std::vector<FileSeries>& out) {
   store.layout = 1;
   store.kind = "mr";
   std::int32_t status = 0;
@@ -182,14 +180,13 @@ void read_ring_widths(Session& session, std::vector<FileSeries>& out) {
 
 // Layout 2: one chronology a call, always into the store's first row; a
 // series cut off by the end of the file counts.
-void read_chronologies(Session& session, std::vector<FileSeries>& out) {
-  SeriesStore& store = session.store;
+void read_chronologies(SeriesStore& store, ReaderTables& tables, std::vector<FileSeries>& out) {
   store.layout = 2;
   store.kind = "ir";
   for (;;) {
     store.nser = 1;
     bool begun = false;
-    const bool atEnd = aindx(store, session.readers, kDataUnit, 3, &begun);
+    const bool atEnd = aindx(store, tables, kDataUnit, 3, &begun);
     if (begun) {
       store.last[1] = store.npts[1] + store.first[1] - 1;
       out.push_back(take_series(store, 1, static_cast<std::int32_t>(out.size()) + 1));
@@ -218,23 +215,21 @@ std::string reader_answer_lines(std::int32_t layout, const ReaderAnswers& a) {
   return lines;
 }
 
-ReadOutcome read_whole_file(const BatchOptions& options, Session& session, std::vector<FileSeries>& series,
-                            std::vector<std::string>& warnings) {
+ReadOutcome read_whole_file(const BatchOptions& options, SeriesStore& store, ReaderTables& tables,
+                            std::vector<FileSeries>& series, std::vector<std::string>& warnings) {
   series.clear();
   const Layout* layout = find_layout(options.layout);
   if (layout == nullptr) return ReadOutcome::no_series;
   const std::string answers = reader_answer_lines(options.layout, options.answers);
   const std::string head = "varnelo analyse: " + options.file;
-  SeriesStore& store = session.store;
-  ReaderTables& tables = session.readers;
 
   if (options.layout == 1 || options.layout == 2) {
     ScriptedConsole scripted(answers, head);
     fio::open_old(kDataUnit, options.file);
     if (options.layout == 1) {
-      read_ring_widths(session, series);
+      read_ring_widths(store, tables, series);
     } else {
-      read_chronologies(session, series);
+      read_chronologies(store, tables, series);
     }
     fio::close_unit(kDataUnit);
     scripted.collect_warnings(warnings);

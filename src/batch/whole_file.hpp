@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "batch/batch_options.hpp"
-#include "records/session.hpp"
+#include "records/reader_tables.hpp"
+#include "records/shared_records.hpp"
 
 namespace varnelo::batch {
 
@@ -28,12 +29,12 @@ enum class ReadOutcome : std::uint8_t { read, no_series };
 
 // Reads the whole file `options.file` in `options.layout`, answering the
 // reader's questions from `options.answers`, into `series` (file order).
-// Uses the session's store and reader tables, and the console: the reader's
-// console lines are kept aside, and those that warn are returned in
-// `warnings`. A reader that stops on data it cannot read ends the program
-// with one line on the error stream and exit status 2.
-ReadOutcome read_whole_file(const BatchOptions& options, Session& session, std::vector<FileSeries>& series,
-                            std::vector<std::string>& warnings);
+// Uses the session's store and reader tables as the readers' storage, and
+// the console: the reader's console lines are kept aside, and those that
+// warn are returned in `warnings`. A reader that stops on data it cannot
+// read ends the program with one line on the error stream and exit status 2.
+ReadOutcome read_whole_file(const BatchOptions& options, SeriesStore& store, ReaderTables& tables,
+                            std::vector<FileSeries>& series, std::vector<std::string>& warnings);
 
 // The lines a reader is answered with, one answer a line, in the order of
 // its questions (lines to skip, then columns or values per line, then the

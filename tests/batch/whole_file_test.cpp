@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "batch/whole_file.hpp"
-#include "records/session.hpp"
+#include "records/reader_tables.hpp"
+#include "records/shared_records.hpp"
 #include "support/test_support.hpp"
 
 namespace varnelo {
@@ -29,9 +30,10 @@ FileRead read_file(const std::string& path, std::int32_t layout, const batch::Re
   options.file = path;
   options.layout = layout;
   options.answers = answers;
-  auto session = std::make_unique<Session>();
+  auto store = std::make_unique<SeriesStore>();
+  auto tables = std::make_unique<ReaderTables>();
   FileRead r;
-  r.outcome = batch::read_whole_file(options, *session, r.series, r.warnings);
+  r.outcome = batch::read_whole_file(options, *store, *tables, r.series, r.warnings);
   return r;
 }
 

@@ -1,0 +1,43 @@
+// Benchmark of the whole-file analysis: every series of the largest shared
+// ring-width file (nm580.rwl, 119 series) with the start settings, from
+// reading the file to the peaks and summary tables written, on one worker
+// and on one worker per core.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "batch/batch.hpp"
+
+namespace {
+
+// `varnelo analyse nm580.rwl --layout 1 --jobs J` with both tables written
+// to temporary files. Wall time: the workers run on threads of their own.
+void BM_WholeFile(benchmark::State& state) {
+  const std::string file = std::string(VARNELO_TEST_DATA) + "/nm580.rwl";
+  const std::string peaks = "/tmp/varnelo_bench_peaks.csv";
+  const std::string summary = "/tmp/varnelo_bench_summary.csv";
+  std::vector<std::string> words = {"varnelo", "analyse", file,      "--layout",  "1",
+                                    "--jobs",  std::to_string(state.range(0)),     "--peaks",
+                                    peaks,     "--summary", summary};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  for (auto _ : state) {
+    const int status = varnelo::run_command_line(static_cast<int>(words.size()), argv.data());
+    if (status != 0) state.SkipWithError("the whole-file analysis did not end with status 0");
+  }
+  std::remove(peaks.c_str());
+  std::remove(summary.c_str());
+  state.counters["series"] = 119;
+}
+BENCHMARK(BM_WholeFile)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(static_cast<std::int64_t>(std::max(1u, std::thread::hardware_concurrency())))
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
