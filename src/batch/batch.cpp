@@ -16,6 +16,7 @@
 #include "batch/batch_options.hpp"
 #include "batch/csv_tables.hpp"
 #include "batch/series_analysis.hpp"
+#include "batch/series_plots.hpp"
 #include "batch/whole_file.hpp"
 #include "formatted_io/formatted_io.hpp"
 #include "records/reader_tables.hpp"
@@ -141,6 +142,15 @@ int run_command_line(int argc, char** argv) {
       someRefused = true;
       error_line(head + series_label(*selected[i]) + " not analysed: " + results[i].reason);
     }
+  }
+
+  // The drawings and plot-data files, on this thread.
+  if (!options.plotsDir.empty() || !options.dataDir.empty()) {
+    const batch::PlotOutput plots{options.plotsDir, options.plotFormat, options.dataDir};
+    auto worker = std::make_unique<batch::Worker>();
+    std::vector<std::string> problems;
+    batch::save_series_plots(plots, selected, results, options.settings, *worker, problems);
+    for (const std::string& p : problems) error_line(head + p);
   }
 
   const std::vector<std::string> peaks = batch::peaks_table(selected, results);

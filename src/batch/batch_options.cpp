@@ -48,6 +48,9 @@ struct RawOptions {
   std::string band;
   std::string peaks = "-";
   std::string summary;
+  std::string plots;
+  std::string plotFormat = "svg";
+  std::string data;
   std::int32_t jobs = 0;
 };
 
@@ -362,6 +365,13 @@ CommandKind parse_command_line(int argc, const char* const* argv, BatchOptions& 
       ->default_str("0:0.5/dt");
   cmd->add_option("--peaks", raw.peaks, "CSV file of the significant peaks; - for standard output")->default_str("-");
   cmd->add_option("--summary", raw.summary, "CSV file of one row per series")->default_str("none");
+  cmd->add_option("--plots", raw.plots, "Folder for the drawings of every series, named by series number and name")
+      ->default_str("none");
+  cmd->add_option("--plot-format", raw.plotFormat, "File format of the drawings")
+      ->check(CLI::IsMember({"svg", "png", "pdf"}).description(""))
+      ->type_name("svg|png|pdf")
+      ->default_str("svg");
+  cmd->add_option("--data", raw.data, "Folder for the plot-data files of every series")->default_str("none");
   cmd->add_option("--jobs", raw.jobs, "Series analysed at the same time")
       ->check(CLI::Range(1, 1024).description(""))
       ->type_name("N")
@@ -396,6 +406,13 @@ CommandKind parse_command_line(int argc, const char* const* argv, BatchOptions& 
   options.jobs = raw.jobs;
   options.peaksPath = raw.peaks == "-" ? std::string() : raw.peaks;
   options.summaryPath = raw.summary;
+  options.plotsDir = raw.plots;
+  options.plotFormat = raw.plotFormat;
+  options.dataDir = raw.data;
+  if (cmd->count("--plot-format") > 0 && raw.plots.empty()) {
+    message = "--plot-format needs --plots DIR";
+    return CommandKind::usage_error;
+  }
   if (access(raw.file.c_str(), R_OK) != 0) {
     message = "cannot read the data file " + raw.file;
     return CommandKind::usage_error;

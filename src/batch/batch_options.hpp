@@ -51,6 +51,9 @@ struct BatchOptions {
   SettingsChoice settings;
   std::string peaksPath;    // empty: standard output
   std::string summaryPath;  // empty: no summary
+  std::string plotsDir;     // empty: no drawings
+  std::string plotFormat = "svg";
+  std::string dataDir;      // empty: no plot-data files
   std::int32_t jobs = 0;    // 0: one worker per core
 };
 
