@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -125,10 +126,16 @@ int run_command_line(int argc, char** argv) {
   if (showProgress) {
     progress = [&](std::size_t done) {
       const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-      fio::write_formatted(fio::error_stream(), "(a,i0,a,i0,a,f0.1,a,$)",
-                           {fio::Out("\r  "), fio::Out(static_cast<std::int32_t>(done)), fio::Out(" of "),
-                            fio::Out(static_cast<std::int32_t>(selected.size())), fio::Out(" series analysed, "),
-                            fio::Out(elapsed.count()), fio::Out(" s")});
+      char seconds[32];
+      const auto [end, ec] =
+          std::to_chars(seconds, seconds + sizeof seconds, elapsed.count(), std::chars_format::fixed, 1);
+      std::string line = "\r  " + std::to_string(done);
+      line += " of ";
+      line += std::to_string(selected.size());
+      line += " series analysed, ";
+      line.append(seconds, ec == std::errc() ? end : seconds);
+      line += " s";
+      fio::write_formatted(fio::error_stream(), "(a,$)", {fio::Out(line)});
     };
   }
   std::vector<SeriesResult> results;

@@ -220,9 +220,13 @@ bool parse_series_list(const std::string& text, std::vector<std::int32_t>& serie
     const std::size_t dash = item.find('-');
     std::int32_t lo = 0;
     std::int32_t hi = 0;
-    const bool ok = dash == std::string_view::npos
-                        ? parse_int(item, lo) && (hi = lo, true)
-                        : parse_int(item.substr(0, dash), lo) && parse_int(item.substr(dash + 1), hi);
+    bool ok = false;
+    if (dash == std::string_view::npos) {
+      ok = parse_int(item, lo);
+      hi = lo;
+    } else {
+      ok = parse_int(item.substr(0, dash), lo) && parse_int(item.substr(dash + 1), hi);
+    }
     if (!ok || lo < 1 || hi < lo) {
       message = "--series: " + std::string(item) + " is not a series number or a range a-b";
       return false;

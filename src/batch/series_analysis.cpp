@@ -58,6 +58,8 @@ std::vector<std::string> KeptLines::take() {
   return lines;
 }
 
+Worker::~Worker() { destroy_fft_plans(spectral->fourier); }
+
 void analyse_series(const FileSeries& series, const SettingsChoice& choice, Worker& worker, SeriesResult& result) {
   result = SeriesResult{};
   TimeSeries& ts = *worker.series;

@@ -75,6 +75,13 @@ struct Worker {
   std::unique_ptr<SignalList> signals = std::make_unique<SignalList>();
   std::unique_ptr<FindpeaksWork> peaks = std::make_unique<FindpeaksWork>();
   KeptLines messages;
+
+  Worker() = default;
+  // Destroys the transform plans (on the thread that destroys the worker:
+  // the planner, which destroys plans too, is not thread-safe).
+  ~Worker();
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
 };
 
 // The run step's spectral run on one series with the chosen settings:

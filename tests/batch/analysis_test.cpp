@@ -21,6 +21,7 @@
 #include "dialogue/run_step.hpp"
 #include "input/data_input.hpp"
 #include "records/session.hpp"
+#include "spectral/fft.hpp"
 #include "spectral/spec.hpp"
 #include "support/test_support.hpp"
 
@@ -87,6 +88,10 @@ std::string constructed_file() {
 struct DialogueRun {
   std::unique_ptr<Session> session = std::make_unique<Session>();
   std::unique_ptr<FindpeaksWork> work = std::make_unique<FindpeaksWork>();
+  DialogueRun() = default;
+  ~DialogueRun() { destroy_fft_plans(session->spectral.fourier); }  // as quitting the dialogue does
+  DialogueRun(const DialogueRun&) = delete;
+  DialogueRun& operator=(const DialogueRun&) = delete;
 };
 
 std::unique_ptr<DialogueRun> dialogue_run(const std::string& path, int layout, int choice,
