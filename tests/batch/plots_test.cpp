@@ -32,7 +32,9 @@ class PlotFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     ::setenv("PLPLOT_LIB", VARNELO_PLPLOT_FONT_DIR, 1);
-    root_ = ::testing::TempDir() + "varnelo_batch_plots";
+    // A folder per test: tests may run side by side.
+    root_ = ::testing::TempDir() + "varnelo_batch_plots_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ + "/work");
     // The device writes each drawing in the working folder first.
