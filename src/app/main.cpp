@@ -2,14 +2,17 @@
 #include <cstdlib>
 #include <memory>
 
+#include "batch/batch.hpp"
 #include "dialogue/main_dialogue.hpp"
 #include "formatted_io/formatted_io.hpp"
 #include "plot/plot_device.hpp"
 #include "records/session.hpp"
 
-int main() {
+int main(int argc, char** argv) {
   // PLplot looks for its fonts in the folder that PLPLOT_LIB names.
   ::setenv("PLPLOT_LIB", VARNELO_PLPLOT_FONT_DIR, 1);
+  // With arguments: the whole-file analysis of the command line.
+  if (argc > 1) return varnelo::run_command_line(argc, argv);
   // The plot device is chosen and checked once, before any drawing.
   const std::unique_ptr<varnelo::PlotDevice> plotDevice = varnelo::open_plot_device(
       std::getenv("VARNELO_PLOT_DEVICE"), std::getenv("DISPLAY"), varnelo::fio::error_stream());
