@@ -9,6 +9,7 @@
 
 #include "dialogue/options.hpp"
 #include "dialogue/run_step.hpp"
+#include "dialogue/signal_selection.hpp"
 #include "formatted_io/formatted_io.hpp"
 #include "input/reader_support.hpp"
 #include "input/data_input.hpp"
@@ -152,7 +153,14 @@ void data_input(Session& s) {
 }
 
 // The signal-selection dialogue; entering it makes later runs reconstruct.
-void signal_selection(Session& s) { s.runState = after_selection_entered(s.runState); }
+// Leaving it with 0 on a list (or after choosing the constraint) makes a
+// run step.
+void signal_selection(Session& s, PlotDevice& plotDevice) {
+  s.runState = after_selection_entered(s.runState);
+  if (signal_selection_dialogue(console(), s.signals, s.settings, s.series.dt) == SelectionEnd::runStep) {
+    run_step(s, console(), plotDevice);
+  }
+}
 
 [[noreturn]] void quit(Session& s) {
   destroy_fft_plans(s.spectral.fourier);
@@ -191,7 +199,7 @@ int run_program(Session& s, PlotDevice& plotDevice) {
       case 3:
         clear_signal_list(s);
         signal_assumption_dialogue(s.settings);
-        signal_selection(s);
+        signal_selection(s, plotDevice);
         break;
       case 4:
         clear_signal_list(s);
@@ -202,7 +210,7 @@ int run_program(Session& s, PlotDevice& plotDevice) {
         // Option 5, and any number the menu does not list, open the signal
         // selection; a negative number first clears the list.
         if (s.menuChoice < 0) clear_signal_list(s);
-        signal_selection(s);
+        signal_selection(s, plotDevice);
         break;
     }
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "dialogue/findpeaks.hpp"
 #include "plot/display.hpp"
 #include "recon/recon.hpp"
 #include "spectral/spec.hpp"
@@ -54,6 +55,7 @@ void spectral_run(Session& s, fio::Unit& console, PlotDevice& plotDevice) {
   const SpecOutcome outcome = spec(s.series, s.settings, s.spectral, s.background, s.spectrum, console);
   if (outcome != SpecOutcome::completed) return;
   s.runState = after_spectral_run(s.runState);
+  findpeaks(s.spectrum, s.settings.signalAssumption, s.settings.taperCount, s.peaks, s.signals);
   display_spectral_run(plotDevice, console, s.plot, s.settings, s.spectrum, s.series, s.reconstruction);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "records/background_records.hpp"
+#include "records/peak_records.hpp"
 #include "records/plot_records.hpp"
 #include "records/reader_tables.hpp"
 #include "records/recon_records.hpp"
@@ -44,6 +45,7 @@ struct Session {
   SpectralRecords spectral;
   BackgroundWork background;
   SignalList signals;
+  FindpeaksWork peaks;
   Reconstruction reconstruction;
   ReconstructionWork reconstructionWork;
 
