@@ -12,6 +12,7 @@
 #include "records/background_records.hpp"
 #include "records/shared_records.hpp"
 #include "records/spectral_records.hpp"
+#include "spectral/fft.hpp"
 #include "spectral/spec.hpp"
 
 namespace varnelo {
@@ -67,6 +68,11 @@ TEST(FindpeaksOnSeries, SinusoidInRedNoiseIsListedAt99Percent) {
   settings.fsmooth = 0.1f;
 
   auto rec = std::make_unique<SpectralRecords>();
+  // The transform plans that the run makes are released with the records.
+  struct PlanRelease {
+    SpectralRecords& records;
+    ~PlanRelease() { destroy_fft_plans(records.fourier); }
+  } release{*rec};
   auto work = std::make_unique<BackgroundWork>();
   auto spectrum = std::make_unique<SpectrumResult>();
   ASSERT_EQ(spec(*series, settings, *rec, *work, *spectrum, fio::console()), SpecOutcome::completed);
