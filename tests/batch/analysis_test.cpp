@@ -36,24 +36,7 @@ using testing_support::data_path;
 using testing_support::file_text;
 using testing_support::TempFile;
 
-// Standard normal deviates by the Box-Muller transform over a 64-bit linear
-// congruential generator (Knuth's MMIX constants): the same on every
-// platform.
-class Normal {
- public:
-  double next() {
-    const double u1 = uniform();
-    const double u2 = uniform();
-    return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * std::numbers::pi * u2);
-  }
-
- private:
-  double uniform() {
-    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-    return (static_cast<double>(state_ >> 11) + 0.5) / 9007199254740992.0;
-  }
-  std::uint64_t state_ = 20261213;
-};
+using testing_support::NormalDeviates;
 
 // The two frequencies of the constructed series, in cycles per sample.
 constexpr double kF1 = 0.1;
@@ -67,7 +50,7 @@ constexpr int kLength = 1024;
 // 1 to 4: ratios of tens over the background, beyond the 99 % factor.
 std::string constructed_file() {
   std::string text = "AR1,sine\n1001\n";
-  Normal normal;
+  NormalDeviates normal(20261213);
   double r = 0.0;
   for (int t = 1; t <= kLength; ++t) {
     r = 0.5 * r + normal.next();

@@ -14,29 +14,12 @@
 #include "records/spectral_records.hpp"
 #include "spectral/fft.hpp"
 #include "spectral/spec.hpp"
+#include "support/test_support.hpp"
 
 namespace varnelo {
 namespace {
 
-// Standard normal deviates by the Box-Muller transform over a 64-bit linear
-// congruential generator (Knuth's MMIX constants), so the series is the
-// same on every platform.
-class Normal {
- public:
-  double next() {
-    const double u1 = uniform();
-    const double u2 = uniform();
-    return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * std::numbers::pi * u2);
-  }
-
- private:
-  // A uniform deviate in (0, 1) from the top 53 bits of the state.
-  double uniform() {
-    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-    return (static_cast<double>(state_ >> 11) + 0.5) / 9007199254740992.0;
-  }
-  std::uint64_t state_ = 20261212;
-};
+using testing_support::NormalDeviates;
 
 TEST(FindpeaksOnSeries, SinusoidInRedNoiseIsListedAt99Percent) {
   // x(t) = sin(2 pi f t) + r(t), r(t) = 0.5 r(t - 1) + e(t), e ~ N(0, 1),
@@ -51,7 +34,7 @@ TEST(FindpeaksOnSeries, SinusoidInRedNoiseIsListedAt99Percent) {
   auto series = std::make_unique<TimeSeries>();
   series->count = n;
   series->dt = 1.0f;
-  Normal normal;
+  NormalDeviates normal(20261212);
   double r = 0.0;
   for (std::int32_t t = 1; t <= n; ++t) {
     r = 0.5 * r + normal.next();

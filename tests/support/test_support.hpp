@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -177,5 +180,26 @@ inline ReaderRun run_reader_on(Reader reader, std::string_view content,
   const TempFile file(content);
   return run_reader(reader, file.path(), answers);
 }
+
+// Standard normal deviates by the Box-Muller transform over a 64-bit linear
+// congruential generator (Knuth's MMIX constants), so a constructed series
+// is the same on every platform.
+class NormalDeviates {
+ public:
+  explicit NormalDeviates(std::uint64_t seed) : state_(seed) {}
+  double next() {
+    const double u1 = uniform();
+    const double u2 = uniform();
+    return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * std::numbers::pi * u2);
+  }
+
+ private:
+  // A uniform deviate in (0, 1) from the top 53 bits of the state.
+  double uniform() {
+    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (static_cast<double>(state_ >> 11) + 0.5) / 9007199254740992.0;
+  }
+  std::uint64_t state_;
+};
 
 }  // namespace varnelo::testing_support
