@@ -49,8 +49,6 @@ constexpr std::int32_t kMinColumns = 2;
 constexpr std::int32_t kMaxColumns = tokenColumnCapacity;
 using TokenLine = ReaderTables::TokenLine;
 
-const fio::InList kNothing{};
-
 // Counts what did not fit, without overflowing on absurdly long files.
 void count_up(std::int64_t& n) {
   if (n < std::numeric_limits<std::int32_t>::max()) ++n;

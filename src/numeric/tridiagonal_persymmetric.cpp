@@ -25,6 +25,16 @@
 #include "numeric/tridiagonal.hpp"
 #include "numeric/tridiagonal_internal.hpp"
 
+// The two lane kernels are built twice, for AVX2 and for the baseline, and
+// the loader picks the one the processor runs (g++ function multiversioning;
+// both give the same results to the bit). Clang does not combine
+// multiversioning with noinline, so there they are built once.
+#if defined(__clang__)
+#define VARNELO_LANE_KERNEL [[gnu::noinline]]
+#else
+#define VARNELO_LANE_KERNEL [[gnu::noinline, gnu::target_clones("avx2", "default")]]
+#endif
+
 namespace varnelo {
 
 namespace {
@@ -191,7 +201,7 @@ HalfPair build_halves(std::int32_t n, std::span<const double> d, std::span<const
 // recurrence q(i) = (d(i) - x) - e(i)^2 / q(i-1), q(0) = 1, counts the
 // negative q(i); a |q(i)| below pivmin is replaced by -pivmin (LAPACK
 // dlaebz). The shared rows give the same q for both halves.
-[[gnu::noinline, gnu::target_clones("avx2", "default")]]
+VARNELO_LANE_KERNEL
 void sturm_counts(const HalfPair& h, const double (&x)[countLanes], std::int32_t (&sym)[countLanes],
                   std::int32_t (&anti)[countLanes]) {
   double q[countLanes];
@@ -352,7 +362,7 @@ enum class LaneEnd : std::uint8_t { open, accepted, confirm };
 // Out: rho[l] (scaled problem), radius[l] (residual plus the counts'
 // resolution) and end[l] (open: did not settle).
 template <int L>
-[[gnu::noinline, gnu::target_clones("avx2", "default")]]
+VARNELO_LANE_KERNEL
 void iterate_vectors(const HalfPair& h, const VectorTask* tasks, int used, double* __restrict v, double* __restrict r,
                      double (&rho)[L], double (&radius)[L], LaneEnd (&end)[L], double* z, std::int32_t n) {
   const std::int32_t M = h.rows;
