@@ -42,8 +42,8 @@ struct BenchCase {
     run.nyquist = 0.5f;
     run.fmax = 0.5f;
     run.fsmooth = static_cast<float>(2 * benchHalfWidth) * run.df + 0.5f * run.df;
-    run.backgroundEstimation = 1;
-    run.redNoiseFit = 1;
+    run.backgroundEstimation = static_cast<BackgroundEstimation>(1);
+    run.redNoiseFit = static_cast<FitKind>(1);
     std::mt19937 gen(5);
     std::normal_distribution<float> g;
     for (std::int32_t i = 1; i <= benchM; ++i) {

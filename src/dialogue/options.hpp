@@ -9,10 +9,6 @@
 
 namespace varnelo {
 
-// Start values of every setting but the reconstruction constraint, for a
-// series of `count` values `dt` apart.
-void reset_settings(AnalysisSettings& s, std::int32_t count, float dt);
-
 void resolution_dialogue(AnalysisSettings& s, std::int32_t count);
 void null_hypothesis_dialogue(AnalysisSettings& s);
 void signal_assumption_dialogue(AnalysisSettings& s);

@@ -8,6 +8,7 @@
 
 #include "batch/batch_options.hpp"
 #include "batch_test_support.hpp"
+#include "analysis/settings.hpp"
 #include "dialogue/options.hpp"
 #include "records/shared_records.hpp"
 #include "support/test_support.hpp"
@@ -118,8 +119,7 @@ void expect_same_settings(const AnalysisSettings& a, const AnalysisSettings& b) 
   EXPECT_EQ(a.normalization, b.normalization);
   EXPECT_EQ(a.estimateKind, b.estimateKind);
   EXPECT_EQ(a.reshaping, b.reshaping);
-  EXPECT_EQ(a.sigLevelIndex, b.sigLevelIndex);
-  EXPECT_EQ(a.sigLevelPercent, b.sigLevelPercent);
+  EXPECT_EQ(a.reshapingLevel, b.reshapingLevel);
   EXPECT_EQ(a.nullHypothesis, b.nullHypothesis);
   EXPECT_EQ(a.backgroundEstimation, b.backgroundEstimation);
   EXPECT_EQ(a.fsmooth, b.fsmooth);
