@@ -12,7 +12,6 @@
 #include "dialogue/run_step.hpp"
 #include "dialogue/signal_selection.hpp"
 #include "formatted_io/formatted_io.hpp"
-#include "input/reader_support.hpp"
 #include "input/data_input.hpp"
 #include "records/session.hpp"
 #include "spectral/fft.hpp"
@@ -23,7 +22,11 @@ namespace {
 using fio::console;
 using fio::In;
 
+// The unit the data file is read on.
 constexpr int kDataUnit = 17;
+
+// One list-directed console line holding `line`.
+void say(std::string_view line) { fio::write_list(console(), {fio::Out(line)}); }
 
 void banner() {
   auto& c = console();
@@ -149,7 +152,7 @@ void main_menu(const Session& s) {
 
 // Data input (also the target of option 7), then fresh settings.
 void data_input(Session& s) {
-  setup(kDataUnit, s.seriesFileName, seriesCapacity, s.series, s.reselect, s.store, s.readers);
+  setup(console(), kDataUnit, s.seriesFileName, seriesCapacity, s.series, s.reselect, s.store, s.readers);
   post_input_initialisation(s);
 }
 

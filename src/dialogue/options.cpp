@@ -12,7 +12,6 @@
 
 #include "analysis/settings.hpp"
 #include "formatted_io/formatted_io.hpp"
-#include "input/reader_support.hpp"
 
 namespace varnelo {
 namespace {
@@ -21,6 +20,8 @@ using fio::console;
 using fio::In;
 using fio::Out;
 
+// One list-directed console line holding `line`.
+void say(std::string_view line) { fio::write_list(console(), {Out(line)}); }
 
 void prompt() { fio::write_formatted(console(), "(4x,'enter Response :>> ',$)"); }
 
