@@ -256,7 +256,7 @@ Outcome read_list(Unit& unit, InList targets, Handles handles) {
     const Outcome got = read_list_once(unit, targets, failure);
     if (got == Outcome::error && read_again(unit, handles, failure)) continue;
     if (got == Outcome::ok) return got;
-    return resolve_condition(unit, got, handles, failure.problem);
+    return resolve_condition(unit, got, handles, failure.problem, got == Outcome::error ? failure.column : 0);
   }
 }
 

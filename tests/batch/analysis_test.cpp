@@ -85,7 +85,7 @@ std::unique_ptr<DialogueRun> dialogue_run(const std::string& path, int layout, i
   std::snprintf(selection, sizeof selection, "%3d", choice);
   testing_support::CapturedConsole console(std::to_string(layout) + "\n" + selection + "\nF\n" + optionAnswers);
   int reselect = 0;
-  setup(17, FileName(path), seriesCapacity, s.series, reselect, s.store, s.readers);
+  setup(fio::console(), 17, FileName(path), seriesCapacity, s.series, reselect, s.store, s.readers);
   reset_settings(s.settings, s.series.count, s.series.dt);
   if (options) options(s.settings);
   EXPECT_EQ(console.unread(), "");
@@ -279,8 +279,20 @@ TEST(WholeFileRun, UnreadableDataStopsTheFileWithStatusTwoAndWritesNoTable) {
   EXPECT_EQ(run_process("analyse " + file.path() + " --layout 3 --peaks " + peaks.path(), errors.path()), 2);
   const std::vector<std::string> lines = lines_of(file_text(errors.path()));
   ASSERT_EQ(lines.size(), 1u) << file_text(errors.path());
-  EXPECT_NE(lines[0].find("Error reading series IYR"), std::string::npos) << lines[0];
-  EXPECT_NE(lines[0].find(file.path()), std::string::npos) << lines[0];
+  // The year line of the second block is line 7.
+  EXPECT_EQ(lines[0], file.path() + ":7: error reading the first year of series 2 \"bad\": \"year\" is not an integer");
+  EXPECT_EQ(file_text(peaks.path()), "");
+
+  // A decade file with a letter in a ring width of its second line.
+  const TempFile decade(
+      "HBM01A  1940   176   198   164   188   214   148   188    66   150    88\n"
+      "HBM01A  1950   142    98   1x1   226    72    78   197    84   153   209\n"
+      "HBM01A  1960    74   189 -9999\n");
+  EXPECT_EQ(run_process("analyse " + decade.path() + " --layout 1 --peaks " + peaks.path(), errors.path()), 2);
+  const std::vector<std::string> decadeLines = lines_of(file_text(errors.path()));
+  ASSERT_EQ(decadeLines.size(), 1u) << file_text(errors.path());
+  EXPECT_EQ(decadeLines[0].rfind(decade.path() + ":2: ", 0), 0u) << decadeLines[0];
+  EXPECT_NE(decadeLines[0].find("\"1x1\""), std::string::npos) << decadeLines[0];
   EXPECT_EQ(file_text(peaks.path()), "");
 
   // A layout that finds no series in the file: one line, status 2.
