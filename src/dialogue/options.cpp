@@ -5,6 +5,7 @@
 #include "dialogue/options.hpp"
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "analysis/settings.hpp"
@@ -57,6 +58,14 @@ E ask_choice(fio::Unit& c, std::initializer_list<std::string_view> question, std
 }  // namespace
 
 void resolution_dialogue(fio::Unit& c, AnalysisSettings& s, std::int32_t count) {
+  // A series of fewer than 3 values takes no resolution at all (p >= 1 and
+  // p < N/2): asking would never end.
+  if (check_resolution(1, count) != SettingRefusal::none) {
+    const std::string line = "WARNING: no resolution fits a series of " + std::to_string(count) +
+                             " values; choose another series with option 7";
+    say(c, line);
+    return;
+  }
   for (;;) {
     say(c, "   resolution in \"p\" multiples of Rayleigh frequency");
     prompt(c);
