@@ -16,6 +16,8 @@ enum class RunRefusal : std::uint8_t {
   time_not_increasing,    // dt not positive and finite
   tapers_out_of_range,    // K outside 1..8, or above N
   resolution_out_of_range,  // p below 1, or not below N/2
+  no_variance,            // every value the same: nothing to analyse
+  not_finite,             // the run gave a number that is not finite
 };
 
 // The first reason the series and settings cannot be analysed, or none.

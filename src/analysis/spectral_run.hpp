@@ -26,7 +26,9 @@ struct SpectralRunRecords {
 // How a spectral run ended.
 enum class SpectralRunStatus : std::uint8_t {
   completed,  // spectrum, levels and peaks are current
-  refused,    // see `refusal`; nothing was changed
+  refused,    // see `refusal`: before the run nothing was changed; a run
+              // that gave a number that is not finite leaves its records
+              // but no peaks
   failed,     // the tapers or a transform could not be made
 };
 

@@ -82,8 +82,12 @@ void analyse_series(const FileSeries& series, const SettingsChoice& choice, Work
       worker.messages);
   result.messages = worker.messages.take();
   if (outcome.status != SpectralRunStatus::completed) {
-    result.reason = outcome.status == SpectralRunStatus::refused ? "the spectral analysis refused the series"
-                                                                  : "the spectral analysis could not be completed";
+    if (outcome.refusal != RunRefusal::none) {
+      result.reason = std::string(refusal_text(outcome.refusal));
+    } else {
+      result.reason = outcome.status == SpectralRunStatus::refused ? "the spectral analysis refused the series"
+                                                                    : "the spectral analysis could not be completed";
+    }
     return;
   }
 

@@ -194,22 +194,22 @@ int run_program(Session& s, PlotDevice& plotDevice) {
         break;
       case 1:
         clear_signal_list(s);
-        resolution_dialogue(s.settings, s.series.count);
+        resolution_dialogue(console(), s.settings, s.series.count);
         break;
       case 2:
         clear_signal_list(s);
-        null_hypothesis_dialogue(s.settings);
+        null_hypothesis_dialogue(console(), s.settings);
         break;
       case 3:
         clear_signal_list(s);
-        signal_assumption_dialogue(s.settings);
+        signal_assumption_dialogue(console(), s.settings);
         signal_selection(s, plotDevice);
         break;
       case 4:
         clear_signal_list(s);
-        spectrum_dialogue(s.settings, s.series.dt);
+        spectrum_dialogue(console(), s.settings, s.series.dt);
         break;
-      case 6: display_dialogue(s.settings); break;
+      case 6: display_dialogue(console(), s.settings); break;
       default:
         // Option 5, and any number the menu does not list, open the signal
         // selection; a negative number first clears the list.

@@ -36,11 +36,15 @@ TEST(RunRefusal, EachReasonAndItsOption) {
       {"more tapers than values", 4, 1.0f, 5, 1, RunRefusal::tapers_out_of_range, 1},
       {"p at N/2", 10, 1.0f, 3, 5, RunRefusal::resolution_out_of_range, 1},
       {"p zero", 10, 1.0f, 3, 0, RunRefusal::resolution_out_of_range, 1},
+      {"equal values", -100, 1.0f, 3, 2, RunRefusal::no_variance, 7},
   };
   auto series = std::make_unique<TimeSeries>();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    series->count = c.count;
+    // Values 1, 2, 3, ...; a negative count in the table means that many
+    // equal values.
+    series->count = c.count < 0 ? -c.count : c.count;
+    for (std::int32_t t = 1; t <= series->count; ++t) series->values[t] = c.count < 0 ? 4.0f : static_cast<float>(t);
     series->dt = c.dt;
     AnalysisSettings settings;
     settings.taperCount = c.tapers;

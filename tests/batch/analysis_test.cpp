@@ -127,13 +127,13 @@ TEST(AnalyseAgreesWithTheDialogue, PeaksAndLevelsOfTheSameSeries) {
       {"constructed series, harmonic F-test with five tapers",
        constructed.path(), 3, 1, {"--resolution", "3", "--tapers", "5", "--signal", "harmonic"}, "3\n5\n2\n",
        [](AnalysisSettings& a) {
-         resolution_dialogue(a, kLength);
-         signal_assumption_dialogue(a);
+         resolution_dialogue(fio::console(), a, kLength);
+         signal_assumption_dialogue(fio::console(), a);
        }},
       {"ring widths, start settings", data_path("ThreeSeries.rwl"), 1, 2, {}, "", nullptr},
       {"ring widths, white noise and raw background", data_path("wa082.rwl"), 1, 5,
        {"--null", "white", "--background", "raw", "--series", "5"}, "1\n0\n",
-       [](AnalysisSettings& a) { null_hypothesis_dialogue(a); }},
+       [](AnalysisSettings& a) { null_hypothesis_dialogue(fio::console(), a); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

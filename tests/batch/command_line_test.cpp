@@ -177,10 +177,10 @@ TEST(SettingsChoice, EqualsTheDialoguesAfterTheSameChoices) {
     std::string answers;
     for (const char* part : {c.option1, c.option4, c.option2, c.option3}) answers += part != nullptr ? part : "";
     testing_support::CapturedConsole console(answers);
-    if (c.option1 != nullptr) resolution_dialogue(fromDialogue, n);
-    if (c.option4 != nullptr) spectrum_dialogue(fromDialogue, dt);
-    if (c.option2 != nullptr) null_hypothesis_dialogue(fromDialogue);
-    if (c.option3 != nullptr) signal_assumption_dialogue(fromDialogue);
+    if (c.option1 != nullptr) resolution_dialogue(fio::console(), fromDialogue, n);
+    if (c.option4 != nullptr) spectrum_dialogue(fio::console(), fromDialogue, dt);
+    if (c.option2 != nullptr) null_hypothesis_dialogue(fio::console(), fromDialogue);
+    if (c.option3 != nullptr) signal_assumption_dialogue(fio::console(), fromDialogue);
     EXPECT_EQ(console.unread(), "");
     expect_same_settings(fromCommandLine, fromDialogue);
   }
