@@ -72,7 +72,12 @@ std::string quoted_name(std::string_view name) {
   std::string_view s = fio::trim_right(name);
   const std::size_t start = s.find_first_not_of(' ');
   s = start == std::string_view::npos ? std::string_view() : s.substr(start);
-  return "\"" + std::string(s) + "\"";
+  std::string quoted;
+  quoted.reserve(s.size() + 2);
+  quoted += '"';
+  quoted.append(s);
+  quoted += '"';
+  return quoted;
 }
 
 std::int32_t condition_column(const fio::Unit& unit) {
