@@ -73,10 +73,9 @@ void write_kind1(fio::Unit& unit, const PlotRecords& p) {
                        "' specback0*conf(3)  specback0*conf(4)')");
   const fio::Format data("(f7.4,5(a,f8.6))");
   for (std::int32_t i = 1; i <= p.npts; ++i) {
-    const auto k = static_cast<std::size_t>(i);
     fio::write_formatted(unit, data,
-                         {p.x[k], tab, p.y0[k] / perThousand, tab, p.c1[k] / perThousand, tab,
-                          p.c2[k] / perThousand, tab, p.c3[k] / perThousand, tab, p.c4[k] / perThousand});
+                         {p.x[i], tab, p.y0[i] / perThousand, tab, p.c1[i] / perThousand, tab,
+                          p.c2[i] / perThousand, tab, p.c3[i] / perThousand, tab, p.c4[i] / perThousand});
   }
 }
 
@@ -84,8 +83,7 @@ void write_kind2(fio::Unit& unit, const PlotRecords& p) {
   fio::write_formatted(unit, "(1x,'ff           specresh0     harmonic0 ')");
   const fio::Format data("(f7.4,1x,2(a,f8.6))");
   for (std::int32_t i = 1; i <= p.npts; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    fio::write_formatted(unit, data, {p.x[k], tab, p.y0[k], tab, p.c1[k]});
+    fio::write_formatted(unit, data, {p.x[i], tab, p.y0[i], tab, p.c1[i]});
   }
 }
 
@@ -93,8 +91,7 @@ void write_kind3(fio::Unit& unit, const PlotRecords& p) {
   fio::write_formatted(unit, "(1x,'ff           specmed0')");
   const fio::Format data("(f7.4,1x,f8.6)");
   for (std::int32_t i = 1; i <= p.npts; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    fio::write_formatted(unit, data, {p.x[k], p.y0[k] / perThousand});
+    fio::write_formatted(unit, data, {p.x[i], p.y0[i] / perThousand});
   }
 }
 
@@ -105,8 +102,7 @@ void write_kind5(fio::Unit& unit, const PlotRecords& p) {
                        "'      fconf(3)       fconf(4)')");
   const fio::Format data("(f7.4,5(a,f9.3))");
   for (std::int32_t i = 1; i <= p.npts; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    fio::write_formatted(unit, data, {p.x[k], tab, p.y0[k], tab, p.c1[k], tab, p.c2[k], tab, p.c3[k], tab, p.c4[k]});
+    fio::write_formatted(unit, data, {p.x[i], tab, p.y0[i], tab, p.c1[i], tab, p.c2[i], tab, p.c3[i], tab, p.c4[i]});
   }
 }
 
@@ -114,8 +110,7 @@ void write_kind5(fio::Unit& unit, const PlotRecords& p) {
 void write_kind6(fio::Unit& unit, const PlotRecords& p) {
   fio::write_formatted(unit, "(1x,'ff           signal      a')");
   for (std::int32_t i = 1; i <= p.npts; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    fio::write_list(unit, {p.t[k], p.r[k], p.d[k]});
+    fio::write_list(unit, {p.t[i], p.r[i], p.d[i]});
   }
 }
 
