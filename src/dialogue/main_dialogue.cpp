@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "analysis/settings.hpp"
 #include "dialogue/options.hpp"
 #include "dialogue/run_step.hpp"
 #include "dialogue/signal_selection.hpp"
@@ -89,30 +90,31 @@ void show_tradeoff(const Session& s) {
 
 void show_null_hypothesis(const Session& s) {
   const AnalysisSettings& a = s.settings;
-  if (a.nullHypothesis == 0) {
+  if (a.nullHypothesis == NullHypothesis::red) {
     say("2) null hypothesis: red noise");
-  } else if (a.nullHypothesis == 1) {
+  } else if (a.nullHypothesis == NullHypothesis::white) {
     say("2) null hypothesis: white noise");
   } else {
     say("2) null hypothesis: locally-white noise");
   }
-  if (a.signalAssumption != 2) {
-    if (a.backgroundEstimation == 0) {
+  if (a.signalAssumption != SignalAssumption::harmonic) {
+    if (a.backgroundEstimation == BackgroundEstimation::raw) {
       say("    * raw noise background estimation");
     } else {
       say("    * robust noise background estimation");
       fio::write_list(console(), {"         & fsmooth = ", a.fsmooth});
-      if (a.nullHypothesis == 0) {
-        say(a.redNoiseFit == 0 ? "    (min misfit noise background)" : "    (min log-misfit noise background)");
+      if (a.nullHypothesis == NullHypothesis::red) {
+        say(a.redNoiseFit == FitKind::linear ? "    (min misfit noise background)"
+                                             : "    (min log-misfit noise background)");
       }
     }
   }
 }
 
 void show_signal_assumption(const Session& s) {
-  if (s.settings.signalAssumption == 0) {
+  if (s.settings.signalAssumption == SignalAssumption::harmonic_or_narrowband) {
     say("3) signal assumption: harmonic or narrowband");
-  } else if (s.settings.signalAssumption == 1) {
+  } else if (s.settings.signalAssumption == SignalAssumption::narrowband) {
     say("3) signal assumption: narrowband");
   } else {
     say("3) signal assumption: harmonic");
@@ -123,18 +125,18 @@ void show_spectrum(const Session& s) {
   auto& c = console();
   const AnalysisSettings& a = s.settings;
   say("4) spectrum: ");
-  say(a.estimateKind == 1 ? "    * adaptive estimate" : "    * high-resolution estimate");
-  if (a.normalization == 0) {
+  say(a.estimateKind == EstimateKind::adaptive ? "    * adaptive estimate" : "    * high-resolution estimate");
+  if (a.normalization == Normalisation::none) {
     say("    * no normalization");
-  } else if (a.normalization == 1) {
+  } else if (a.normalization == Normalisation::by_n) {
     say("    * normalize by  N ");
   } else {
     say("    * normalize by 1/dt");
   }
-  if (a.reshaping == 0) {
+  if (!a.reshaping) {
     say("    * unreshaped");
   } else {
-    fio::write_list(c, {"    * reshaped at threshold =", a.sigLevelPercent, "%"});
+    fio::write_list(c, {"    * reshaped at threshold =", level_percent(a.reshapingLevel), "%"});
   }
   fio::write_list(c, {"    * frequency range: ", a.fmin, a.fmax});
 }
@@ -191,26 +193,26 @@ void run(Session& s, PlotDevice& plotDevice) { run_step(s, console(), plotDevice
 
 void change_tradeoff(Session& s, PlotDevice& /*plotDevice*/) {
   clear_signal_list(s);
-  resolution_dialogue(s.settings, s.series.count);
+  resolution_dialogue(console(), s.settings, s.series.count);
 }
 
 void change_null_hypothesis(Session& s, PlotDevice& /*plotDevice*/) {
   clear_signal_list(s);
-  null_hypothesis_dialogue(s.settings);
+  null_hypothesis_dialogue(console(), s.settings);
 }
 
 void change_signal_assumption(Session& s, PlotDevice& plotDevice) {
   clear_signal_list(s);
-  signal_assumption_dialogue(s.settings);
+  signal_assumption_dialogue(console(), s.settings);
   signal_selection(s, plotDevice);
 }
 
 void change_spectrum(Session& s, PlotDevice& /*plotDevice*/) {
   clear_signal_list(s);
-  spectrum_dialogue(s.settings, s.series.dt);
+  spectrum_dialogue(console(), s.settings, s.series.dt);
 }
 
-void change_display(Session& s, PlotDevice& /*plotDevice*/) { display_dialogue(s.settings); }
+void change_display(Session& s, PlotDevice& /*plotDevice*/) { display_dialogue(console(), s.settings); }
 
 void another_series(Session& s, PlotDevice& /*plotDevice*/) {
   s.reselect = 1;
