@@ -11,8 +11,15 @@
 int main(int argc, char** argv) {
   // PLplot looks for its fonts in the folder that PLPLOT_LIB names.
   ::setenv("PLPLOT_LIB", VARNELO_PLPLOT_FONT_DIR, 1);
+  // A file opened later must never take the place of a closed standard
+  // stream, and output to a closed one is reported, not lost.
+  varnelo::fio::guard_standard_streams();
   // With arguments: the whole-file analysis of the command line.
-  if (argc > 1) return varnelo::run_command_line(argc, argv);
+  if (argc > 1) {
+    const int status = varnelo::run_command_line(argc, argv, varnelo::fio::console(), varnelo::fio::error_stream());
+    varnelo::fio::flush_console();
+    return status;
+  }
   // The plot device is chosen and checked once, before any drawing.
   const std::unique_ptr<varnelo::PlotDevice> plotDevice = varnelo::open_plot_device(
       std::getenv("VARNELO_PLOT_DEVICE"), std::getenv("DISPLAY"), varnelo::fio::error_stream());

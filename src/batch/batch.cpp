@@ -4,9 +4,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <memory>
@@ -29,57 +31,66 @@ namespace {
 using batch::FileSeries;
 using batch::SeriesResult;
 
-// Units of the two tables while they are written.
-constexpr int kPeaksUnit = 18;
-constexpr int kSummaryUnit = 19;
+// The units the command line writes on: standard output and the error
+// stream, as main gives them.
+struct Streams {
+  fio::Unit& out;
+  fio::Unit& err;
+  void error_line(const std::string& text) const { fio::write_formatted(err, "(a)", {fio::Out(text)}); }
+};
 
-void error_line(const std::string& text) {
-  fio::write_formatted(fio::error_stream(), "(a)", {fio::Out(text)});
-}
-
-// Writes `rows` on `unit`, connected to the file `name`.
-bool write_rows(const std::string& name, int unit, const std::vector<std::string>& rows) {
-  if (!fio::open_new(unit, name)) return false;
+// Writes `rows` to the file `name`, created or overwritten; false with the
+// system's reason when it cannot be opened, written or closed whole.
+bool write_rows(const std::string& name, const std::vector<std::string>& rows, std::string& reason) {
+  fio::FileUnit file;
+  if (!file.open_write(name)) {
+    reason = std::strerror(file.error());
+    return false;
+  }
   const fio::Format line("(a)");
-  fio::FileUnit& file = fio::external(unit);
   for (const std::string& row : rows) fio::write_formatted(file, line, {fio::Out(row)});
-  fio::close_unit(unit);
+  file.close();
+  if (file.error() != 0) {
+    reason = std::strerror(file.error());
+    return false;
+  }
   return true;
 }
 
 // Writes `rows` to `path` under a temporary name, then renames it, so that
-// a table is either complete or not there. A path that names something
-// other than a regular file (a device, a pipe, a symbolic link such as
-// /dev/stdout) is written directly: renaming would replace it, not fill it.
-// False when the table cannot be written.
-bool write_table(const std::string& path, int unit, const std::vector<std::string>& rows) {
+// a table is either complete at its name or not there. A path that names
+// something other than a regular file (a device, a pipe, a symbolic link
+// such as /dev/stdout) is written directly: renaming would replace it, not
+// fill it. False, with the reason, when the table cannot be written whole;
+// no partial file is left behind.
+bool write_table(const std::string& path, const std::vector<std::string>& rows, std::string& reason) {
   std::error_code ec;
   const std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    return write_rows(path, unit, rows);
+    return write_rows(path, rows, reason);
   }
   const std::string partial = path + ".partial-" + std::to_string(getpid());
-  if (!write_rows(partial, unit, rows)) return false;
-  if (std::rename(partial.c_str(), path.c_str()) != 0) {
-    std::remove(partial.c_str());
-    return false;
-  }
-  return true;
+  const bool written = write_rows(partial, rows, reason);
+  if (written && std::rename(partial.c_str(), path.c_str()) == 0) return true;
+  if (written) reason = std::strerror(errno);
+  std::remove(partial.c_str());
+  return false;
 }
 
 std::string series_label(const FileSeries& s) { return "series " + std::to_string(s.number) + " (" + s.name + ")"; }
 
 }  // namespace
 
-int run_command_line(int argc, char** argv) {
+int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
+  const Streams io{out, err};
   batch::BatchOptions options;
   std::string message;
-  switch (batch::parse_command_line(argc, argv, options, message)) {
+  switch (batch::parse_command_line(out, argc, argv, options, message)) {
     case batch::CommandKind::interactive:
     case batch::CommandKind::done:
       return 0;
     case batch::CommandKind::usage_error:
-      error_line("varnelo: " + message);
+      io.error_line("varnelo: " + message);
       return 2;
     case batch::CommandKind::analyse:
       break;
@@ -95,10 +106,10 @@ int run_command_line(int argc, char** argv) {
     auto store = std::make_unique<SeriesStore>();
     auto tables = std::make_unique<ReaderTables>();
     const batch::ReadOutcome read = batch::read_whole_file(options, *store, *tables, all, readMessages);
-    for (const std::string& m : readMessages) error_line(m);
+    for (const std::string& m : readMessages) io.error_line(m);
     if (read == batch::ReadOutcome::stopped || read == batch::ReadOutcome::cannot_open) return 2;
     if (read == batch::ReadOutcome::no_series) {
-      error_line(head + "no series found in " + options.file + " read as layout " + std::to_string(options.layout));
+      io.error_line(head + "no series found in " + options.file + " read as layout " + std::to_string(options.layout));
       return 2;
     }
   }
@@ -109,7 +120,7 @@ int run_command_line(int argc, char** argv) {
   } else {
     for (std::int32_t k : options.series) {
       if (k > static_cast<std::int32_t>(all.size())) {
-        error_line("varnelo: --series: " + std::to_string(k) + " is beyond the " + std::to_string(all.size()) +
+        io.error_line("varnelo: --series: " + std::to_string(k) + " is beyond the " + std::to_string(all.size()) +
                    " series of " + options.file);
         return 2;
       }
@@ -136,19 +147,19 @@ int run_command_line(int argc, char** argv) {
       line += " series analysed, ";
       line.append(seconds, ec == std::errc() ? end : seconds);
       line += " s";
-      fio::write_formatted(fio::error_stream(), "(a,$)", {fio::Out(line)});
+      fio::write_formatted(err, "(a,$)", {fio::Out(line)});
     };
   }
   std::vector<SeriesResult> results;
   batch::analyse_all(selected, options.settings, jobs, results, progress);
-  if (showProgress) error_line("");
+  if (showProgress) io.error_line("");
 
   bool someRefused = false;
   for (std::size_t i = 0; i < selected.size(); ++i) {
-    for (const std::string& m : results[i].messages) error_line(head + series_label(*selected[i]) + ": " + m);
+    for (const std::string& m : results[i].messages) io.error_line(head + series_label(*selected[i]) + ": " + m);
     if (!results[i].analysed) {
       someRefused = true;
-      error_line(head + series_label(*selected[i]) + " not analysed: " + results[i].reason);
+      io.error_line(head + series_label(*selected[i]) + " not analysed: " + results[i].reason);
     }
   }
 
@@ -158,22 +169,27 @@ int run_command_line(int argc, char** argv) {
     auto worker = std::make_unique<batch::Worker>();
     std::vector<std::string> problems;
     batch::save_series_plots(plots, selected, results, options.settings, *worker, problems);
-    for (const std::string& p : problems) error_line(head + p);
+    for (const std::string& p : problems) io.error_line(head + p);
   }
 
-  const std::vector<std::string> peaks = batch::peaks_table(selected, results);
-  if (!options.summaryPath.empty() &&
-      !write_table(options.summaryPath, kSummaryUnit, batch::summary_table(selected, results))) {
-    error_line(head + "cannot write the summary to " + options.summaryPath);
+  // The tables: the summary first, so that a failure leaves the peaks
+  // unwritten rather than a summary missing beside them.
+  const auto put = [&](const std::string& path, const std::vector<std::string>& rows, const char* what) {
+    if (path == "-") {
+      const fio::Format line("(a)");
+      for (const std::string& row : rows) fio::write_formatted(out, line, {fio::Out(row)});
+      fio::flush_console();
+      return true;
+    }
+    std::string reason;
+    if (write_table(path, rows, reason)) return true;
+    io.error_line(head + "cannot write the " + what + " to " + path + ": " + reason);
+    return false;
+  };
+  if (!options.summaryPath.empty() && !put(options.summaryPath, batch::summary_table(selected, results), "summary")) {
     return 2;
   }
-  if (options.peaksPath.empty()) {
-    const fio::Format line("(a)");
-    for (const std::string& row : peaks) fio::write_formatted(fio::console(), line, {fio::Out(row)});
-  } else if (!write_table(options.peaksPath, kPeaksUnit, peaks)) {
-    error_line(head + "cannot write the peaks to " + options.peaksPath);
-    return 2;
-  }
+  if (!put(options.peaksPath, batch::peaks_table(selected, results), "peaks")) return 2;
   return someRefused ? 1 : 0;
 }
 

@@ -3,6 +3,8 @@
 // significant peaks and of each series; `--help` and `--version` print.
 #pragma once
 
+#include "formatted_io/formatted_io.hpp"
+
 namespace varnelo {
 
 // Runs the command that argv names and returns the exit status: 0 when
@@ -10,7 +12,8 @@ namespace varnelo {
 // 1 when some were not (each named on the error stream), 2 for a usage
 // error, a data file that cannot be read or yields no series, or a table
 // that cannot be written (one line on the error stream). For argc > 1 only:
-// without arguments the program is the interactive dialogue.
-int run_command_line(int argc, char** argv);
+// without arguments the program is the interactive dialogue. Tables and
+// help go to `out` (the console), messages to `err`.
+int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err);
 
 }  // namespace varnelo

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <filesystem>
 #include <cmath>
 #include <map>
 #include <span>
@@ -52,12 +53,12 @@ struct RawOptions {
   std::int32_t jobs = 0;
 };
 
-// Writes `text` to the console, one record per line.
-void print_lines(std::string_view text) {
+// Writes `text` on `out`, one record per line.
+void print_lines(fio::Unit& out, std::string_view text) {
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
-    fio::write_formatted(fio::console(), "(a)", {fio::Out(line)});
+    fio::write_formatted(out, "(a)", {fio::Out(line)});
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }
@@ -213,6 +214,27 @@ std::string check_settings(const RawOptions& raw, const CLI::App& cmd, SettingsC
   return {};
 }
 
+// The two tables' destinations: a file name or "-" for standard output,
+// never empty, never the same file for both, and at most one of them on
+// standard output. The first problem, or empty.
+std::string check_table_paths(const CLI::App& cmd, const std::string& peaks, const std::string& summary) {
+  if (cmd.count("--peaks") > 0 && peaks.empty()) return "--peaks: the file name is empty (use - for standard output)";
+  if (cmd.count("--summary") > 0 && summary.empty()) {
+    return "--summary: the file name is empty (use - for standard output)";
+  }
+  if (summary.empty()) return {};
+  if (peaks == "-" && summary == "-") return "--peaks and --summary cannot both go to standard output";
+  if (peaks == "-" || summary == "-") return {};
+  std::error_code e1;
+  std::error_code e2;
+  const std::filesystem::path a = std::filesystem::weakly_canonical(peaks, e1);
+  const std::filesystem::path b = std::filesystem::weakly_canonical(summary, e2);
+  std::error_code e3;
+  const bool same = peaks == summary || (!e1 && !e2 && a == b) || std::filesystem::equivalent(peaks, summary, e3);
+  if (same) return "--peaks and --summary name the same file " + summary;
+  return {};
+}
+
 // One named choice of an option and the menu number it stands for.
 struct ChoiceWord {
   const char* word;
@@ -274,7 +296,7 @@ const OptionRow kOptionRows[] = {
     {"--band", "Frequency band FMIN:FMAX within 0 and the Nyquist frequency 0.5/dt", "", "0:0.5/dt",
      &RawOptions::band},
     {"--peaks", "CSV file of the significant peaks; - for standard output", "", "-", &RawOptions::peaks},
-    {"--summary", "CSV file of one row per series", "", "none", &RawOptions::summary},
+    {"--summary", "CSV file of one row per series; - for standard output", "", "none", &RawOptions::summary},
     {"--plots", "Folder for the drawings of every series, named by series number and name", "", "none",
      &RawOptions::plots},
     {"--plot-format", "File format of the drawings", "svg|png|pdf", "svg", &RawOptions::plotFormat, 0, 0, {},
@@ -369,7 +391,8 @@ std::string apply_settings(const SettingsChoice& c, std::int32_t count, float dt
   return {};
 }
 
-CommandKind parse_command_line(int argc, const char* const* argv, BatchOptions& options, std::string& message) {
+CommandKind parse_command_line(fio::Unit& out, int argc, const char* const* argv, BatchOptions& options,
+                               std::string& message) {
   if (argc <= 1) return CommandKind::interactive;
   RawOptions raw;
   CLI::App app{"VARNELO: multitaper spectral analysis. Without arguments the program runs its interactive dialogue.",
@@ -379,6 +402,7 @@ CommandKind parse_command_line(int argc, const char* const* argv, BatchOptions& 
 
   CLI::App* cmd = app.add_subcommand(
       "analyse", "Analyse every series of a data file and write a CSV table of the significant peaks");
+  cmd->alias("analyze");
   cmd->add_option("FILE", raw.file, "The data file")->required();
   cmd->add_option("--layout", raw.layout,
                   "The file's layout: 1 decade ring widths, 2 chronology indices, 3 single column, "
@@ -394,13 +418,13 @@ CommandKind parse_command_line(int argc, const char* const* argv, BatchOptions& 
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    print_lines(app.help());
+    print_lines(out, app.help());
     return CommandKind::done;
   } catch (const CLI::CallForAllHelp&) {
-    print_lines(app.help("", CLI::AppFormatMode::All));
+    print_lines(out, app.help("", CLI::AppFormatMode::All));
     return CommandKind::done;
   } catch (const CLI::CallForVersion& e) {
-    print_lines(e.what());
+    print_lines(out, e.what());
     return CommandKind::done;
   } catch (const CLI::ParseError& e) {
     message = one_line(e.what());
@@ -415,8 +439,10 @@ CommandKind parse_command_line(int argc, const char* const* argv, BatchOptions& 
   options.file = raw.file;
   options.layout = raw.layout;
   options.jobs = raw.jobs;
-  options.peaksPath = raw.peaks == "-" ? std::string() : raw.peaks;
+  options.peaksPath = raw.peaks;
   options.summaryPath = raw.summary;
+  message = check_table_paths(*cmd, options.peaksPath, options.summaryPath);
+  if (!message.empty()) return CommandKind::usage_error;
   options.plotsDir = raw.plots;
   options.plotFormat = raw.plotFormat;
   options.dataDir = raw.data;

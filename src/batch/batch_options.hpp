@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "formatted_io/formatted_io.hpp"
 #include "records/settings.hpp"
 #include "records/shared_records.hpp"
 
@@ -51,8 +52,8 @@ struct BatchOptions {
   // Series numbers in file order, counted from 1; empty for every series.
   std::vector<std::int32_t> series;
   SettingsChoice settings;
-  std::string peaksPath;    // empty: standard output
-  std::string summaryPath;  // empty: no summary
+  std::string peaksPath = "-";  // a file, or - for standard output
+  std::string summaryPath;      // a file, - for standard output, or empty for none
   std::string plotsDir;     // empty: no drawings
   std::string plotFormat = "svg";
   std::string dataDir;      // empty: no plot-data files
@@ -67,9 +68,10 @@ enum class CommandKind : std::uint8_t {
   usage_error,  // one line in `message`: exit status 2
 };
 
-// Parses argv. Help and version texts go to the console; a usage error
-// leaves its one line (without a line end) in `message`.
-CommandKind parse_command_line(int argc, const char* const* argv, BatchOptions& options, std::string& message);
+// Parses argv. Help and version texts go to `out`; a usage error leaves
+// its one line (without a line end) in `message`.
+CommandKind parse_command_line(fio::Unit& out, int argc, const char* const* argv, BatchOptions& options,
+                               std::string& message);
 
 // The series list "1,3,7-9" (ascending, each number once) or "all" (an empty
 // list). False with a reason in `message` when it cannot be read.

@@ -29,6 +29,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "records/text.hpp"
 
@@ -201,10 +202,20 @@ class ConsoleUnit final : public Unit {
   // Connects the console to other streams (tests, fuzzing), with a fresh
   // line state; the input is looked at again to see if it is a terminal.
   void rebind(std::FILE* in, std::FILE* out);
+  // The output cannot be written at all (standard output was closed when
+  // the program started): the first write ends the program with `reason`.
+  void set_unwritable(std::string reason) { unwritable_ = std::move(reason); }
 
  private:
+  // A write or flush of the output failed: one line on the error stream,
+  // then exit status 2. The error stream itself is not checked, since
+  // nothing is left to tell.
+  void check_output(bool ok);
+
   std::FILE* in_ = nullptr;
   std::FILE* out_ = nullptr;
+  bool failed_ = false;        // a write failed: nothing more is written
+  std::string unwritable_;     // why the output cannot be written, if it cannot
   bool interactive_ = false;   // the input is a terminal
   bool lineOpen_ = false;      // the last record ended in `$`
   bool readSinceWrite_ = false;
@@ -233,9 +244,14 @@ class FileUnit final : public Unit {
   // The line of the file (from 1) of the record read last: the number of
   // records read since the file was opened, less those stepped back over.
   std::int32_t line() const { return line_; }
+  // The system error (errno) of the first failed open, write or close of
+  // the file since it was opened; 0 when none failed. A written file is
+  // complete only when this is 0 after close().
+  int error() const { return error_; }
 
  private:
   std::FILE* file_ = nullptr;
+  int error_ = 0;
   std::int32_t line_ = 0;
   bool writing_ = false;
   bool atEnd_ = false;          // the last read met the end of the file
@@ -301,6 +317,17 @@ bool open_new(int unitNumber, std::string_view name);
 void close_unit(int unitNumber);
 void backspace_unit(int unitNumber);
 void close_all_units();
+
+// Makes sure that a file the program opens never takes the place of a
+// closed standard stream: a closed standard input, output or error stream
+// is connected to the null device, and a closed standard output makes the
+// console unwritable, so that output meant for it is reported as lost
+// instead of vanishing. Called once, at start-up.
+void guard_standard_streams();
+
+// Writes out what the console holds; a failure ends the program with one
+// line on the error stream and exit status 2.
+void flush_console();
 
 // Writes `message` as one console record and waits for one line (Return).
 void pause_line(std::string_view message);

@@ -10,11 +10,14 @@
 // mutable state that outlives a statement, kept in one object so that its
 // parts are found, reset and reasoned about together.
 #define VARNELO_FORMATTED_IO_INTERNALS
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "formatted_io/formatted_io.hpp"
@@ -104,8 +107,18 @@ void ConsoleUnit::rebind(std::FILE* in, std::FILE* out) {
   pendingEmpty_ = 0;
 }
 
+void ConsoleUnit::check_output(bool ok) {
+  if (ok || failed_ || out_ == stderr) return;
+  const int e = errno != 0 ? errno : EIO;
+  failed_ = true;
+  fail_unhandled("write", describe(), unwritable_.empty() ? std::string(std::strerror(e)) : unwritable_);
+}
+
 bool ConsoleUnit::read_record(std::string& record) {
-  if (out_ != nullptr) std::fflush(out_);
+  if (out_ != nullptr && !failed_) {
+    errno = 0;
+    check_output(unwritable_.empty() && std::fflush(out_) == 0);
+  }
   readSinceWrite_ = true;
   if (in_ == nullptr) {
     record.clear();
@@ -115,8 +128,11 @@ bool ConsoleUnit::read_record(std::string& record) {
 }
 
 bool ConsoleUnit::write_record(std::string_view record, bool keepOpen) {
-  std::fwrite(record.data(), 1, record.size(), out_);
-  if (!keepOpen) std::fputc('\n', out_);
+  if (failed_) return true;
+  errno = 0;
+  bool ok = unwritable_.empty() && std::fwrite(record.data(), 1, record.size(), out_) == record.size();
+  if (ok && !keepOpen) ok = std::fputc('\n', out_) != EOF;
+  check_output(ok);
   // The line as it stands on the screen: output after a `$` continues it.
   if (lineOpen_ && !readSinceWrite_) {
     lastLine_ += record;
@@ -143,10 +159,27 @@ bool ConsoleUnit::ask_again(std::string_view line) {
 }
 
 void ConsoleUnit::finish_line() {
-  if (out_ == nullptr) return;
-  if (lineOpen_) std::fputc('\n', out_);
+  if (out_ == nullptr || failed_ || !unwritable_.empty()) return;
+  errno = 0;
+  bool ok = true;
+  if (lineOpen_) ok = std::fputc('\n', out_) != EOF;
   lineOpen_ = false;
-  std::fflush(out_);
+  ok = std::fflush(out_) == 0 && ok;
+  check_output(ok);
+}
+
+void flush_console() { console().finish_line(); }
+
+void guard_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+    if (fd == 1) console().set_unwritable("standard output is closed");
+  }
 }
 
 ConsoleUnit& console() { return units().console; }
@@ -159,7 +192,9 @@ ConsoleUnit& error_stream() { return units().errorStream; }
 bool FileUnit::open_read(std::string_view name) {
   close();
   name_.assign(trim_right(name));
+  errno = 0;
   file_ = std::fopen(name_.c_str(), "rb");
+  error_ = file_ == nullptr ? (errno != 0 ? errno : EIO) : 0;
   line_ = 0;
   writing_ = false;
   atEnd_ = false;
@@ -170,7 +205,9 @@ bool FileUnit::open_read(std::string_view name) {
 bool FileUnit::open_write(std::string_view name) {
   close();
   name_.assign(trim_right(name));
+  errno = 0;
   file_ = std::fopen(name_.c_str(), "wb");
+  error_ = file_ == nullptr ? (errno != 0 ? errno : EIO) : 0;
   line_ = 0;
   writing_ = true;
   atEnd_ = false;
@@ -179,7 +216,10 @@ bool FileUnit::open_write(std::string_view name) {
 }
 
 void FileUnit::close() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (file_ == nullptr) return;
+  errno = 0;
+  // The buffered end of a written file may fail only here (a full disk).
+  if (std::fclose(file_) != 0 && writing_ && error_ == 0) error_ = errno != 0 ? errno : EIO;
   file_ = nullptr;
 }
 
@@ -209,8 +249,11 @@ void FileUnit::backspace() {
 
 bool FileUnit::write_record(std::string_view record, bool keepOpen) {
   if (file_ == nullptr || !writing_) return false;
-  std::fwrite(record.data(), 1, record.size(), file_);
-  if (!keepOpen) std::fputc('\n', file_);
+  if (error_ != 0) return true;  // the first failure is kept; the rest is not written
+  errno = 0;
+  bool ok = std::fwrite(record.data(), 1, record.size(), file_) == record.size();
+  if (ok && !keepOpen) ok = std::fputc('\n', file_) != EOF;
+  if (!ok) error_ = errno != 0 ? errno : EIO;
   return true;
 }
 

@@ -31,7 +31,7 @@ inline CommandRun run_command(const std::vector<std::string>& args) {
   std::FILE* err = std::tmpfile();
   fio::error_stream().rebind(stdin, err);
   CommandRun run;
-  run.status = run_command_line(static_cast<int>(words.size()), argv.data());
+  run.status = run_command_line(static_cast<int>(words.size()), argv.data(), fio::console(), fio::error_stream());
   std::fflush(err);
   run.errors = testing_support::reached_file(err);
   fio::error_stream().rebind(stdin, stderr);

@@ -44,7 +44,12 @@ TEST(CommandLineUsage, ProblemsEndWithStatusTwoAndOneLineNamingThem) {
       {"series beyond the file", {"analyse", rwl, "--layout", "1", "--series", "4"}, "--series"},
       {"row format that reads nothing", {"analyse", rwl, "--layout", "7", "--skip", "0", "--columns", "1",
                                          "--format", "(1x)"}, "--format"},
-      {"unknown command", {"analyze", rwl}, "analyze"},
+      {"unknown command", {"analysis", rwl}, "analysis"},
+      {"empty peaks file name", {"analyse", rwl, "--layout", "1", "--peaks", ""}, "--peaks"},
+      {"empty summary file name", {"analyse", rwl, "--layout", "1", "--summary", ""}, "--summary"},
+      {"both tables on standard output", {"analyse", rwl, "--layout", "1", "--summary", "-"}, "standard output"},
+      {"both tables in one file",
+       {"analyse", rwl, "--layout", "1", "--peaks", "/tmp/t.csv", "--summary", "/tmp/./t.csv"}, "same file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,7 +171,7 @@ TEST(SettingsChoice, EqualsTheDialoguesAfterTheSameChoices) {
     for (const std::string& w : words) argv.push_back(w.c_str());
     batch::BatchOptions options;
     std::string message;
-    ASSERT_EQ(batch::parse_command_line(static_cast<int>(argv.size()), argv.data(), options, message),
+    ASSERT_EQ(batch::parse_command_line(fio::console(), static_cast<int>(argv.size()), argv.data(), options, message),
               batch::CommandKind::analyse)
         << message;
     AnalysisSettings fromCommandLine;

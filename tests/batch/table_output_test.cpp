@@ -1,0 +1,100 @@
+// The tables reach their destination whole or the run says they did not:
+// a full device, a file-size limit, a closed or full standard output, and
+// standard output chosen for the summary.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "batch_test_support.hpp"
+#include "support/test_support.hpp"
+
+namespace varnelo {
+namespace {
+
+using batch_testing::lines_of;
+using batch_testing::TempPath;
+using testing_support::data_path;
+using testing_support::file_text;
+
+// Runs the command line as its own process through the shell, so that
+// `shell` can redirect and limit it (for example "ulimit -f 1; CMD >&-");
+// CMD stands for the program and its arguments. Returns the exit status.
+int run_shell(const std::string& shell, const std::string& args) {
+  std::string command = shell;
+  const std::string program = std::string(VARNELO_BATCH_DRIVER) + " " + args;
+  command.replace(command.find("CMD"), 3, program);
+  const int status = std::system(("bash -c '" + command + "'").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(TableOutput, TablesThatCannotBeWrittenWholeEndWithStatusTwo) {
+  const std::string rwl = data_path("nm580.rwl");
+  const TempPath peaks("output_peaks.csv");
+  const TempPath errors("output.err");
+  struct Case {
+    const char* name;
+    std::string shell;
+    std::string args;
+    std::string named;        // what the one line must mention
+    bool peaksFileLeft;       // whether a file may stand at the peaks path
+  };
+  const bool haveFull = std::filesystem::exists("/dev/full");
+  std::vector<Case> cases = {
+      // 1 block of 512 bytes: the peaks of 119 series do not fit.
+      {"file-size limit", "ulimit -f 1; trap \"\" XFSZ; CMD 2>" + errors.path(),
+       "analyse " + rwl + " --layout 1 --peaks " + peaks.path(), "cannot write the peaks to " + peaks.path(), false},
+      {"standard output closed", "CMD 2>" + errors.path() + " >&-", "analyse " + rwl + " --layout 1",
+       "standard output is closed", false},
+  };
+  if (haveFull) {
+    cases.push_back({"a full device", "CMD 2>" + errors.path(),
+                     "analyse " + rwl + " --layout 1 --peaks /dev/full", "No space left on device", false});
+    cases.push_back({"standard output on a full device", "CMD 2>" + errors.path() + " >/dev/full",
+                     "analyse " + rwl + " --layout 1", "No space left on device", false});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(peaks.path());
+    EXPECT_EQ(run_shell(c.shell, c.args), 2);
+    const std::vector<std::string> lines = lines_of(file_text(errors.path()));
+    ASSERT_EQ(lines.size(), 1u) << file_text(errors.path());
+    EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
+    EXPECT_FALSE(std::filesystem::exists(peaks.path())) << "no table at its final name";
+    // No temporary file is left beside it either.
+    const std::filesystem::path folder = std::filesystem::path(peaks.path()).parent_path();
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      EXPECT_EQ(entry.path().filename().string().find("output_peaks.csv.partial"), std::string::npos)
+          << entry.path();
+    }
+  }
+}
+
+TEST(TableOutput, SummaryOnStandardOutputAndPeaksThroughDevStdout) {
+  const std::string rwl = data_path("ThreeSeries.rwl");
+  const TempPath out("stdout.csv");
+  const TempPath errors("stdout.err");
+  // The summary alone on standard output.
+  EXPECT_EQ(run_shell("CMD >" + out.path() + " 2>" + errors.path(),
+                      "analyse " + rwl + " --layout 1 --peaks /dev/null --summary -"),
+            0)
+      << file_text(errors.path());
+  std::vector<std::string> lines = lines_of(file_text(out.path()));
+  ASSERT_EQ(lines.size(), 4u);  // header and three series
+  EXPECT_EQ(lines[0].rfind("series,name,", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("peaks99"), std::string::npos);
+  // /dev/stdout is not a regular file: written directly, not replaced.
+  EXPECT_EQ(run_shell("CMD >" + out.path() + " 2>" + errors.path(),
+                      "analyse " + rwl + " --layout 1 --peaks /dev/stdout"),
+            0)
+      << file_text(errors.path());
+  lines = lines_of(file_text(out.path()));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("frequency,period,significance"), std::string::npos) << lines[0];
+}
+
+}  // namespace
+}  // namespace varnelo
