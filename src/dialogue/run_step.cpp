@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "dialogue/findpeaks.hpp"
+#include "dialogue/run_messages.hpp"
 #include "plot/display.hpp"
 #include "recon/recon.hpp"
 #include "spectral/spec.hpp"
@@ -52,8 +53,9 @@ namespace {
 // The spectrum with its background and lines; then the peaks and the
 // plots of the run.
 void spectral_run(Session& s, fio::Unit& console, PlotDevice& plotDevice) {
-  const SpecOutcome outcome = spec(s.series, s.settings, s.spectral, s.background, s.spectrum, console);
-  if (outcome != SpecOutcome::completed) return;
+  const SpecStatus status = spec(s.series, s.settings, s.spectral, s.background, s.spectrum);
+  write_spec_messages(console, status);
+  if (status.outcome != SpecOutcome::completed) return;
   s.runState = after_spectral_run(s.runState);
   findpeaks(s.spectrum, s.settings.signalAssumption, s.settings.taperCount, s.peaks, s.signals);
   display_spectral_run(plotDevice, console, s.plot, s.settings, s.spectrum, s.series, s.reconstruction);
@@ -62,8 +64,9 @@ void spectral_run(Session& s, fio::Unit& console, PlotDevice& plotDevice) {
 // Every marked signal rebuilt and summed, then the sum drawn against the
 // demeaned series.
 void reconstruction_run(Session& s, fio::Unit& console, PlotDevice& plotDevice) {
-  reconstruction_run(s.signals, s.series, s.settings, s.spectral, s.reconstructionWork, s.reconstruction,
-                     console);
+  const ReconRunOutcome outcome =
+      reconstruction_run(s.signals, s.series, s.settings, s.spectral, s.reconstructionWork, s.reconstruction);
+  write_reconstruction_messages(console, outcome);
   display_reconstruction(plotDevice, console, s.plot, s.series, s.seriesMean, s.reconstruction);
 }
 

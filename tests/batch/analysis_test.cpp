@@ -21,7 +21,6 @@
 #include "dialogue/run_step.hpp"
 #include "input/data_input.hpp"
 #include "records/session.hpp"
-#include "spectral/fft.hpp"
 #include "spectral/spec.hpp"
 #include "support/test_support.hpp"
 
@@ -71,10 +70,6 @@ std::string constructed_file() {
 struct DialogueRun {
   std::unique_ptr<Session> session = std::make_unique<Session>();
   std::unique_ptr<FindpeaksWork> work = std::make_unique<FindpeaksWork>();
-  DialogueRun() = default;
-  ~DialogueRun() { destroy_fft_plans(session->spectral.fourier); }  // as quitting the dialogue does
-  DialogueRun(const DialogueRun&) = delete;
-  DialogueRun& operator=(const DialogueRun&) = delete;
 };
 
 std::unique_ptr<DialogueRun> dialogue_run(const std::string& path, int layout, int choice,
@@ -91,7 +86,7 @@ std::unique_ptr<DialogueRun> dialogue_run(const std::string& path, int layout, i
   if (options) options(s.settings);
   EXPECT_EQ(console.unread(), "");
   EXPECT_EQ(analysis_refusal(s.series, s.settings), "");
-  EXPECT_EQ(spec(s.series, s.settings, s.spectral, s.background, s.spectrum, fio::console()), SpecOutcome::completed);
+  EXPECT_EQ(spec(s.series, s.settings, s.spectral, s.background, s.spectrum).outcome, SpecOutcome::completed);
   findpeaks(s.spectrum, s.settings.signalAssumption, s.settings.taperCount, *run->work, s.signals);
   return run;
 }
