@@ -47,7 +47,7 @@ struct ReconstructionWork {
   // is frequency (i - 1) df.
   Array2<float, reconBinCapacity, reconTaperCapacity> er;
   Array2<float, reconBinCapacity, reconTaperCapacity> ei;
-  // (The eigen-solve behind the tapers uses the spectral records' storage.)
+  // The eigen-solve behind the tapers works in SpectralRecords::eigen.
 
   // The envelope inversion of one frequency and constraint.
   std::int32_t bin = 0;                               // nearest filled bin i

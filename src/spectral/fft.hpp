@@ -15,9 +15,9 @@ namespace varnelo {
 // n must be a power of two, 1 <= n <= transformCapacity. The plan for n is
 // made on the first call with that length, kept in `work` and reused
 // afterwards; no call allocates after that. `work` releases its plans when
-// it goes, on the thread that destroys it: FFTW's planner, which makes and
-// destroys plans, is not thread-safe, so a FourierWork is made, used for
-// planning and destroyed on one thread at a time. Returns false, leaving
+// it goes, on the thread that destroys it. FFTW's planner, which makes and
+// destroys plans, is not thread-safe: plans are made and released on one
+// thread at a time, while made plans may run on any. Returns false, leaving
 // the buffer as it was, when n is not such a power of two or no plan could
 // be made.
 bool fft2(FourierWork& work, std::int32_t n);

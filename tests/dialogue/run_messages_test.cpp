@@ -125,7 +125,9 @@ TEST(SpecMessages, PercentPointsThenTheStoppingLine) {
     status.outcome = c.outcome;
     status.tapers = c.tapers;
     if (c.badDegrees) {
-      for (std::size_t j = 1; j <= 4; ++j) status.confidence.level[j] = failed_point(PercentPointStatus::nonPositiveDegrees, 0.5f, 0);
+      for (std::size_t j = 1; j <= 4; ++j) {
+        status.confidence.level[j] = failed_point(PercentPointStatus::nonPositiveDegrees, 0.5f, 0);
+      }
     }
     CapturedConsole console;
     write_spec_messages(fio::console(), status);
