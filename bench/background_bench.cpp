@@ -42,8 +42,8 @@ struct BenchCase {
     run.nyquist = 0.5f;
     run.fmax = 0.5f;
     run.fsmooth = static_cast<float>(2 * benchHalfWidth) * run.df + 0.5f * run.df;
-    run.backgroundEstimation = 1;
-    run.redNoiseFit = 1;
+    run.backgroundEstimation = static_cast<BackgroundEstimation>(1);
+    run.redNoiseFit = static_cast<FitKind>(1);
     std::mt19937 gen(5);
     std::normal_distribution<float> g;
     for (std::int32_t i = 1; i <= benchM; ++i) {
@@ -134,7 +134,7 @@ BENCHMARK(BM_MedianSpeedup)->Unit(benchmark::kMillisecond)->Iterations(2);
 // is the fit kind (0 linear, 1 logarithmic).
 void BM_Ar1Search(benchmark::State& state) {
   BenchCase c;
-  c.run.redNoiseFit = static_cast<std::int32_t>(state.range(0));
+  c.run.redNoiseFit = static_cast<FitKind>(state.range(0));
   sliding_median(c.result->specraw0, benchM, benchHalfWidth, *c.work, c.result->specmed0);
   float sum = 0.0f;
   for (std::int32_t i = 1; i <= benchM; ++i) {

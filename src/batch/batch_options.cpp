@@ -10,18 +10,16 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <span>
 #include <string_view>
+#include <variant>
 
-#include "dialogue/options.hpp"
+#include "analysis/settings.hpp"
 #include "formatted_io/formatted_io.hpp"
 #include "records/reader_tables.hpp"
 
 namespace varnelo::batch {
 namespace {
-
-// The significance levels of option 4, indexed 1..6.
-constexpr std::array<float, 6> kSigLevelPercent = {50.0f, 90.0f, 95.0f, 99.0f, 99.5f, 99.9f};
-constexpr std::array<std::string_view, 6> kSigLevelNames = {"50", "90", "95", "99", "99.5", "99.9"};
 
 // The longest row format and filler the readers take (their answer fields).
 constexpr std::size_t kFormatLength = 40;
@@ -163,24 +161,34 @@ std::string check_answers(const RawOptions& raw, const CLI::App& cmd, ReaderAnsw
   return {};
 }
 
+// The choice named by a menu number, kept when the option was given.
+template <class E>
+void take_choice(const CLI::App& cmd, const char* name, std::int32_t code, std::optional<E>& target) {
+  E e{};
+  if (cmd.count(name) > 0 && from_code(code, e)) target = e;
+}
+
 // Checks the analysis settings; the first problem found, or empty.
 std::string check_settings(const RawOptions& raw, const CLI::App& cmd, SettingsChoice& s) {
   auto given = [&cmd](const char* name) { return cmd.count(name) > 0; };
   if (given("--resolution")) s.resolution = raw.resolution;
   if (given("--tapers")) s.tapers = raw.tapers;
-  if (given("--null")) s.nullHypothesis = raw.nullHypothesis;
-  if (given("--background")) s.backgroundEstimation = raw.background;
-  if (given("--fit")) s.redNoiseFit = raw.fit;
-  if (given("--signal")) s.signalAssumption = raw.signal;
-  if (given("--estimate")) s.estimateKind = raw.estimate;
-  if (given("--normalise")) s.normalization = raw.normalise;
+  take_choice(cmd, "--null", raw.nullHypothesis, s.nullHypothesis);
+  take_choice(cmd, "--background", raw.background, s.backgroundEstimation);
+  take_choice(cmd, "--fit", raw.fit, s.redNoiseFit);
+  take_choice(cmd, "--signal", raw.signal, s.signalAssumption);
+  take_choice(cmd, "--estimate", raw.estimate, s.estimateKind);
+  take_choice(cmd, "--normalise", raw.normalise, s.normalization);
   if (given("--reshape")) {
     if (raw.reshape == "off") {
-      s.sigLevelIndex = 0;
+      s.reshaping = false;
     } else {
-      const auto* it = std::find(kSigLevelNames.begin(), kSigLevelNames.end(), raw.reshape);
-      if (it == kSigLevelNames.end()) return "--reshape: " + raw.reshape + " is not one of 50, 90, 95, 99, 99.5, 99.9, off";
-      s.sigLevelIndex = static_cast<std::int32_t>(it - kSigLevelNames.begin()) + 1;
+      const std::span<const LevelEntry> levels = reshaping_levels();
+      const auto it = std::find_if(levels.begin(), levels.end(),
+                                   [&raw](const LevelEntry& e) { return e.name == raw.reshape; });
+      if (it == levels.end()) return "--reshape: " + raw.reshape + " is not one of 50, 90, 95, 99, 99.5, 99.9, off";
+      s.reshaping = true;
+      s.reshapingLevel = it->level;
     }
   }
   if (given("--band")) {
@@ -198,17 +206,101 @@ std::string check_settings(const RawOptions& raw, const CLI::App& cmd, SettingsC
   }
   // The dialogue asks for no null hypothesis under the harmonic assumption:
   // harmonic detection always tests against locally-white noise.
-  if (s.signalAssumption == 2 && s.nullHypothesis.has_value() && *s.nullHypothesis != 2) {
+  if (s.signalAssumption == SignalAssumption::harmonic && s.nullHypothesis.has_value() &&
+      *s.nullHypothesis != NullHypothesis::locally_white) {
     return "--null: harmonic signal-only detection requires --null local";
   }
   return {};
 }
 
-}  // namespace
+// One named choice of an option and the menu number it stands for.
+struct ChoiceWord {
+  const char* word;
+  std::int32_t code;
+};
 
-float significance_percent(std::int32_t index) {
-  return index >= 1 && index <= 6 ? kSigLevelPercent[static_cast<std::size_t>(index - 1)] : 0.0f;
+constexpr ChoiceWord kNulls[] = {{"red", 0}, {"white", 1}, {"local", 2}};
+constexpr ChoiceWord kBackgrounds[] = {{"raw", 0}, {"robust", 1}};
+constexpr ChoiceWord kFits[] = {{"linear", 0}, {"log", 1}};
+constexpr ChoiceWord kSignals[] = {{"both", 0}, {"narrowband", 1}, {"harmonic", 2}};
+constexpr ChoiceWord kEstimates[] = {{"hires", 0}, {"adaptive", 1}};
+constexpr ChoiceWord kNorms[] = {{"none", 0}, {"n", 1}, {"dt", 2}};
+
+// One option of `analyse`: its flag, help, the value's name and the default
+// the help shows, where its value goes, and how the value is checked (an
+// integer range when lo < hi, a named choice when `words` is not empty, one
+// of `members` when that is not empty).
+struct OptionRow {
+  const char* flag;
+  const char* help;
+  const char* typeName;  // "" for CLI11's own
+  const char* shownDefault;  // "" for none
+  std::variant<std::int32_t RawOptions::*, float RawOptions::*, std::string RawOptions::*> target;
+  std::int32_t lo = 0;
+  std::int32_t hi = 0;
+  std::span<const ChoiceWord> words = {};
+  std::span<const char* const> members = {};
+};
+
+constexpr const char* kPlotFormats[] = {"svg", "png", "pdf"};
+
+// Every option of `analyse` but the file and the layout, in the order of
+// the help.
+const OptionRow kOptionRows[] = {
+    {"--skip", "Lines to skip at the top of the file (layouts 4 to 7)", "", "", &RawOptions::skip},
+    {"--columns",
+     "Columns in the file, the time column included (layout 5); values per line (layout 6); "
+     "columns to read (layout 7)",
+     "", "", &RawOptions::columns},
+    {"--filler", "The token that marks a missing value (layout 5)", "", "", &RawOptions::filler},
+    {"--multiplier", "Factor that rescales the values (layout 6)", "", "", &RawOptions::multiplier},
+    {"--format", "Format of a data row, in parentheses (layout 7)", "", "", &RawOptions::format},
+    {"--series", "Series to analyse, such as 1,3,7-9, or all", "", "all", &RawOptions::series},
+    {"--tapers", "Number of tapers K", "1..8", "3", &RawOptions::tapers, 1, 8},
+    {"--resolution", "Resolution p in multiples of the Rayleigh frequency (below N/2)", "P", "2",
+     &RawOptions::resolution, 1, 16383},
+    {"--null", "Null hypothesis: red, white or local(ly-white) noise", "red|white|local", "red",
+     &RawOptions::nullHypothesis, 0, 0, kNulls},
+    {"--background", "Noise background: robust (median-smoothed) or raw", "robust|raw", "robust",
+     &RawOptions::background, 0, 0, kBackgrounds},
+    {"--fit", "Red-noise background fit: log or linear misfit", "log|linear", "log", &RawOptions::fit, 0, 0, kFits},
+    {"--signal", "Signal assumption: both (harmonic or narrowband), narrowband or harmonic",
+     "both|narrowband|harmonic", "both", &RawOptions::signal, 0, 0, kSignals},
+    {"--estimate", "Spectrum estimate: adaptive or hires (high-resolution)", "adaptive|hires", "adaptive",
+     &RawOptions::estimate, 0, 0, kEstimates},
+    {"--normalise", "Normalisation: none, n (by N) or dt (by 1/dt)", "none|n|dt", "none", &RawOptions::normalise, 0,
+     0, kNorms},
+    {"--reshape", "Reshape at the level 50, 90, 95, 99, 99.5 or 99.9, or off", "", "95", &RawOptions::reshape},
+    {"--band", "Frequency band FMIN:FMAX within 0 and the Nyquist frequency 0.5/dt", "", "0:0.5/dt",
+     &RawOptions::band},
+    {"--peaks", "CSV file of the significant peaks; - for standard output", "", "-", &RawOptions::peaks},
+    {"--summary", "CSV file of one row per series", "", "none", &RawOptions::summary},
+    {"--plots", "Folder for the drawings of every series, named by series number and name", "", "none",
+     &RawOptions::plots},
+    {"--plot-format", "File format of the drawings", "svg|png|pdf", "svg", &RawOptions::plotFormat, 0, 0, {},
+     kPlotFormats},
+    {"--data", "Folder for the plot-data files of every series", "", "none", &RawOptions::data},
+    {"--jobs", "Series analysed at the same time", "N", "one per core", &RawOptions::jobs, 1, 1024},
+};
+
+// Adds one row of the table to the command, its value going into `raw`.
+void add_option_row(CLI::App& cmd, const OptionRow& row, RawOptions& raw) {
+  CLI::Option* option =
+      std::visit([&](auto member) { return cmd.add_option(row.flag, raw.*member, row.help); }, row.target);
+  if (row.lo < row.hi) option->check(CLI::Range(row.lo, row.hi).description(""));
+  if (!row.words.empty()) {
+    std::map<std::string, std::int32_t> words;
+    for (const ChoiceWord& w : row.words) words.emplace(w.word, w.code);
+    option->transform(CLI::CheckedTransformer(words).description(""));
+  }
+  if (!row.members.empty()) {
+    option->check(CLI::IsMember(std::vector<std::string>(row.members.begin(), row.members.end())).description(""));
+  }
+  if (row.typeName[0] != '\0') option->type_name(row.typeName);
+  if (row.shownDefault[0] != '\0') option->default_str(row.shownDefault);
 }
+
+}  // namespace
 
 bool parse_series_list(const std::string& text, std::vector<std::int32_t>& series, std::string& message) {
   series.clear();
@@ -246,57 +338,34 @@ bool parse_series_list(const std::string& text, std::vector<std::int32_t>& serie
 
 std::string apply_settings(const SettingsChoice& c, std::int32_t count, float dt, AnalysisSettings& a) {
   reset_settings(a, count, dt);
-  // Option 1: the bandwidth follows the resolution; fsmooth never below it.
-  if (c.resolution || c.tapers) {
-    if (c.resolution) a.resolution = *c.resolution;
-    if (c.tapers) a.taperCount = *c.tapers;
-    a.bandwidth = static_cast<float>(a.resolution) * 2.0f * a.rayleighFrequency;
-    if (a.bandwidth > a.fsmooth) a.fsmooth = a.bandwidth;
-  }
-  // Option 4: the band within 0 .. Nyquist, and fsmooth back to a fifth of
-  // it (at least the bandwidth).
-  if (c.estimateKind || c.normalization || c.sigLevelIndex || c.fmin || c.fmax) {
+  // Option 1: resolution and tapers.
+  if (c.resolution || c.tapers) set_resolution(a, c.resolution.value_or(a.resolution), c.tapers.value_or(a.taperCount));
+  // Option 4: estimate, normalisation, reshaping and the band.
+  if (c.estimateKind || c.normalization || c.reshaping || c.fmin || c.fmax) {
     if (c.estimateKind) a.estimateKind = *c.estimateKind;
     if (c.normalization) a.normalization = *c.normalization;
-    if (c.sigLevelIndex) {
-      a.reshaping = *c.sigLevelIndex > 0 ? 1 : 0;
-      if (a.reshaping == 1) {
-        a.sigLevelIndex = *c.sigLevelIndex;
-        a.sigLevelPercent = significance_percent(*c.sigLevelIndex);
-      }
-    }
-    const float nyq = 0.5f / dt;
+    if (c.reshaping) set_reshaping(a, *c.reshaping, c.reshapingLevel);
+    const float nyq = nyquist(dt);
     const float lo = c.fmin.value_or(0.0f);
-    float hi = c.fmax.value_or(nyq);
-    // A typed limit within the rounding of a printed Nyquist frequency is
-    // taken as the Nyquist frequency, as the dialogue takes it.
-    if (hi > nyq && hi <= nyq * (1.0f + 1e-5f)) hi = nyq;
-    if (!(lo < nyq) || !(hi <= nyq)) {
+    const float hi = clamp_to_nyquist(c.fmax.value_or(nyq), nyq);
+    if (check_fmin(lo, dt) != SettingRefusal::none || check_fmax(hi, lo, dt) != SettingRefusal::none) {
       return "the band " + std::to_string(lo) + ":" + std::to_string(hi) +
              " reaches beyond the Nyquist frequency " + std::to_string(nyq);
     }
-    a.fmin = lo;
-    a.fmax = hi;
-    a.frequencyRange = a.fmax - a.fmin;
-    a.fsmooth = a.frequencyRange / 5.0f;
-    if (a.bandwidth > a.fsmooth) a.fsmooth = a.bandwidth;
+    set_band(a, lo, hi);
   }
-  // Option 2: the red-noise fit is a choice only under the red-noise null.
+  // Option 2: the red-noise fit is a choice only under the red-noise null
+  // with a robust background.
   if (c.nullHypothesis || c.backgroundEstimation || c.redNoiseFit) {
     if (c.nullHypothesis) a.nullHypothesis = *c.nullHypothesis;
     if (c.backgroundEstimation) a.backgroundEstimation = *c.backgroundEstimation;
-    if (c.redNoiseFit && a.backgroundEstimation == 1 && a.nullHypothesis == 0) a.redNoiseFit = *c.redNoiseFit;
-  }
-  // Option 3: harmonic detection tests against locally-white noise and
-  // shows no background plots.
-  if (c.signalAssumption) {
-    a.signalAssumption = *c.signalAssumption;
-    if (a.signalAssumption == 2) {
-      a.nullHypothesis = 2;
-      a.showMedianBackground = 0;
-      a.showConfidenceLevels = 0;
+    if (c.redNoiseFit && a.backgroundEstimation == BackgroundEstimation::robust &&
+        a.nullHypothesis == NullHypothesis::red) {
+      a.redNoiseFit = *c.redNoiseFit;
     }
   }
+  // Option 3.
+  if (c.signalAssumption) set_signal_assumption(a, *c.signalAssumption);
   return {};
 }
 
@@ -317,69 +386,7 @@ CommandKind parse_command_line(int argc, const char* const* argv, BatchOptions& 
       ->required()
       ->check(CLI::Range(1, 7).description(""))
       ->type_name("1..7");
-  cmd->add_option("--skip", raw.skip, "Lines to skip at the top of the file (layouts 4 to 7)");
-  cmd->add_option("--columns", raw.columns,
-                  "Columns in the file, the time column included (layout 5); values per line (layout 6); "
-                  "columns to read (layout 7)");
-  cmd->add_option("--filler", raw.filler, "The token that marks a missing value (layout 5)");
-  cmd->add_option("--multiplier", raw.multiplier, "Factor that rescales the values (layout 6)");
-  cmd->add_option("--format", raw.format, "Format of a data row, in parentheses (layout 7)");
-  cmd->add_option("--series", raw.series, "Series to analyse, such as 1,3,7-9, or all")->default_str("all");
-
-  const std::map<std::string, std::int32_t> nulls{{"red", 0}, {"white", 1}, {"local", 2}};
-  const std::map<std::string, std::int32_t> backgrounds{{"raw", 0}, {"robust", 1}};
-  const std::map<std::string, std::int32_t> fits{{"linear", 0}, {"log", 1}};
-  const std::map<std::string, std::int32_t> signals{{"both", 0}, {"narrowband", 1}, {"harmonic", 2}};
-  const std::map<std::string, std::int32_t> estimates{{"hires", 0}, {"adaptive", 1}};
-  const std::map<std::string, std::int32_t> norms{{"none", 0}, {"n", 1}, {"dt", 2}};
-  cmd->add_option("--tapers", raw.tapers, "Number of tapers K")->check(CLI::Range(1, 8).description(""))
-      ->type_name("1..8")
-      ->default_str("3");
-  cmd->add_option("--resolution", raw.resolution, "Resolution p in multiples of the Rayleigh frequency (below N/2)")
-      ->check(CLI::Range(1, 16383).description(""))
-      ->type_name("P")
-      ->default_str("2");
-  cmd->add_option("--null", raw.nullHypothesis, "Null hypothesis: red, white or local(ly-white) noise")
-      ->transform(CLI::CheckedTransformer(nulls).description(""))
-      ->type_name("red|white|local")
-      ->default_str("red");
-  cmd->add_option("--background", raw.background, "Noise background: robust (median-smoothed) or raw")
-      ->transform(CLI::CheckedTransformer(backgrounds).description(""))
-      ->type_name("robust|raw")
-      ->default_str("robust");
-  cmd->add_option("--fit", raw.fit, "Red-noise background fit: log or linear misfit")
-      ->transform(CLI::CheckedTransformer(fits).description(""))
-      ->type_name("log|linear")
-      ->default_str("log");
-  cmd->add_option("--signal", raw.signal, "Signal assumption: both (harmonic or narrowband), narrowband or harmonic")
-      ->transform(CLI::CheckedTransformer(signals).description(""))
-      ->type_name("both|narrowband|harmonic")
-      ->default_str("both");
-  cmd->add_option("--estimate", raw.estimate, "Spectrum estimate: adaptive or hires (high-resolution)")
-      ->transform(CLI::CheckedTransformer(estimates).description(""))
-      ->type_name("adaptive|hires")
-      ->default_str("adaptive");
-  cmd->add_option("--normalise", raw.normalise, "Normalisation: none, n (by N) or dt (by 1/dt)")
-      ->transform(CLI::CheckedTransformer(norms).description(""))
-      ->type_name("none|n|dt")
-      ->default_str("none");
-  cmd->add_option("--reshape", raw.reshape, "Reshape at the level 50, 90, 95, 99, 99.5 or 99.9, or off")
-      ->default_str("95");
-  cmd->add_option("--band", raw.band, "Frequency band FMIN:FMAX within 0 and the Nyquist frequency 0.5/dt")
-      ->default_str("0:0.5/dt");
-  cmd->add_option("--peaks", raw.peaks, "CSV file of the significant peaks; - for standard output")->default_str("-");
-  cmd->add_option("--summary", raw.summary, "CSV file of one row per series")->default_str("none");
-  cmd->add_option("--plots", raw.plots, "Folder for the drawings of every series, named by series number and name")
-      ->default_str("none");
-  cmd->add_option("--plot-format", raw.plotFormat, "File format of the drawings")
-      ->check(CLI::IsMember({"svg", "png", "pdf"}).description(""))
-      ->type_name("svg|png|pdf")
-      ->default_str("svg");
-  cmd->add_option("--data", raw.data, "Folder for the plot-data files of every series")->default_str("none");
-  cmd->add_option("--jobs", raw.jobs, "Series analysed at the same time")
-      ->check(CLI::Range(1, 1024).description(""))
-      ->type_name("N")
-      ->default_str("one per core");
+  for (const OptionRow& row : kOptionRows) add_option_row(*cmd, row, raw);
 
   // CLI11 reports every parse outcome other than success, help and version
   // included, by throwing; this is the one place where that is turned into

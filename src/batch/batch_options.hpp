@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "records/settings.hpp"
 #include "records/shared_records.hpp"
 
 namespace varnelo::batch {
@@ -28,15 +29,16 @@ struct SettingsChoice {
   std::optional<std::int32_t> resolution;
   std::optional<std::int32_t> tapers;
   // Option 2: null hypothesis and background.
-  std::optional<std::int32_t> nullHypothesis;        // 0 red, 1 white, 2 locally-white
-  std::optional<std::int32_t> backgroundEstimation;  // 0 raw, 1 robust
-  std::optional<std::int32_t> redNoiseFit;           // 0 linear, 1 log
-  // Option 3: signal assumption, 0 harmonic or narrowband, 1 narrowband, 2 harmonic.
-  std::optional<std::int32_t> signalAssumption;
+  std::optional<NullHypothesis> nullHypothesis;
+  std::optional<BackgroundEstimation> backgroundEstimation;
+  std::optional<FitKind> redNoiseFit;
+  // Option 3: signal assumption.
+  std::optional<SignalAssumption> signalAssumption;
   // Option 4: spectrum.
-  std::optional<std::int32_t> estimateKind;   // 0 high-resolution, 1 adaptive
-  std::optional<std::int32_t> normalization;  // 0 none, 1 by N, 2 by 1/dt
-  std::optional<std::int32_t> sigLevelIndex;  // 1..6; 0 for no reshaping
+  std::optional<EstimateKind> estimateKind;
+  std::optional<Normalisation> normalization;
+  std::optional<bool> reshaping;                // off, or on at reshapingLevel
+  ReshapingLevel reshapingLevel = ReshapingLevel::p95;
   std::optional<float> fmin;
   std::optional<float> fmax;
 };
@@ -79,9 +81,6 @@ bool parse_series_list(const std::string& text, std::vector<std::int32_t>& serie
 // Returns the reason the band does not fit this series' frequency range
 // (empty when it fits).
 std::string apply_settings(const SettingsChoice& choice, std::int32_t count, float dt, AnalysisSettings& a);
-
-// The percentage shown for a significance-level index 1..6.
-float significance_percent(std::int32_t index);
 
 // The program's version, as the banner shows it.
 inline constexpr const char* programVersion = "15b";

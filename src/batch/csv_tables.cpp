@@ -63,7 +63,7 @@ std::vector<std::string> peaks_table(const std::vector<const FileSeries*>& serie
     const SeriesResult& r = results[i];
     if (!r.analysed) continue;
     const std::string head = series_columns(*series[i]);
-    for (const Peak& p : r.peaks) {
+    for (const PeakRow& p : r.peaks) {
       // The trend has no period; 1/f of the lowest frequencies says nothing.
       std::string row = head;
       add(row, csv_number(p.frequency));
@@ -93,7 +93,7 @@ std::vector<std::string> summary_table(const std::vector<const FileSeries*>& ser
       std::int32_t at99 = 0;
       std::int32_t at95 = 0;
       std::int32_t at90 = 0;
-      for (const Peak& p : r.peaks) {
+      for (const PeakRow& p : r.peaks) {
         if (p.significance == 99.0f) ++at99;
         if (p.significance == 95.0f) ++at95;
         if (p.significance == 90.0f) ++at90;

@@ -12,7 +12,7 @@
 #include <system_error>
 #include <thread>
 
-#include "dialogue/run_step.hpp"
+#include "analysis/spectral_run.hpp"
 #include "spectral/fft.hpp"
 #include "spectral/spec.hpp"
 
@@ -65,15 +65,6 @@ std::vector<std::string> spec_messages(const SpecStatus& status) {
   return lines;
 }
 
-// The run step's refusal without its advice on the menu: "WARNING: the
-// series has fewer than 3 values; choose another ..." gives "the series has
-// fewer than 3 values".
-std::string refusal_reason(std::string_view warning) {
-  constexpr std::string_view prefix = "WARNING: ";
-  if (warning.substr(0, prefix.size()) == prefix) warning.remove_prefix(prefix.size());
-  return std::string(warning.substr(0, warning.find(';')));
-}
-
 // How often the calling thread looks at the work done while workers run.
 constexpr std::chrono::milliseconds kProgressInterval{100};
 
@@ -95,9 +86,9 @@ void analyse_series(const FileSeries& series, const SettingsChoice& choice, Work
 
   AnalysisSettings& a = worker.settings;
   const std::string bandProblem = apply_settings(choice, n, series.dt, a);
-  const std::string_view refusal = analysis_refusal(ts, a);
-  if (!refusal.empty()) {
-    result.reason = refusal_reason(refusal);
+  const RunRefusal refusal = check_run(ts, a);
+  if (refusal != RunRefusal::none) {
+    result.reason = std::string(refusal_text(refusal));
     return;
   }
   if (!bandProblem.empty()) {
@@ -105,35 +96,34 @@ void analyse_series(const FileSeries& series, const SettingsChoice& choice, Work
     return;
   }
 
-  const SpecStatus status = spec(ts, a, *worker.spectral, *worker.background, *worker.spectrum);
-  result.messages = spec_messages(status);
-  if (status.outcome != SpecOutcome::completed) {
-    result.reason = status.outcome == SpecOutcome::refused ? "the spectral analysis refused the series"
-                                                           : "the spectral analysis could not be completed";
+  const SpectralRunOutcome outcome = spectral_run(
+      ts, a, SpectralRunRecords{*worker.spectral, *worker.background, *worker.spectrum, *worker.peakWork, *worker.peaks});
+  result.messages = spec_messages(outcome.spec);
+  if (outcome.status != SpectralRunStatus::completed) {
+    if (outcome.refusal != RunRefusal::none) {
+      result.reason = std::string(refusal_text(outcome.refusal));
+    } else {
+      result.reason = outcome.status == SpectralRunStatus::refused ? "the spectral analysis refused the series"
+                                                                    : "the spectral analysis could not be completed";
+    }
     return;
   }
-  const SignalList& signals = *worker.signals;
-  findpeaks(*worker.spectrum, a.signalAssumption, a.taperCount, *worker.peaks, *worker.signals);
 
   const SpectrumResult& r = *worker.spectrum;
   result.analysed = true;
-  result.fTest = a.signalAssumption >= 2;
+  result.fTest = a.signalAssumption == SignalAssumption::harmonic;
   result.rhoData = r.rhoData;
   result.rhoFit = r.rhoFit;
   result.tauFit = r.tauFit;
   result.meanRawLevel = r.meanRawLevel;
   result.meanFitLevel = r.meanFitLevel;
-  // Element j of the spectrum is frequency f0 + (j - 1) df, which is how
-  // the detection wrote each listed frequency: the element is found again
-  // by rounding, and its statistic taken as the detection formed it.
-  const std::int32_t last = std::max(r.frequencyCount - 1, 1);
-  for (std::int32_t i = 1; i <= signals.count; ++i) {
-    Peak p;
-    p.frequency = signals.frequency[static_cast<std::size_t>(i)];
-    p.significance = signals.significance[static_cast<std::size_t>(i)];
-    const long j = std::lround((p.frequency - r.f0) / r.frequencySpacing) + 1;
-    const auto jj = static_cast<std::size_t>(std::clamp<long>(j, 1, last));
-    p.statistic = result.fTest ? r.ftest[jj] : r.specraw0[jj] / r.specback0[jj];
+  const PeakList& found = *worker.peaks;
+  for (std::int32_t i = 1; i <= found.count; ++i) {
+    const Peak& peak = found.peaks[i];
+    PeakRow p;
+    p.frequency = peak.frequency;
+    p.significance = peak.level;
+    p.statistic = peak.statistic;
     p.trend = p.frequency < a.bandwidth;
     result.peaks.push_back(p);
   }

@@ -12,15 +12,15 @@
 
 #include "batch/batch_options.hpp"
 #include "batch/whole_file.hpp"
-#include "dialogue/findpeaks.hpp"
 #include "records/background_records.hpp"
+#include "records/peak_records.hpp"
 #include "records/shared_records.hpp"
 #include "records/spectral_records.hpp"
 
 namespace varnelo::batch {
 
-// One significant peak of a series' spectrum.
-struct Peak {
+// One significant peak of a series' spectrum, as the tables list it.
+struct PeakRow {
   float frequency = 0.0f;     // cycles per time unit
   float significance = 0.0f;  // 99, 95 or 90
   float statistic = 0.0f;     // spectrum over background, or F
@@ -37,14 +37,13 @@ struct SeriesResult {
   float tauFit = 0.0f;
   float meanRawLevel = 0.0f;
   float meanFitLevel = 0.0f;
-  std::vector<Peak> peaks;     // increasing frequency, as the signal list
+  std::vector<PeakRow> peaks;     // increasing frequency, as the signal list
   std::vector<std::string> messages;  // what the analysis reported, one line each
 };
 
 // One worker's analysis state: the session's records that a spectral run
-// and the peak detection use (series, settings, spectral records with the
-// transform plans, background work, spectrum, signal list), and the peak
-// detection's work arrays. The session's reader tables, series store,
+// uses (series, settings, spectral records with the transform plans,
+// background work, spectrum, the peak detection's work and its list). The session's reader tables, series store,
 // reconstruction and plot records take no part, so a worker holds about a
 // third of a session's 40 MB, which are zeroed when a worker is made.
 struct Worker {
@@ -53,8 +52,8 @@ struct Worker {
   std::unique_ptr<SpectralRecords> spectral = std::make_unique<SpectralRecords>();
   std::unique_ptr<BackgroundWork> background = std::make_unique<BackgroundWork>();
   std::unique_ptr<SpectrumResult> spectrum = std::make_unique<SpectrumResult>();
-  std::unique_ptr<SignalList> signals = std::make_unique<SignalList>();
-  std::unique_ptr<FindpeaksWork> peaks = std::make_unique<FindpeaksWork>();
+  std::unique_ptr<FindpeaksWork> peakWork = std::make_unique<FindpeaksWork>();
+  std::unique_ptr<PeakList> peaks = std::make_unique<PeakList>();
   // The transform plans go with `spectral`, on the thread that destroys the
   // worker (the planner, which destroys plans too, is not thread-safe).
 };

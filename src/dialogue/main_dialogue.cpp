@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "analysis/settings.hpp"
 #include "dialogue/options.hpp"
 #include "dialogue/run_step.hpp"
 #include "dialogue/signal_selection.hpp"
@@ -87,44 +88,44 @@ void main_menu(const Session& s) {
   fio::write_formatted(c, "(1x,'1) variance/resolution tradeoff:')");
   fio::write_formatted(c, "(6x,'Resolution = ',i6)", {a.resolution});
   fio::write_formatted(c, "(6x,'Number of tapers = ',i6)", {a.taperCount});
-  if (a.nullHypothesis == 0) {
+  if (a.nullHypothesis == NullHypothesis::red) {
     say("2) null hypothesis: red noise");
-  } else if (a.nullHypothesis == 1) {
+  } else if (a.nullHypothesis == NullHypothesis::white) {
     say("2) null hypothesis: white noise");
   } else {
     say("2) null hypothesis: locally-white noise");
   }
-  if (a.signalAssumption != 2) {
-    if (a.backgroundEstimation == 0) {
+  if (a.signalAssumption != SignalAssumption::harmonic) {
+    if (a.backgroundEstimation == BackgroundEstimation::raw) {
       say("    * raw noise background estimation");
     } else {
       say("    * robust noise background estimation");
       fio::write_list(c, {"         & fsmooth = ", a.fsmooth});
-      if (a.nullHypothesis == 0) {
-        say(a.redNoiseFit == 0 ? "    (min misfit noise background)" : "    (min log-misfit noise background)");
+      if (a.nullHypothesis == NullHypothesis::red) {
+        say(a.redNoiseFit == FitKind::linear ? "    (min misfit noise background)" : "    (min log-misfit noise background)");
       }
     }
   }
-  if (a.signalAssumption == 0) {
+  if (a.signalAssumption == SignalAssumption::harmonic_or_narrowband) {
     say("3) signal assumption: harmonic or narrowband");
-  } else if (a.signalAssumption == 1) {
+  } else if (a.signalAssumption == SignalAssumption::narrowband) {
     say("3) signal assumption: narrowband");
   } else {
     say("3) signal assumption: harmonic");
   }
   say("4) spectrum: ");
-  say(a.estimateKind == 1 ? "    * adaptive estimate" : "    * high-resolution estimate");
-  if (a.normalization == 0) {
+  say(a.estimateKind == EstimateKind::adaptive ? "    * adaptive estimate" : "    * high-resolution estimate");
+  if (a.normalization == Normalisation::none) {
     say("    * no normalization");
-  } else if (a.normalization == 1) {
+  } else if (a.normalization == Normalisation::by_n) {
     say("    * normalize by  N ");
   } else {
     say("    * normalize by 1/dt");
   }
-  if (a.reshaping == 0) {
+  if (!a.reshaping) {
     say("    * unreshaped");
   } else {
-    fio::write_list(c, {"    * reshaped at threshold =", a.sigLevelPercent, "%"});
+    fio::write_list(c, {"    * reshaped at threshold =", level_percent(a.reshapingLevel), "%"});
   }
   fio::write_list(c, {"    * frequency range: ", a.fmin, a.fmax});
   fio::write_list(c, {"5) signals to reconstruct: ", s.signals.count});
@@ -190,22 +191,22 @@ int run_program(Session& s, PlotDevice& plotDevice) {
         break;
       case 1:
         clear_signal_list(s);
-        resolution_dialogue(s.settings, s.series.count);
+        resolution_dialogue(console(), s.settings, s.series.count);
         break;
       case 2:
         clear_signal_list(s);
-        null_hypothesis_dialogue(s.settings);
+        null_hypothesis_dialogue(console(), s.settings);
         break;
       case 3:
         clear_signal_list(s);
-        signal_assumption_dialogue(s.settings);
+        signal_assumption_dialogue(console(), s.settings);
         signal_selection(s, plotDevice);
         break;
       case 4:
         clear_signal_list(s);
-        spectrum_dialogue(s.settings, s.series.dt);
+        spectrum_dialogue(console(), s.settings, s.series.dt);
         break;
-      case 6: display_dialogue(s.settings); break;
+      case 6: display_dialogue(console(), s.settings); break;
       default:
         // Option 5, and any number the menu does not list, open the signal
         // selection; a negative number first clears the list.

@@ -5,18 +5,17 @@
 
 #include <cstdint>
 
+#include "formatted_io/formatted_io.hpp"
 #include "records/shared_records.hpp"
 
 namespace varnelo {
 
-// Start values of every setting but the reconstruction constraint, for a
-// series of `count` values `dt` apart.
-void reset_settings(AnalysisSettings& s, std::int32_t count, float dt);
-
-void resolution_dialogue(AnalysisSettings& s, std::int32_t count);
-void null_hypothesis_dialogue(AnalysisSettings& s);
-void signal_assumption_dialogue(AnalysisSettings& s);
-void spectrum_dialogue(AnalysisSettings& s, float dt);
-void display_dialogue(AnalysisSettings& s);
+// Each asks its questions on `console` and changes `s` through the settings
+// rules.
+void resolution_dialogue(fio::Unit& console, AnalysisSettings& s, std::int32_t count);
+void null_hypothesis_dialogue(fio::Unit& console, AnalysisSettings& s);
+void signal_assumption_dialogue(fio::Unit& console, AnalysisSettings& s);
+void spectrum_dialogue(fio::Unit& console, AnalysisSettings& s, float dt);
+void display_dialogue(fio::Unit& console, AnalysisSettings& s);
 
 }  // namespace varnelo

@@ -2,14 +2,14 @@
 // runs the spectral analysis or the reconstruction.
 #include "dialogue/run_step.hpp"
 
-#include <cmath>
+#include <string>
 #include <string_view>
 
-#include "dialogue/findpeaks.hpp"
+#include "analysis/findpeaks.hpp"
+#include "analysis/spectral_run.hpp"
 #include "dialogue/run_messages.hpp"
 #include "plot/display.hpp"
 #include "recon/recon.hpp"
-#include "spectral/spec.hpp"
 
 namespace varnelo {
 
@@ -30,34 +30,29 @@ bool spectrum_due(RunState state) {
   return state == RunState::spectrumDue || state == RunState::selectionSpectrumDue;
 }
 
-std::string_view analysis_refusal(const TimeSeries& series, const AnalysisSettings& a) {
-  const std::int32_t n = series.count;
-  if (n < 3) return "WARNING: the series has fewer than 3 values; choose another series with option 7";
-  if (n > spectralSeriesLimit) {
-    return "WARNING: the series has more than 32768 values; choose another series with option 7";
-  }
-  if (!(series.dt > 0.0f) || !std::isfinite(series.dt)) {
-    return "WARNING: the time values of the series do not increase; choose another series with option 7";
-  }
-  if (a.taperCount < 1 || a.taperCount > 8 || a.taperCount > n) {
-    return "WARNING: the number of tapers must lie between 1 and 8 and not exceed N; change it with option 1";
-  }
-  if (a.resolution < 1 || 2 * a.resolution >= n) {
-    return "WARNING: the resolution must be at least 1 and below N/2; change it with option 1";
-  }
-  return {};
-}
-
 namespace {
 
-// The spectrum with its background and lines; then the peaks and the
-// plots of the run.
+// The refusal as one warning line that names the option which changes it.
+void warn_refusal(fio::Unit& console, RunRefusal r) {
+  std::string line = "WARNING: ";
+  line += refusal_text(r);
+  line += refusal_option(r) == 7 ? "; choose another series with option 7" : "; change it with option 1";
+  fio::write_list(console, {std::string_view(line)});
+}
+
+// The spectrum with its background and lines and the peaks; then the
+// signal list and the plots of the run.
 void spectral_run(Session& s, fio::Unit& console, PlotDevice& plotDevice) {
-  const SpecStatus status = spec(s.series, s.settings, s.spectral, s.background, s.spectrum);
-  write_spec_messages(console, status);
-  if (status.outcome != SpecOutcome::completed) return;
+  const SpectralRunOutcome outcome = spectral_run(
+      s.series, s.settings, SpectralRunRecords{s.spectral, s.background, s.spectrum, s.peaks, s.peakList});
+  write_spec_messages(console, outcome.spec);
+  if (outcome.refusal != RunRefusal::none) {
+    warn_refusal(console, outcome.refusal);
+    return;
+  }
+  if (outcome.status != SpectralRunStatus::completed) return;
   s.runState = after_spectral_run(s.runState);
-  findpeaks(s.spectrum, s.settings.signalAssumption, s.settings.taperCount, s.peaks, s.signals);
+  to_signal_list(s.peakList, s.signals);
   display_spectral_run(plotDevice, console, s.plot, s.settings, s.spectrum, s.series, s.reconstruction);
 }
 
@@ -74,11 +69,6 @@ void reconstruction_run(Session& s, fio::Unit& console, PlotDevice& plotDevice) 
 
 void run_step(Session& s, fio::Unit& console, PlotDevice& plotDevice) {
   if (spectrum_due(s.runState)) {
-    const std::string_view refusal = analysis_refusal(s.series, s.settings);
-    if (!refusal.empty()) {
-      fio::write_list(console, {refusal});
-      return;
-    }
     spectral_run(s, console, plotDevice);
     return;
   }

@@ -20,10 +20,6 @@ RunState after_spectral_run(RunState state);
 // True when the next run step computes the spectrum.
 bool spectrum_due(RunState state);
 
-// The reason the series or the settings cannot be analysed, as one warning
-// line that names the option which changes it; empty when they can.
-std::string_view analysis_refusal(const TimeSeries& series, const AnalysisSettings& a);
-
 // One run step on the session's series and settings, drawing its plots on
 // `plotDevice` with the plot options menu on `console`.
 void run_step(Session& session, fio::Unit& console, PlotDevice& plotDevice);

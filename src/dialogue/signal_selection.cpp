@@ -19,6 +19,12 @@ constexpr std::string_view kSignalLine = "(a1,i2,a2,f9.4,i9,a1,i6)";
 constexpr std::string_view kTrendLine = "(a1,i2,a11,i9,a1,i6)";
 // The last line of the list: the number that adds a frequency.
 constexpr std::string_view kAddLine = "(a1,i2,a22)";
+// Entry numbers from 100 on do not fit i2: those lines show them whole,
+// one column wider, instead of "**".
+constexpr std::string_view kWideSignalLine = "(a1,i3,a2,f9.4,i9,a1,i6)";
+constexpr std::string_view kWideTrendLine = "(a1,i3,a11,i9,a1,i6)";
+constexpr std::string_view kWideAddLine = "(a1,i3,a22)";
+constexpr std::int32_t kFirstWideNumber = 100;
 
 void say(fio::Unit& console, std::string_view line) { fio::write_list(console, {line}); }
 
@@ -72,13 +78,18 @@ void show_list(fio::Unit& console, const SignalList& signals, float bandwidth) {
     // The significance rounded half up to whole percent (99.0 -> 99).
     const auto percent = static_cast<std::int32_t>(signals.significance[i] + 0.5f);
     const float f = signals.frequency[i];
+    const bool wide = i >= kFirstWideNumber;
     if (f < bandwidth) {
-      fio::write_formatted(console, kTrendLine, {"   (", i, ")   TREND  ", percent, "%", signals.reconstruct[i]});
+      fio::write_formatted(console, wide ? kWideTrendLine : kTrendLine,
+                           {"   (", i, ")   TREND  ", percent, "%", signals.reconstruct[i]});
     } else {
-      fio::write_formatted(console, kSignalLine, {"   (", i, ") ", f, percent, "%", signals.reconstruct[i]});
+      fio::write_formatted(console, wide ? kWideSignalLine : kSignalLine,
+                           {"   (", i, ") ", f, percent, "%", signals.reconstruct[i]});
     }
   }
-  fio::write_formatted(console, kAddLine, {"   (", signals.count + 1, ")    ADD NEW frequency"});
+  const std::int32_t add = signals.count + 1;
+  fio::write_formatted(console, add >= kFirstWideNumber ? kWideAddLine : kAddLine,
+                       {"   (", add, ")    ADD NEW frequency"});
 }
 
 SelectionEnd empty_list(fio::Unit& console, SignalList& signals, AnalysisSettings& settings, float dt) {

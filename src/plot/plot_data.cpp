@@ -67,46 +67,123 @@ class PlotDataFile final : public fio::Unit {
   int error_ = 0;
 };
 
+// A unit that keeps the one record written to it, so that a single field
+// can be edited under its descriptor and looked at.
+class FieldText final : public fio::Unit {
+ public:
+  bool read_record(std::string& record) override {
+    record.clear();
+    return false;
+  }
+  bool write_record(std::string_view record, bool /*keepOpen*/) override {
+    text_.assign(record);
+    return true;
+  }
+  std::string describe() const override { return "plot-data field"; }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// The form of a field whose specified edit would lose the value: seven
+// significant digits in exponent form, d.dddddd E+xx, 13 characters.
+const fio::Format& kept_form() {
+  static const fio::Format form("(1pe13.6)");
+  return form;
+}
+
+// `v` under the one-descriptor format `spec` (such as "(f8.6)"), as the
+// field is specified. When the value does not fit (asterisks) or shows as
+// zero while it is not zero, the field keeps seven significant digits in
+// exponent form instead: wider, but still one column between the same
+// separators, and it reads back.
+std::string field(const fio::Format& spec, float v) {
+  FieldText edited;
+  fio::write_formatted(edited, spec, {Out(v)});
+  const std::string& text = edited.text();
+  const bool overflow = text.find('*') != std::string::npos;
+  const bool lost = v != 0.0f && v == v && text.find_first_of("123456789") == std::string::npos;
+  if (!overflow && !lost) return text;
+  FieldText kept;
+  fio::write_formatted(kept, kept_form(), {Out(v)});
+  return kept.text();
+}
+
+// One line of a plot-data file, written whole.
+void write_line(fio::Unit& unit, const std::string& line) {
+  static const fio::Format whole("(a)");
+  fio::write_formatted(unit, whole, {Out(std::string_view(line))});
+}
+
+// The specified fields of the plot-data lines.
+const fio::Format& x_field() {
+  static const fio::Format f("(f7.4)");
+  return f;
+}
+const fio::Format& power_field() {
+  static const fio::Format f("(f8.6)");
+  return f;
+}
+const fio::Format& f_field() {
+  static const fio::Format f("(f9.3)");
+  return f;
+}
+
+// Kind 1: "(f7.4,5(a,f8.6))", the raw spectrum and the four levels in
+// thousands, tab-separated.
 void write_kind1(fio::Unit& unit, const PlotRecords& p) {
   fio::write_formatted(unit,
                        "(1x,'ff  specraw0 ',' specback0*conf(1)  specback0*conf(2)',"
                        "' specback0*conf(3)  specback0*conf(4)')");
-  const fio::Format data("(f7.4,5(a,f8.6))");
   for (std::int32_t i = 1; i <= p.npts; ++i) {
     const auto k = static_cast<std::size_t>(i);
-    fio::write_formatted(unit, data,
-                         {p.x[k], tab, p.y0[k] / perThousand, tab, p.c1[k] / perThousand, tab,
-                          p.c2[k] / perThousand, tab, p.c3[k] / perThousand, tab, p.c4[k] / perThousand});
+    std::string line = field(x_field(), p.x[k]);
+    for (float v : {p.y0[k], p.c1[k], p.c2[k], p.c3[k], p.c4[k]}) {
+      line += tab;
+      line += field(power_field(), v / perThousand);
+    }
+    write_line(unit, line);
   }
 }
 
+// Kind 2: "(f7.4,1x,2(a,f8.6))", the reshaped and harmonic spectra.
 void write_kind2(fio::Unit& unit, const PlotRecords& p) {
   fio::write_formatted(unit, "(1x,'ff           specresh0     harmonic0 ')");
-  const fio::Format data("(f7.4,1x,2(a,f8.6))");
   for (std::int32_t i = 1; i <= p.npts; ++i) {
     const auto k = static_cast<std::size_t>(i);
-    fio::write_formatted(unit, data, {p.x[k], tab, p.y0[k], tab, p.c1[k]});
+    std::string line = field(x_field(), p.x[k]) + " ";
+    for (float v : {p.y0[k], p.c1[k]}) {
+      line += tab;
+      line += field(power_field(), v);
+    }
+    write_line(unit, line);
   }
 }
 
+// Kind 3: "(f7.4,1x,f8.6)", the median-smoothed spectrum in thousands.
 void write_kind3(fio::Unit& unit, const PlotRecords& p) {
   fio::write_formatted(unit, "(1x,'ff           specmed0')");
-  const fio::Format data("(f7.4,1x,f8.6)");
   for (std::int32_t i = 1; i <= p.npts; ++i) {
     const auto k = static_cast<std::size_t>(i);
-    fio::write_formatted(unit, data, {p.x[k], p.y0[k] / perThousand});
+    write_line(unit, field(x_field(), p.x[k]) + " " + field(power_field(), p.y0[k] / perThousand));
   }
 }
 
-// Kind 5: the F values and the four thresholds (the same on every line).
+// Kind 5: "(f7.4,5(a,f9.3))", the F values and the four thresholds (the
+// same on every line).
 void write_kind5(fio::Unit& unit, const PlotRecords& p) {
   fio::write_formatted(unit,
                        "(1x,'ff         ftest(p)       fconf(1)       fconf(2)',"
                        "'      fconf(3)       fconf(4)')");
-  const fio::Format data("(f7.4,5(a,f9.3))");
   for (std::int32_t i = 1; i <= p.npts; ++i) {
     const auto k = static_cast<std::size_t>(i);
-    fio::write_formatted(unit, data, {p.x[k], tab, p.y0[k], tab, p.c1[k], tab, p.c2[k], tab, p.c3[k], tab, p.c4[k]});
+    std::string line = field(x_field(), p.x[k]);
+    for (float v : {p.y0[k], p.c1[k], p.c2[k], p.c3[k], p.c4[k]}) {
+      line += tab;
+      line += field(f_field(), v);
+    }
+    write_line(unit, line);
   }
 }
 

@@ -46,6 +46,7 @@ struct Session {
   BackgroundWork background;
   SignalList signals;
   FindpeaksWork peaks;
+  PeakList peakList;
   Reconstruction reconstruction;
   ReconstructionWork reconstructionWork;
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "records/array1.hpp"
+#include "records/settings.hpp"
 #include "records/text.hpp"
 
 namespace varnelo {
@@ -57,34 +58,6 @@ struct SeriesStore {
     assert(k >= 1 && k <= storeSeriesCapacity);
     return rows[k - 1];
   }
-};
-
-// Every choice of the main menu. The start values are set after every data
-// input (constraintOption excepted, which starts at 0 once per program).
-struct AnalysisSettings {
-  std::int32_t resolution = 2;
-  std::int32_t taperCount = 3;
-  float rayleighFrequency = 0.0f;
-  float bandwidth = 0.0f;
-  float fmin = 0.0f;
-  float fmax = 0.0f;
-  float frequencyRange = 0.0f;
-  std::int32_t normalization = 0;
-  std::int32_t estimateKind = 1;
-  std::int32_t reshaping = 1;
-  std::int32_t sigLevelIndex = 3;
-  float sigLevelPercent = 95.0f;
-  std::int32_t nullHypothesis = 0;
-  std::int32_t backgroundEstimation = 1;
-  float fsmooth = 0.0f;
-  std::int32_t redNoiseFit = 1;
-  std::int32_t signalAssumption = 0;
-  std::int32_t showRawSpectrum = 1;
-  std::int32_t showReshapedHarmonic = 1;
-  std::int32_t showMedianBackground = 1;
-  std::int32_t showConfidenceLevels = 1;
-  std::int32_t showFTest = 1;
-  std::int32_t constraintOption = 0;
 };
 
 // The spectrum of the last spectral run.

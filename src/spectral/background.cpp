@@ -12,11 +12,6 @@ namespace varnelo {
 
 namespace {
 
-constexpr std::int32_t redNull = 0;
-constexpr std::int32_t locallyWhiteNull = 2;
-constexpr std::int32_t robustEstimation = 1;
-constexpr std::int32_t harmonicSignal = 2;
-
 // Half-width h of the median window: n = integer part of fsmooth/df,
 // h = n/2. A width below one bin (or not a number) gives h = 0; a width
 // beyond the whole range is held at m, which already spans every element.
@@ -39,7 +34,7 @@ float ar1_curve(float rho, float level, float c) {
 // c0 = (sum x'(t)^2)/N, c1 = (sum x'(t) x'(t+1))/(N - 1), rho = c1/c0, each
 // sum in 32-bit and in order. N = 1 gives 0/0, not a number.
 float lag1_autocorrelation(const SpecRun& run, const SpectralRecords& rec) {
-  if (run.nullHypothesis != redNull) return 0.0f;
+  if (run.nullHypothesis != NullHypothesis::red) return 0.0f;
   const auto& x = rec.demeaned;
   float s0 = 0.0f;
   for (std::int32_t t = 1; t <= run.n; ++t) s0 += x[t] * x[t];
@@ -53,10 +48,10 @@ float lag1_autocorrelation(const SpecRun& run, const SpectralRecords& rec) {
 void robust_background(const SpecRun& run, SpectralRecords& rec, BackgroundWork& work,
                        SpectrumResult& result) {
   const std::int32_t m = run.m;
-  const bool robust = run.backgroundEstimation == robustEstimation;
+  const bool robust = run.backgroundEstimation == BackgroundEstimation::robust;
   // The locally-white background is the smoothed spectrum itself, so that
   // null smooths under either estimation kind.
-  if (!robust && run.nullHypothesis != locallyWhiteNull) {
+  if (!robust && run.nullHypothesis != NullHypothesis::locally_white) {
     for (std::int32_t i = 1; i <= m; ++i) result.specmed0[i] = 0.0f;
     return;
   }
@@ -71,7 +66,7 @@ void robust_background(const SpecRun& run, SpectralRecords& rec, BackgroundWork&
   // M = 0 leaves 0/0: the level of an empty range is not a number.
   rec.meanLevel = sum / static_cast<float>(m);
 
-  if (robust && run.nullHypothesis != locallyWhiteNull) {
+  if (robust && run.nullHypothesis != NullHypothesis::locally_white) {
     prepare_ar1_tables(run, rec, work);
     ar1_search(run, rec, work, result.rhoFit);
   }
@@ -80,13 +75,13 @@ void robust_background(const SpecRun& run, SpectralRecords& rec, BackgroundWork&
 void noise_background(const SpecRun& run, const SpectralRecords& rec, BackgroundWork& work,
                       SpectrumResult& result) {
   const std::int32_t m = run.m;
-  if (run.signalAssumption == harmonicSignal) {
+  if (run.signalAssumption == SignalAssumption::harmonic) {
     // Lines alone decide; the background is the reshaped spectrum, copied
     // in after reshaping.
     for (std::int32_t i = 1; i <= m; ++i) work.detection[i] = 0.0f;
     return;
   }
-  if (run.nullHypothesis == locallyWhiteNull) {
+  if (run.nullHypothesis == NullHypothesis::locally_white) {
     const float c50 = result.conf[1];
     for (std::int32_t i = 1; i <= m; ++i) {
       work.detection[i] = c50 * rec.smoothed[i];
@@ -97,7 +92,7 @@ void noise_background(const SpecRun& run, const SpectralRecords& rec, Background
   // Red or white null: the fitted curve (rhoFit, L) under robust
   // estimation, the raw curve (rhoData, meanRawLevel) otherwise. The
   // cosine runs to the Nyquist frequency, c = cos(2 pi f dt).
-  const bool robust = run.backgroundEstimation == robustEstimation;
+  const bool robust = run.backgroundEstimation == BackgroundEstimation::robust;
   const float rho = robust ? result.rhoFit : result.rhoData;
   const float level = robust ? rec.meanLevel : result.meanRawLevel;
   for (std::int32_t i = 1; i <= m; ++i) {

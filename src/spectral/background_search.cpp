@@ -212,7 +212,7 @@ float mse(float rho, const SpecRun& run, const SpectralRecords& rec, const Backg
   const float rr = rho * rho;
   const float tr = 2.0f * rho;
   const float num = (1.0f - rr) * rec.meanLevel;
-  const bool logFit = run.redNoiseFit != 0;
+  const bool logFit = run.redNoiseFit != FitKind::linear;
   float sum = 0.0f;
   for (std::int32_t i = 1; i <= run.m; ++i) {
     const float v = num / (1.0f - tr * work.cosineFit[i] + rr);
@@ -241,7 +241,7 @@ void ar1_search(const SpecRun& run, const SpectralRecords& rec, BackgroundWork& 
     rho += 0.001f;
   }
 
-  const bool logFit = run.redNoiseFit != 0;
+  const bool logFit = run.redNoiseFit != FitKind::linear;
   const float* c = work.cosineFit.data();
   const float* data = logFit ? work.logSmoothed.data() : rec.smoothed.data();
   const std::int32_t m = run.m < 0 ? 0 : run.m;

@@ -156,9 +156,9 @@ float f_threshold(const Array1<float, 6>& fconf, std::int32_t index) {
   return fconf[static_cast<std::size_t>(clamp_level_index(index))];
 }
 
-float spectral_threshold_factor(const Array1<float, 4>& conf, std::int32_t reshaping,
-                                std::int32_t signalAssumption, std::int32_t index) {
-  if (reshaping != 1 || signalAssumption == 2) return 0.0f;
+float spectral_threshold_factor(const Array1<float, 4>& conf, bool reshaping, SignalAssumption signalAssumption,
+                                std::int32_t index) {
+  if (!reshaping || signalAssumption == SignalAssumption::harmonic) return 0.0f;
   return conf[static_cast<std::size_t>(std::clamp(index, 1, 4))];
 }
 

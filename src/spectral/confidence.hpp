@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "records/array1.hpp"
+#include "records/settings.hpp"
 
 namespace varnelo {
 
@@ -61,7 +62,7 @@ float f_threshold(const Array1<float, 6>& fconf, std::int32_t index);
 // The spectral threshold factor of line detection: 0 unless reshaping is 1
 // and the signal assumption is not 2 (harmonic); then conf(min(index, 4)),
 // so 99.5 and 99.9 % use the 99 % factor.
-float spectral_threshold_factor(const Array1<float, 4>& conf, std::int32_t reshaping,
-                                std::int32_t signalAssumption, std::int32_t index);
+float spectral_threshold_factor(const Array1<float, 4>& conf, bool reshaping, SignalAssumption signalAssumption,
+                                std::int32_t index);
 
 }  // namespace varnelo

@@ -26,7 +26,7 @@ void detect_and_reshape(const SpecRun& run, BackgroundWork& work, SpectrumResult
   const std::int32_t m = run.m;
   const std::int32_t w = result.bandwidthBins;
   // One taper gives no F values, and w = 0 would start at element 0.
-  if (run.reshaping != 1 || run.k < 2 || w < 1 || w > m) return;
+  if (!run.reshaping || run.k < 2 || w < 1 || w > m) return;
 
   const auto& raw = result.specraw0;
   const auto& ftest = result.ftest;

@@ -170,7 +170,7 @@ SpecStatus spec(const TimeSeries& series, const AnalysisSettings& settings, Spec
   run.fsmooth = settings.fsmooth;
   run.signalAssumption = settings.signalAssumption;
   run.reshaping = settings.reshaping;
-  run.sigLevelIndex = clamp_level_index(settings.sigLevelIndex);
+  const std::int32_t levelIndex = clamp_level_index(code(settings.reshapingLevel));
   const std::size_t n = idx(run.n);
 
   // 2. The transform length.
@@ -188,9 +188,9 @@ SpecStatus spec(const TimeSeries& series, const AnalysisSettings& settings, Spec
 
   // 6.-8. Confidence factors, F critical values and detection thresholds.
   status.confidence = spectral_confidence(run.k, result.conf);
-  if (f_critical_values(run.k, result.fconf)) run.fThreshold = f_threshold(result.fconf, run.sigLevelIndex);
+  if (f_critical_values(run.k, result.fconf)) run.fThreshold = f_threshold(result.fconf, levelIndex);
   run.spectralThreshold =
-      spectral_threshold_factor(result.conf, run.reshaping, run.signalAssumption, run.sigLevelIndex);
+      spectral_threshold_factor(result.conf, run.reshaping, run.signalAssumption, levelIndex);
 
   // 9. The tapers, recomputed on every run, for p = the resolution.
   status.tapers = taper2(run.n, run.k, static_cast<float>(settings.resolution), rec.eigen, rec.tapers.view(),
@@ -202,9 +202,9 @@ SpecStatus spec(const TimeSeries& series, const AnalysisSettings& settings, Spec
 
   // 10.-11. The normalisation factor g and the eigencoefficients y_k / g.
   float g = 1.0f;
-  if (settings.normalization == 2) {
+  if (settings.normalization == Normalisation::by_dt) {
     g = 1.0f / run.dt;
-  } else if (settings.normalization == 1) {
+  } else if (settings.normalization == Normalisation::by_n) {
     g = static_cast<float>(run.n);
   }
   if (!run_eigencoefficients(run, g, rec)) {
@@ -213,8 +213,8 @@ SpecStatus spec(const TimeSeries& series, const AnalysisSettings& settings, Spec
   }
 
   // 12. The spectrum estimate into specraw0: high-resolution (kind 0) or
-  // adaptive (every other kind).
-  if (settings.estimateKind == 0) {
+  // adaptive.
+  if (settings.estimateKind == EstimateKind::high_resolution) {
     hires(rec.yr, rec.yi, rec.lambda, run.k, run.m, result.specraw0);
     for (std::size_t i = 1; i <= m; ++i) result.specraw0[i] = result.specraw0[i] * result.specraw0[i];
   } else {
@@ -225,9 +225,9 @@ SpecStatus spec(const TimeSeries& series, const AnalysisSettings& settings, Spec
     for (std::size_t t = 1; t <= n; ++t) sigma2 += static_cast<double>(rec.demeaned[t] * rec.demeaned[t]);
     const double nd = static_cast<double>(run.n);
     const double dtd = static_cast<double>(run.dt);
-    if (settings.normalization == 1) {
+    if (settings.normalization == Normalisation::by_n) {
       sigma2 = sigma2 / (nd * nd);
-    } else if (settings.normalization == 2) {
+    } else if (settings.normalization == Normalisation::by_dt) {
       sigma2 = sigma2 * (dtd * dtd);
     }
     adwait(rec.yr, rec.yi, rec.lambda, run.k, run.m, result.specraw0, sigma2);
@@ -267,7 +267,7 @@ SpecStatus spec(const TimeSeries& series, const AnalysisSettings& settings, Spec
 
   // 20. Under the harmonic signal assumption the background is the
   // reshaped spectrum itself.
-  if (run.signalAssumption == 2) {
+  if (run.signalAssumption == SignalAssumption::harmonic) {
     for (std::size_t i = 1; i <= m; ++i) result.specback0[i] = result.specresh0[i];
   }
 

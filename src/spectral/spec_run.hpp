@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "records/settings.hpp"
+
 namespace varnelo {
 
 struct SpecRun {
@@ -19,13 +21,13 @@ struct SpecRun {
   float nyquist = 0.0f;    // 0.5 / dt
 
   // The settings of the main menu that the steps read.
-  std::int32_t nullHypothesis = 0;        // 0 red, 1 white, 2 locally-white
-  std::int32_t backgroundEstimation = 1;  // 1 robust, else raw
-  std::int32_t redNoiseFit = 1;           // 0 linear, else logarithmic
-  float fsmooth = 0.0f;                   // median smoothing width (frequency units)
-  std::int32_t signalAssumption = 0;      // 2 harmonic
-  std::int32_t reshaping = 1;             // 1 detect lines and reshape
-  std::int32_t sigLevelIndex = 3;         // 1..6 = 50, 90, 95, 99, 99.5, 99.9 %
+  NullHypothesis nullHypothesis = NullHypothesis::red;
+  BackgroundEstimation backgroundEstimation = BackgroundEstimation::robust;
+  FitKind redNoiseFit = FitKind::log;
+  float fsmooth = 0.0f;  // median smoothing width (frequency units)
+  SignalAssumption signalAssumption = SignalAssumption::harmonic_or_narrowband;
+  bool reshaping = true;  // detect lines and reshape
+  ReshapingLevel reshapingLevel = ReshapingLevel::p95;
 
   // Line-detection thresholds: the spectral factor s and the F threshold.
   float spectralThreshold = 0.0f;

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "batch_test_support.hpp"
-#include "dialogue/findpeaks.hpp"
+#include "analysis/findpeaks.hpp"
+#include "analysis/settings.hpp"
+#include "analysis/spectral_run.hpp"
 #include "dialogue/options.hpp"
-#include "dialogue/run_step.hpp"
 #include "input/data_input.hpp"
 #include "records/session.hpp"
-#include "spectral/spec.hpp"
 #include "support/test_support.hpp"
 
 namespace varnelo {
@@ -65,11 +65,10 @@ std::string constructed_file() {
 
 // The dialogue's way to one series' peaks: data input with the format-menu
 // answer and the series chosen, the start settings, the option dialogues
-// with their answers typed, then the run step's refusal test, `spec` and
-// `findpeaks`.
+// with their answers typed, then the run step's spectral run and the
+// signal list.
 struct DialogueRun {
   std::unique_ptr<Session> session = std::make_unique<Session>();
-  std::unique_ptr<FindpeaksWork> work = std::make_unique<FindpeaksWork>();
 };
 
 std::unique_ptr<DialogueRun> dialogue_run(const std::string& path, int layout, int choice,
@@ -85,9 +84,11 @@ std::unique_ptr<DialogueRun> dialogue_run(const std::string& path, int layout, i
   reset_settings(s.settings, s.series.count, s.series.dt);
   if (options) options(s.settings);
   EXPECT_EQ(console.unread(), "");
-  EXPECT_EQ(analysis_refusal(s.series, s.settings), "");
-  EXPECT_EQ(spec(s.series, s.settings, s.spectral, s.background, s.spectrum).outcome, SpecOutcome::completed);
-  findpeaks(s.spectrum, s.settings.signalAssumption, s.settings.taperCount, *run->work, s.signals);
+  const SpectralRunOutcome outcome = spectral_run(
+      s.series, s.settings, SpectralRunRecords{s.spectral, s.background, s.spectrum, s.peaks, s.peakList});
+  EXPECT_EQ(outcome.refusal, RunRefusal::none);
+  EXPECT_EQ(outcome.status, SpectralRunStatus::completed);
+  to_signal_list(s.peakList, s.signals);
   return run;
 }
 
@@ -120,13 +121,13 @@ TEST(AnalyseAgreesWithTheDialogue, PeaksAndLevelsOfTheSameSeries) {
       {"constructed series, harmonic F-test with five tapers",
        constructed.path(), 3, 1, {"--resolution", "3", "--tapers", "5", "--signal", "harmonic"}, "3\n5\n2\n",
        [](AnalysisSettings& a) {
-         resolution_dialogue(a, kLength);
-         signal_assumption_dialogue(a);
+         resolution_dialogue(fio::console(), a, kLength);
+         signal_assumption_dialogue(fio::console(), a);
        }},
       {"ring widths, start settings", data_path("ThreeSeries.rwl"), 1, 2, {}, "", nullptr},
       {"ring widths, white noise and raw background", data_path("wa082.rwl"), 1, 5,
        {"--null", "white", "--background", "raw", "--series", "5"}, "1\n0\n",
-       [](AnalysisSettings& a) { null_hypothesis_dialogue(a); }},
+       [](AnalysisSettings& a) { null_hypothesis_dialogue(fio::console(), a); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,10 +152,13 @@ TEST(AnalyseAgreesWithTheDialogue, PeaksAndLevelsOfTheSameSeries) {
       ASSERT_EQ(f.size(), 12u);
       EXPECT_EQ(as_float(f[6]), signals.frequency[i]);
       EXPECT_EQ(f[8], std::to_string(static_cast<int>(signals.significance[i] + 0.5f)));
+      // The statistic of the listed element, kept with it through both sorts.
+      EXPECT_EQ(as_float(f[9]), dialogue->session->peakList.peaks[i].statistic);
+      EXPECT_EQ(dialogue->session->peakList.peaks[i].frequency, signals.frequency[i]);
       const bool trend = signals.frequency[i] < settings.bandwidth;
       EXPECT_EQ(f[11], trend ? "yes" : "no");
       EXPECT_EQ(f[7].empty(), trend);
-      EXPECT_EQ(f[10], settings.signalAssumption == 2 ? "F" : "ratio");
+      EXPECT_EQ(f[10], settings.signalAssumption == SignalAssumption::harmonic ? "F" : "ratio");
     }
     const auto summaryRows = rows_of_series(summary.path(), c.series);
     ASSERT_EQ(summaryRows.size(), 1u);
@@ -165,6 +169,15 @@ TEST(AnalyseAgreesWithTheDialogue, PeaksAndLevelsOfTheSameSeries) {
     EXPECT_EQ(as_float(s[8]), spectrum.tauFit);
     EXPECT_EQ(as_float(s[9]), spectrum.meanRawLevel);
     EXPECT_EQ(as_float(s[10]), spectrum.meanFitLevel);
+    // Peaks at 99, 95 and 90 %, counted on the dialogue's signal list.
+    std::int32_t at[3] = {0, 0, 0};
+    for (std::int32_t i = 1; i <= signals.count; ++i) {
+      const float level = signals.significance[i];
+      at[level == 99.0f ? 0 : level == 95.0f ? 1 : 2] += 1;
+    }
+    EXPECT_EQ(s[11], std::to_string(at[0]));
+    EXPECT_EQ(s[12], std::to_string(at[1]));
+    EXPECT_EQ(s[13], std::to_string(at[2]));
     EXPECT_EQ(s[14], "");
   }
 }

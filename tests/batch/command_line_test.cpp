@@ -8,6 +8,7 @@
 
 #include "batch/batch_options.hpp"
 #include "batch_test_support.hpp"
+#include "analysis/settings.hpp"
 #include "dialogue/options.hpp"
 #include "records/shared_records.hpp"
 #include "support/test_support.hpp"
@@ -118,8 +119,7 @@ void expect_same_settings(const AnalysisSettings& a, const AnalysisSettings& b) 
   EXPECT_EQ(a.normalization, b.normalization);
   EXPECT_EQ(a.estimateKind, b.estimateKind);
   EXPECT_EQ(a.reshaping, b.reshaping);
-  EXPECT_EQ(a.sigLevelIndex, b.sigLevelIndex);
-  EXPECT_EQ(a.sigLevelPercent, b.sigLevelPercent);
+  EXPECT_EQ(a.reshapingLevel, b.reshapingLevel);
   EXPECT_EQ(a.nullHypothesis, b.nullHypothesis);
   EXPECT_EQ(a.backgroundEstimation, b.backgroundEstimation);
   EXPECT_EQ(a.fsmooth, b.fsmooth);
@@ -177,10 +177,10 @@ TEST(SettingsChoice, EqualsTheDialoguesAfterTheSameChoices) {
     std::string answers;
     for (const char* part : {c.option1, c.option4, c.option2, c.option3}) answers += part != nullptr ? part : "";
     testing_support::CapturedConsole console(answers);
-    if (c.option1 != nullptr) resolution_dialogue(fromDialogue, n);
-    if (c.option4 != nullptr) spectrum_dialogue(fromDialogue, dt);
-    if (c.option2 != nullptr) null_hypothesis_dialogue(fromDialogue);
-    if (c.option3 != nullptr) signal_assumption_dialogue(fromDialogue);
+    if (c.option1 != nullptr) resolution_dialogue(fio::console(), fromDialogue, n);
+    if (c.option4 != nullptr) spectrum_dialogue(fio::console(), fromDialogue, dt);
+    if (c.option2 != nullptr) null_hypothesis_dialogue(fio::console(), fromDialogue);
+    if (c.option3 != nullptr) signal_assumption_dialogue(fio::console(), fromDialogue);
     EXPECT_EQ(console.unread(), "");
     expect_same_settings(fromCommandLine, fromDialogue);
   }

@@ -143,8 +143,11 @@ TEST(SignalSelection, FullListRefusesAnotherFrequency) {
   CapturedConsole console("101\n0\n");
   EXPECT_EQ(signal_selection_dialogue(fio::console(), s, r.settings, 1.0f), SelectionEnd::runStep);
   const std::string text = console.text();
-  // 100 and 101 do not fit the i2 field of the list lines.
-  EXPECT_NE(text.find("\n **)    0.2000       90%     0\n **)    ADD NEW frequency\n"), std::string::npos);
+  // 99 keeps its i2 field; 100 and 101 are shown whole, one column wider.
+  EXPECT_NE(text.find("\n 99)    0.1990       90%     0\n 100)    0.2000       90%     0\n 101)    ADD NEW frequency\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find('*'), std::string::npos);
   EXPECT_NE(text.find(lines({kPrompt, " WARNING: the signal list is full; no frequency added\n", kHeader})),
             std::string::npos);
   EXPECT_EQ(text.find("frequency?"), std::string::npos);

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <vector>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -55,14 +59,14 @@ std::string saved(std::int32_t kind, const std::string& path, testing_support::P
 TEST(PlotData, RawSpectrumInThousands) {
   auto f = make_plot_fixture();
   f->spectrum.specraw0[1] = 2.5f;     // 2.5/1000 = 0.002500
-  f->spectrum.specraw0[2] = 12345.f;  // 12.345 does not fit f8.6
+  f->spectrum.specraw0[2] = 12345.f;  // 12.345 does not fit f8.6: kept in exponent form
   const TempPath file("kind1.txt");
   std::string expected =
       " ff  specraw0  specback0*conf(1)  specback0*conf(2) specback0*conf(3)  specback0*conf(4)\n";
   // specback0 = 1 times conf 1.5, 2, 3, 4, over 1000.
   const std::string limits = "\t0.001500\t0.002000\t0.003000\t0.004000\n";
   expected += " 0.0000\t0.002500" + limits;
-  expected += " 0.0500\t********" + limits;
+  expected += " 0.0500\t 1.234500E+01" + limits;
   for (int i = 3; i <= 10; ++i) {
     char raw[16];
     std::snprintf(raw, sizeof raw, "%8.6f", i / 1000.0);  // 0.003000 .. 0.010000
@@ -73,13 +77,15 @@ TEST(PlotData, RawSpectrumInThousands) {
 
 TEST(PlotData, ReshapedAndHarmonicUndivided) {
   auto f = make_plot_fixture();
-  f->spectrum.harmonic0[10] = 9.5f;  // the only harmonic value below 10
+  f->spectrum.harmonic0[10] = 9.5f;  // the only harmonic value below 10; 19..11 keep their digits in exponent form
   const TempPath file("kind2.txt");
   std::string expected = " ff           specresh0     harmonic0 \n";
   for (int i = 1; i <= 10; ++i) {
     char reshaped[16];
     std::snprintf(reshaped, sizeof reshaped, "%8.6f", i / 2.0);  // i/2 is exact
-    expected += x_field(i) + " \t" + reshaped + "\t" + (i == 10 ? "9.500000" : "********") + "\n";
+    char harmonic[16];
+    std::snprintf(harmonic, sizeof harmonic, " %.6E", 20.0 - i);  // 20 - i is exact
+    expected += x_field(i) + " \t" + reshaped + "\t" + (i == 10 ? "9.500000" : harmonic) + "\n";
   }
   EXPECT_EQ(saved(reshapedHarmonicPlot, file.path(), *f), expected);
 }
@@ -112,6 +118,91 @@ TEST(PlotData, FTestWithItsThresholds) {
     expected += x_field(i) + "\t" + ftest + "\t    1.000\t    2.500\t    3.500\t    7.000\n";
   }
   EXPECT_EQ(saved(fTestPlot, file.path(), *f), expected);
+}
+
+// Splits a data line at tabs and blanks into its fields.
+std::vector<std::string> columns_of(const std::string& line) {
+  std::vector<std::string> out;
+  std::string cell;
+  for (char c : line + " ") {
+    if (c == ' ' || c == '\t') {
+      if (!cell.empty()) out.push_back(cell);
+      cell.clear();
+    } else {
+      cell += c;
+    }
+  }
+  return out;
+}
+
+// Values that their specified field would lose: each line still splits into
+// its columns, no field holds asterisks, an ordinary field keeps its bytes,
+// and every value reads back within its field's last decimal or, in the
+// exponent form, within seven significant digits.
+TEST(PlotData, FieldsThatWouldBeLostKeepSevenDigits) {
+  struct Planted {
+    const char* name;
+    std::int32_t kind;
+    std::int32_t columns;      // per data line
+    std::function<void(SpectrumResult&)> plant;
+    std::int32_t line;         // data line (1-based) of the planted value
+    std::int32_t column;       // its column (1-based)
+    double value;              // the value the column holds
+    const char* expectedText;  // the field as written, or nullptr
+  };
+  const Planted cases[] = {
+      {"ordinary value, kind 1", rawSpectrumPlot, 6, [](SpectrumResult& s) { s.specraw0[3] = 2.5f; }, 3, 2, 0.0025,
+       "0.002500"},
+      {"12345 in kind 1 (12.345 in thousands)", rawSpectrumPlot, 6,
+       [](SpectrumResult& s) { s.specraw0[3] = 12345.0f; }, 3, 2, 12.345, "1.234500E+01"},
+      {"a nonzero value that rounds to zero, kind 1", rawSpectrumPlot, 6,
+       [](SpectrumResult& s) { s.specraw0[4] = 3.0e-4f; }, 4, 2, 3.0e-7, "3.000000E-07"},
+      {"a value of 10 or more in kind 2", reshapedHarmonicPlot, 3,
+       [](SpectrumResult& s) { s.specresh0[2] = 1234.5678f; }, 2, 2, 1234.5678, "1.234568E+03"},
+      {"a nonzero value below the last decimal of kind 3", medianSpectrumPlot, 2,
+       [](SpectrumResult& s) { s.specmed0[5] = 1.0e-4f; }, 5, 2, 1.0e-7, nullptr},
+      {"an F of 12345.678 fits f9.3", fTestPlot, 6, [](SpectrumResult& s) { s.ftest[6] = 12345.678f; }, 6, 2,
+       12345.678, "12345.678"},
+      {"an F of 1234567.5 does not", fTestPlot, 6, [](SpectrumResult& s) { s.ftest[6] = 1234567.5f; }, 6, 2,
+       1234567.5, "1.234568E+06"},
+      {"a negative x below -99", medianSpectrumPlot, 2, [](SpectrumResult& s) { s.f0 = -150.0f; }, 1, 1, -150.0,
+       "-1.500000E+02"},
+  };
+  for (const Planted& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto f = make_plot_fixture();
+    c.plant(f->spectrum);
+    const TempPath file("kept.txt");
+    const std::string text = saved(c.kind, file.path(), *f);
+    std::vector<std::string> lines;
+    std::string line;
+    for (char ch : text) {
+      if (ch == '\n') {
+        lines.push_back(line);
+        line.clear();
+      } else {
+        line += ch;
+      }
+    }
+    ASSERT_EQ(lines.size(), 11u);  // header + 10 data lines
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      EXPECT_EQ(columns_of(lines[i]).size(), static_cast<std::size_t>(c.columns)) << lines[i];
+      EXPECT_EQ(lines[i].find('*'), std::string::npos) << lines[i];
+    }
+    const std::vector<std::string> cells = columns_of(lines[static_cast<std::size_t>(c.line)]);
+    const std::string& cell = cells[static_cast<std::size_t>(c.column - 1)];
+    if (c.expectedText != nullptr) {
+      EXPECT_EQ(cell, c.expectedText);
+    }
+    const double back = std::strtod(cell.c_str(), nullptr);
+    const bool exponent = cell.find('E') != std::string::npos;
+    // Fixed fields: half a unit of the last decimal (f8.6, f9.3, f7.4);
+    // exponent fields: half a unit of the seventh significant digit.
+    const double decimals = c.kind == fTestPlot ? 1e-3 : (c.column == 1 ? 1e-4 : 1e-6);
+    const double tolerance = exponent ? 5e-7 * std::fabs(c.value) : 0.5 * decimals;
+    EXPECT_NEAR(back, c.value, tolerance * 1.0001) << cell;
+    EXPECT_NE(back, 0.0) << cell;
+  }
 }
 
 TEST(PlotData, ReconstructionFreeForm) {

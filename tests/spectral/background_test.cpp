@@ -69,8 +69,8 @@ TEST(SlidingMedian, CutWindowsOfHalfWidthTwo) {
   // 2nd smallest of 1..4 (the lower middle), element 5 the middle of 3..7.
   BackgroundCase c(10);
   c.set_raw({4, 9, 1, 6, 8, 2, 7, 3, 10, 5});
-  c.run.backgroundEstimation = 1;
-  c.run.nullHypothesis = 2;
+  c.run.backgroundEstimation = static_cast<BackgroundEstimation>(1);
+  c.run.nullHypothesis = static_cast<NullHypothesis>(2);
   c.run.fsmooth = 5.5f * c.run.df;  // n = 5, h = 2
   robust_background(c.run, *c.rec, *c.work, *c.result);
   EXPECT_EQ(c.result->specmed0[1], 4.0f);   // {1, 4, 9}
@@ -84,8 +84,8 @@ TEST(RobustBackground, WidthBelowOneBinCopiesTheSpectrum) {
   BackgroundCase c(300);
   const auto raw = uniform_values(300, 0.1f, 5.0f, 3);
   c.set_raw(raw);
-  c.run.backgroundEstimation = 1;
-  c.run.nullHypothesis = 0;
+  c.run.backgroundEstimation = static_cast<BackgroundEstimation>(1);
+  c.run.nullHypothesis = static_cast<NullHypothesis>(0);
   c.run.fsmooth = 0.9f * c.run.df;
   robust_background(c.run, *c.rec, *c.work, *c.result);
   float sum = 0.0f;
@@ -100,8 +100,8 @@ TEST(RobustBackground, RawEstimationClearsSmoothedSpectrum) {
   BackgroundCase c(50);
   c.set_raw(uniform_values(50, 1.0f, 2.0f, 4));
   for (std::int32_t i = 1; i <= 50; ++i) c.result->specmed0[i] = 9.0f;
-  c.run.backgroundEstimation = 0;
-  c.run.nullHypothesis = 0;
+  c.run.backgroundEstimation = static_cast<BackgroundEstimation>(0);
+  c.run.nullHypothesis = static_cast<NullHypothesis>(0);
   c.run.fsmooth = 0.05f;
   c.rec->meanLevel = 1.25f;
   c.result->rhoFit = 0.3f;
@@ -124,11 +124,11 @@ TEST(Lag1Autocorrelation, Ar1SeriesAndNulls) {
     c.rec->demeaned[t] = x;
   }
   c.run.n = n;
-  c.run.nullHypothesis = 0;
+  c.run.nullHypothesis = static_cast<NullHypothesis>(0);
   EXPECT_NEAR(lag1_autocorrelation(c.run, *c.rec), 0.6f, 0.02f);
-  c.run.nullHypothesis = 1;
+  c.run.nullHypothesis = static_cast<NullHypothesis>(1);
   EXPECT_EQ(lag1_autocorrelation(c.run, *c.rec), 0.0f);
-  c.run.nullHypothesis = 2;
+  c.run.nullHypothesis = static_cast<NullHypothesis>(2);
   EXPECT_EQ(lag1_autocorrelation(c.run, *c.rec), 0.0f);
 }
 
@@ -149,9 +149,9 @@ TEST(Lag1Autocorrelation, HandWorkedAndSingleValue) {
 // Runs the robust step on specraw0 = s with the given fit kind.
 void fit(BackgroundCase& c, const std::vector<float>& s, std::int32_t fitKind, float fsmooth) {
   c.set_raw(s);
-  c.run.backgroundEstimation = 1;
-  c.run.nullHypothesis = 0;
-  c.run.redNoiseFit = fitKind;
+  c.run.backgroundEstimation = static_cast<BackgroundEstimation>(1);
+  c.run.nullHypothesis = static_cast<NullHypothesis>(0);
+  c.run.redNoiseFit = static_cast<FitKind>(fitKind);
   c.run.fsmooth = fsmooth;
   c.result->rhoFit = -0.5f;  // rhoData of the run, replaced by the fit
   robust_background(c.run, *c.rec, *c.work, *c.result);
@@ -301,7 +301,7 @@ TEST(Ar1Fit, LogFitFloorsZeroMedian) {
   const float u[] = {0.0f, 1.0f, 1.0f, 1.0f};
   for (std::int32_t i = 1; i <= 4; ++i) c.rec->smoothed[i] = u[i - 1];
   c.rec->meanLevel = 0.75f;
-  c.run.redNoiseFit = 1;
+  c.run.redNoiseFit = static_cast<FitKind>(1);
   prepare_ar1_tables(c.run, *c.rec, *c.work);
   const double lnL = std::log(0.75);
   const double expected = (std::log(1.0e-12) - lnL) * (std::log(1.0e-12) - lnL) + 3.0 * lnL * lnL;
@@ -320,7 +320,7 @@ TEST(Ar1Fit, LinearMisfitHandWorked) {
   BackgroundCase c(1);
   c.rec->smoothed[1] = 1.0f;
   c.rec->meanLevel = 1.0f;
-  c.run.redNoiseFit = 0;
+  c.run.redNoiseFit = static_cast<FitKind>(0);
   prepare_ar1_tables(c.run, *c.rec, *c.work);
   EXPECT_FLOAT_EQ(mse(0.5f, c.run, *c.rec, *c.work), 4.0f);
 }
@@ -331,8 +331,8 @@ TEST(NoiseBackground, RedNullRawEstimationIsAr1OfData) {
   // specback0(1) = meanRawLevel (1 + rho) / (1 - rho), the AR(1) value at
   // zero frequency; every element follows the AR(1) spectrum to Nyquist.
   BackgroundCase c(512);
-  c.run.nullHypothesis = 0;
-  c.run.backgroundEstimation = 0;
+  c.run.nullHypothesis = static_cast<NullHypothesis>(0);
+  c.run.backgroundEstimation = static_cast<BackgroundEstimation>(0);
   c.result->rhoData = 0.5f;
   c.result->rhoFit = 0.9f;
   c.result->meanRawLevel = 2.0f;
@@ -351,8 +351,8 @@ TEST(NoiseBackground, NarrowBandKeepsNyquistCosine) {
   // the AR(1) spectrum cos(2 pi f dt) (robust estimation: rhoFit and L).
   BackgroundCase c(256);
   c.run.fmax = 0.25f;
-  c.run.nullHypothesis = 1;
-  c.run.backgroundEstimation = 1;
+  c.run.nullHypothesis = static_cast<NullHypothesis>(1);
+  c.run.backgroundEstimation = static_cast<BackgroundEstimation>(1);
   c.result->rhoFit = 0.3f;
   c.rec->meanLevel = 4.0f;
   noise_background(c.run, *c.rec, *c.work, *c.result);
@@ -364,8 +364,8 @@ TEST(NoiseBackground, NarrowBandKeepsNyquistCosine) {
 
 TEST(NoiseBackground, WhiteNullRawEstimationIsFlatRawLevel) {
   BackgroundCase c(100);
-  c.run.nullHypothesis = 1;
-  c.run.backgroundEstimation = 0;
+  c.run.nullHypothesis = static_cast<NullHypothesis>(1);
+  c.run.backgroundEstimation = static_cast<BackgroundEstimation>(0);
   c.result->rhoData = 0.0f;
   c.result->meanRawLevel = 1.75f;
   noise_background(c.run, *c.rec, *c.work, *c.result);
@@ -378,8 +378,8 @@ TEST(NoiseBackground, LocallyWhiteIsHalfLevelTimesSmoothed) {
   for (std::int32_t estimation : {0, 1}) {
     BackgroundCase c(600);
     c.set_raw(uniform_values(600, 0.5f, 3.0f, 8));
-    c.run.nullHypothesis = 2;
-    c.run.backgroundEstimation = estimation;
+    c.run.nullHypothesis = static_cast<NullHypothesis>(2);
+    c.run.backgroundEstimation = static_cast<BackgroundEstimation>(estimation);
     c.run.fsmooth = 0.02f;
     c.result->conf[1] = 0.8914f;
     c.result->rhoFit = 0.25f;
@@ -396,8 +396,8 @@ TEST(NoiseBackground, LocallyWhiteIsHalfLevelTimesSmoothed) {
 
 TEST(NoiseBackground, HarmonicAssumptionLeavesBackgroundToReshaping) {
   BackgroundCase c(40);
-  c.run.signalAssumption = 2;
-  c.run.nullHypothesis = 0;
+  c.run.signalAssumption = static_cast<SignalAssumption>(2);
+  c.run.nullHypothesis = static_cast<NullHypothesis>(0);
   c.result->meanRawLevel = 1.0f;
   for (std::int32_t i = 1; i <= 40; ++i) {
     c.result->specback0[i] = 5.0f;
@@ -412,9 +412,9 @@ TEST(NoiseBackground, HarmonicAssumptionLeavesBackgroundToReshaping) {
 
 TEST(NoiseBackground, EmptyRangeNeitherCrashesNorLoops) {
   BackgroundCase c(0);
-  c.run.backgroundEstimation = 1;
-  c.run.nullHypothesis = 0;
-  c.run.redNoiseFit = 1;
+  c.run.backgroundEstimation = static_cast<BackgroundEstimation>(1);
+  c.run.nullHypothesis = static_cast<NullHypothesis>(0);
+  c.run.redNoiseFit = static_cast<FitKind>(1);
   c.run.fsmooth = 0.05f;
   c.result->rhoFit = 0.2f;
   robust_background(c.run, *c.rec, *c.work, *c.result);
@@ -452,7 +452,7 @@ TEST_F(BackgroundRun, Ar1SeriesGivesRhoDataAndRhoFitNearItsCoefficient) {
   prepare(16384);
   ar1_series(0.6, 0.0, 0.0, 77);
   for (std::int32_t kind : {0, 1}) {
-    settings.redNoiseFit = kind;
+    settings.redNoiseFit = static_cast<FitKind>(kind);
     ASSERT_EQ(spec(*series, settings, *rec, *work, *result).outcome, SpecOutcome::completed);
     EXPECT_NEAR(result->rhoData, 0.6f, 0.02f);
     EXPECT_NEAR(result->rhoFit, 0.6f, 0.05f) << "fit kind " << kind;
@@ -485,11 +485,11 @@ TEST_F(BackgroundRun, EveryCombinationWritesEveryArray) {
                                                 << " fit " << kind << " signal " << signal << " reshaping "
                                                 << reshaping);
               settings.taperCount = k;
-              settings.nullHypothesis = null;
-              settings.backgroundEstimation = estimation;
-              settings.redNoiseFit = kind;
-              settings.signalAssumption = signal;
-              settings.reshaping = reshaping;
+              settings.nullHypothesis = static_cast<NullHypothesis>(null);
+              settings.backgroundEstimation = static_cast<BackgroundEstimation>(estimation);
+              settings.redNoiseFit = static_cast<FitKind>(kind);
+              settings.signalAssumption = static_cast<SignalAssumption>(signal);
+              settings.reshaping = (reshaping) != 0;
               for (auto* a : {&result->specraw0, &result->specmed0, &result->specresh0, &result->harmonic0,
                               &result->specback0, &result->ftest}) {
                 a->fill(marker);

@@ -134,11 +134,11 @@ TEST(DetectionThresholds, LevelIndexSelectsFactorsAndClamps) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
     EXPECT_EQ(f_threshold(fconf, c.index), c.f);
-    EXPECT_EQ(spectral_threshold_factor(conf, 1, 0, c.index), c.s);
-    EXPECT_EQ(spectral_threshold_factor(conf, 1, 1, c.index), c.s);
+    EXPECT_EQ(spectral_threshold_factor(conf, true, SignalAssumption::harmonic_or_narrowband, c.index), c.s);
+    EXPECT_EQ(spectral_threshold_factor(conf, true, SignalAssumption::narrowband, c.index), c.s);
   }
-  EXPECT_EQ(spectral_threshold_factor(conf, 1, 2, 3), 0.0f);  // harmonic assumption
-  EXPECT_EQ(spectral_threshold_factor(conf, 0, 0, 3), 0.0f);  // reshaping off
+  EXPECT_EQ(spectral_threshold_factor(conf, true, SignalAssumption::harmonic, 3), 0.0f);  // harmonic assumption
+  EXPECT_EQ(spectral_threshold_factor(conf, false, SignalAssumption::harmonic_or_narrowband, 3), 0.0f);  // reshaping off
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ struct ReshapeCase : BackgroundCase {
   ReshapeCase() : BackgroundCase(m), raw(uniform_values(m, 0.5f, 1.5f, 17)) {
     run.k = 3;
     run.nper = 1;
-    run.reshaping = 1;
+    run.reshaping = (1) != 0;
     run.fThreshold = 6.94f;
     run.spectralThreshold = 2.0f;
     result->bandwidthBins = 4;
@@ -162,7 +162,7 @@ TEST(Reshape, RunsThatReshapeNothing) {
   for (const Off& o : cases) {
     ReshapeCase c;
     if (o.line) c.add_line(100);
-    c.run.reshaping = o.reshaping;
+    c.run.reshaping = (o.reshaping) != 0;
     c.run.k = o.k;
     c.result->bandwidthBins = o.w;
     detect_and_reshape(c.run, *c.work, *c.result);

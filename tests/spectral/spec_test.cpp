@@ -83,7 +83,7 @@ TEST_F(SpecTest, EigencoefficientsAreTheTransformOfTheTaperedSeriesFromBinImin) 
   prepare(600, 0.5f);
   for (std::size_t t = 1; t <= 600; ++t) series->values[t] = static_cast<float>(std::sin(0.05 * static_cast<double>(t * t)) + 3.0);
   settings.fmin = 20.0f / (1024 * 0.5f);  // bin 20
-  settings.normalization = 1;             // g = N
+  settings.normalization = static_cast<Normalisation>(1);             // g = N
   ASSERT_EQ(run(), SpecOutcome::completed);
   const std::int32_t imin = 20;
   EXPECT_EQ(result->frequencyCount, 512 - imin + 1);
@@ -119,7 +119,7 @@ TEST_F(SpecTest, OneTaperEstimatesAreTheEigenspectrum) {
   settings.taperCount = 1;
   for (std::int32_t kind : {1, 0}) {
     SCOPED_TRACE(kind);
-    settings.estimateKind = kind;
+    settings.estimateKind = static_cast<EstimateKind>(kind);
     ASSERT_EQ(run(), SpecOutcome::completed);
     for (std::size_t i = 1; i <= m(); ++i) {
       const float power = rec->yr(i, 1) * rec->yr(i, 1) + rec->yi(i, 1) * rec->yi(i, 1);
@@ -185,14 +185,14 @@ TEST_F(SpecTest, NormalisationByNAndByTheSamplingRate) {
   white_noise(1.0, 11);
   for (std::int32_t kind : {0, 1}) {
     SCOPED_TRACE(kind);
-    settings.estimateKind = kind;
-    settings.normalization = 0;
+    settings.estimateKind = static_cast<EstimateKind>(kind);
+    settings.normalization = static_cast<Normalisation>(0);
     ASSERT_EQ(run(), SpecOutcome::completed);
     std::vector<float> plain(result->specraw0.data(), result->specraw0.data() + m());
-    settings.normalization = 1;
+    settings.normalization = static_cast<Normalisation>(1);
     ASSERT_EQ(run(), SpecOutcome::completed);
     std::vector<float> byN(result->specraw0.data(), result->specraw0.data() + m());
-    settings.normalization = 2;
+    settings.normalization = static_cast<Normalisation>(2);
     ASSERT_EQ(run(), SpecOutcome::completed);
     for (std::size_t i = 0; i < plain.size(); ++i) {
       const double n2 = 900.0 * 900.0;
@@ -211,7 +211,7 @@ TEST_F(SpecTest, SinusoidPeaksAtItsBin) {
   }
   for (std::int32_t kind : {0, 1}) {
     SCOPED_TRACE(kind);
-    settings.estimateKind = kind;
+    settings.estimateKind = static_cast<EstimateKind>(kind);
     ASSERT_EQ(run(), SpecOutcome::completed);
     const float* s = result->specraw0.data();
     EXPECT_EQ(std::max_element(s, s + m()) - s + 1, 101);
@@ -236,8 +236,8 @@ TEST_F(SpecTest, WhiteNoiseLevelUnderEachNormalisation) {
   for (std::int32_t kind : {0, 1}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(::testing::Message() << "estimate " << kind << " normalisation " << c.normalization);
-      settings.estimateKind = kind;
-      settings.normalization = c.normalization;
+      settings.estimateKind = static_cast<EstimateKind>(kind);
+      settings.normalization = static_cast<Normalisation>(c.normalization);
       ASSERT_EQ(run(), SpecOutcome::completed);
       EXPECT_NEAR(mean_raw() / c.level, 1.0, 0.04);
       EXPECT_NEAR(result->meanRawLevel / c.level, 1.0, 0.04);
@@ -252,7 +252,7 @@ TEST_F(SpecTest, ConstantSeriesEndsWithNaNAdaptiveSpectrum) {
   for (std::size_t t = 1; t <= 500; ++t) series->values[t] = 4.0f;
   ASSERT_EQ(run(), SpecOutcome::completed);
   for (std::size_t i = 1; i <= m(); ++i) ASSERT_TRUE(std::isnan(result->specraw0[i])) << i;
-  settings.estimateKind = 0;
+  settings.estimateKind = static_cast<EstimateKind>(0);
   ASSERT_EQ(run(), SpecOutcome::completed);
   for (std::size_t i = 1; i <= m(); ++i) ASSERT_EQ(result->specraw0[i], 0.0f) << i;
 }

@@ -1,5 +1,5 @@
 // Peak detection over the spectrum of the last spectral run.
-#include "dialogue/findpeaks.hpp"
+#include "analysis/findpeaks.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -12,9 +12,9 @@ constexpr float kPassLevel[3] = {99.0f, 95.0f, 90.0f};
 
 }  // namespace
 
-void findpeaks(const SpectrumResult& spectrum, std::int32_t signalAssumption, std::int32_t taperCount,
-               FindpeaksWork& work, SignalList& signals) {
-  const bool harmonic = signalAssumption >= 2;
+void findpeaks(const SpectrumResult& spectrum, SignalAssumption signalAssumption, std::int32_t taperCount,
+               FindpeaksWork& work, PeakList& found) {
+  const bool harmonic = signalAssumption == SignalAssumption::harmonic;
   // Elements 1..last are examined; the grid never holds more than the
   // spectrum capacity.
   const std::int32_t nf = std::min(spectrum.frequencyCount, spectrumCapacity);
@@ -25,7 +25,7 @@ void findpeaks(const SpectrumResult& spectrum, std::int32_t signalAssumption, st
 
   // With a single taper there is no F-test (and no F levels) to compare.
   if (last < 1 || (harmonic && taperCount < 2)) {
-    signals.count = 0;
+    found.count = 0;
     return;
   }
 
@@ -63,9 +63,7 @@ void findpeaks(const SpectrumResult& spectrum, std::int32_t signalAssumption, st
       }
       if (work.taken[best] != 0) continue;
       ++c;
-      work.frequency[c] = frequency_of(best);
-      work.level[c] = label;
-      work.statistic[c] = bestStat;
+      work.candidates[c] = Peak{frequency_of(best), label, bestStat};
       for (std::int32_t k = clamp(best - w); k <= clamp(best + w); ++k) work.taken[k] = 1;
     }
   }
@@ -73,30 +71,33 @@ void findpeaks(const SpectrumResult& spectrum, std::int32_t signalAssumption, st
   // Strongest first, by exchanging m with every later, larger candidate.
   for (std::int32_t m = 1; m <= c; ++m) {
     for (std::int32_t k = m + 1; k <= c; ++k) {
-      if (work.statistic[k] > work.statistic[m]) {
-        std::swap(work.frequency[m], work.frequency[k]);
-        std::swap(work.level[m], work.level[k]);
-        std::swap(work.statistic[m], work.statistic[k]);
+      if (work.candidates[k].statistic > work.candidates[m].statistic) {
+        std::swap(work.candidates[m], work.candidates[k]);
       }
     }
   }
   const std::int32_t count = std::min(c, peakListLimit);
 
-  // The kept peaks by increasing frequency, with the same exchange scheme.
+  // The kept peaks by increasing frequency, with the same exchange scheme;
+  // each keeps its level and statistic.
   for (std::int32_t m = 1; m <= count; ++m) {
     for (std::int32_t k = m + 1; k <= count; ++k) {
-      if (work.frequency[m] > work.frequency[k]) {
-        std::swap(work.frequency[m], work.frequency[k]);
-        std::swap(work.level[m], work.level[k]);
+      if (work.candidates[m].frequency > work.candidates[k].frequency) {
+        std::swap(work.candidates[m], work.candidates[k]);
       }
     }
   }
 
-  for (std::int32_t i = 1; i <= count; ++i) {
-    signals.frequency[i] = work.frequency[i];
-    signals.significance[i] = work.level[i];
+  for (std::int32_t i = 1; i <= count; ++i) found.peaks[i] = work.candidates[i];
+  found.count = count;
+}
+
+void to_signal_list(const PeakList& found, SignalList& signals) {
+  for (std::int32_t i = 1; i <= found.count; ++i) {
+    signals.frequency[i] = found.peaks[i].frequency;
+    signals.significance[i] = found.peaks[i].level;
   }
-  signals.count = count;
+  signals.count = found.count;
 }
 
 }  // namespace varnelo

@@ -7,7 +7,7 @@
 #include <memory>
 #include <numbers>
 
-#include "dialogue/findpeaks.hpp"
+#include "analysis/findpeaks.hpp"
 #include "records/background_records.hpp"
 #include "records/shared_records.hpp"
 #include "records/spectral_records.hpp"
@@ -55,22 +55,23 @@ TEST(FindpeaksOnSeries, SinusoidInRedNoiseIsListedAt99Percent) {
   ASSERT_EQ(spec(*series, settings, *rec, *work, *spectrum).outcome, SpecOutcome::completed);
 
   auto peaks = std::make_unique<FindpeaksWork>();
-  auto signals = std::make_unique<SignalList>();
-  findpeaks(*spectrum, settings.signalAssumption, settings.taperCount, *peaks, *signals);
+  auto list = std::make_unique<PeakList>();
+  findpeaks(*spectrum, settings.signalAssumption, settings.taperCount, *peaks, *list);
 
   // The window maximum lies within the half bandwidth W = 2/N of f, and
   // its ratio is the line's, not a noise fluctuation's.
   bool found = false;
-  for (std::int32_t i = 1; i <= signals->count; ++i) {
-    if (std::fabs(signals->frequency[i] - f) <= 0.5 * settings.bandwidth) {
-      EXPECT_EQ(signals->significance[i], 99.0f);
-      const auto j = static_cast<std::int32_t>(
-          std::lround((signals->frequency[i] - spectrum->f0) / spectrum->frequencySpacing) + 1);
-      EXPECT_GT(spectrum->specraw0[j] / spectrum->specback0[j], 10.0f * spectrum->conf[4]);
+  for (std::int32_t i = 1; i <= list->count; ++i) {
+    const Peak& p = list->peaks[i];
+    if (std::fabs(p.frequency - f) <= 0.5 * settings.bandwidth) {
+      EXPECT_EQ(p.level, 99.0f);
+      const auto j = static_cast<std::int32_t>(std::lround((p.frequency - spectrum->f0) / spectrum->frequencySpacing) + 1);
+      EXPECT_EQ(p.statistic, spectrum->specraw0[j] / spectrum->specback0[j]);
+      EXPECT_GT(p.statistic, 10.0f * spectrum->conf[4]);
       found = true;
     }
   }
-  EXPECT_TRUE(found) << signals->count << " peaks listed, none near " << f;
+  EXPECT_TRUE(found) << list->count << " peaks listed, none near " << f;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Peak detection on constructed spectra: window maxima, the taken mask, the
 // three levels, the 40-entry and 300-candidate limits, both statistics,
 // and undefined or infinite ratios.
-#include "dialogue/findpeaks.hpp"
+#include "analysis/findpeaks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ class FindpeaksTest : public ::testing::Test {
   }
 
   void run(std::int32_t assumption = 0, std::int32_t tapers = 3) {
-    findpeaks(*spectrum, assumption, tapers, *work, *signals);
+    findpeaks(*spectrum, static_cast<SignalAssumption>(assumption), tapers, *work, *found);
   }
 
   // Frequency of element j on the grid: f0 + (j - 1) df in 32-bit.
@@ -53,12 +53,13 @@ class FindpeaksTest : public ::testing::Test {
   // The list as (frequency, significance) pairs.
   std::vector<std::pair<float, float>> listed() const {
     std::vector<std::pair<float, float>> out;
-    for (std::int32_t i = 1; i <= signals->count; ++i) out.emplace_back(signals->frequency[i], signals->significance[i]);
+    for (std::int32_t i = 1; i <= found->count; ++i) out.emplace_back(found->peaks[i].frequency, found->peaks[i].level);
     return out;
   }
 
   std::unique_ptr<SpectrumResult> spectrum = std::make_unique<SpectrumResult>();
   std::unique_ptr<FindpeaksWork> work = std::make_unique<FindpeaksWork>();
+  std::unique_ptr<PeakList> found = std::make_unique<PeakList>();
   std::unique_ptr<SignalList> signals = std::make_unique<SignalList>();
 };
 
@@ -81,8 +82,40 @@ TEST_F(FindpeaksTest, OneLinePerWindowAtEachLevel) {
   const std::vector<std::pair<float, float>> expected = {
       {freq(100), 99.0f}, {freq(300), 95.0f}, {freq(400), 90.0f}};
   EXPECT_EQ(listed(), expected);
+  to_signal_list(*found, *signals);
+  ASSERT_EQ(signals->count, 3);
+  for (std::int32_t i = 1; i <= 3; ++i) {
+    EXPECT_EQ(signals->frequency[i], expected[static_cast<std::size_t>(i - 1)].first);
+    EXPECT_EQ(signals->significance[i], expected[static_cast<std::size_t>(i - 1)].second);
+  }
   EXPECT_EQ(signals->reconstruct[1], 1) << "the flags are not detection's to change";
   EXPECT_EQ(signals->frequency[4], 0.375f) << "entries beyond the count stay";
+}
+
+TEST_F(FindpeaksTest, EachPeakKeepsItsOwnStatisticInFrequencyOrder) {
+  // Found strongest first (the 99 % pass scans upwards, then the sort by
+  // statistic), listed by frequency: each entry keeps the ratio of its own
+  // element, whatever order the two sorts left.
+  auto& s = spectrum->specraw0;
+  s[50] = 3.0f;    // 99 %, weakest
+  s[200] = 30.0f;  // 99 %, strongest
+  s[300] = 2.5f;   // 95 %
+  s[420] = 12.0f;  // 99 %
+  s[480] = 1.9f;   // 90 %
+  run();
+  struct Expected {
+    std::int32_t element;
+    float level;
+  };
+  const Expected expected[] = {{50, 99.0f}, {200, 99.0f}, {300, 95.0f}, {420, 99.0f}, {480, 90.0f}};
+  ASSERT_EQ(found->count, 5);
+  for (std::int32_t i = 1; i <= found->count; ++i) {
+    const Expected& e = expected[i - 1];
+    SCOPED_TRACE(e.element);
+    EXPECT_EQ(found->peaks[i].frequency, freq(e.element));
+    EXPECT_EQ(found->peaks[i].level, e.level);
+    EXPECT_EQ(found->peaks[i].statistic, s[e.element]);
+  }
 }
 
 TEST_F(FindpeaksTest, NearbyLinesAndTakenWindowMaxima) {
@@ -159,7 +192,7 @@ TEST_F(FindpeaksTest, SignalAssumptionChoosesTheStatistic) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    signals->count = 7;
+    found->count = 7;
     run(c.assumption, c.tapers);
     std::vector<std::pair<float, float>> expected;
     for (const auto& [j, level] : c.expected) expected.emplace_back(freq(j), level);
@@ -204,9 +237,9 @@ TEST_F(FindpeaksTest, TooShortGridGivesEmptyList) {
     SCOPED_TRACE(nf);
     spectrum->frequencyCount = nf;
     spectrum->specraw0[1] = 10.0f;
-    signals->count = 5;
+    found->count = 5;
     run();
-    EXPECT_EQ(signals->count, 0);
+    EXPECT_EQ(found->count, 0);
   }
 }
 

@@ -1,0 +1,60 @@
+// The checks before a run.
+#include "analysis/run_refusal.hpp"
+
+#include <cmath>
+
+namespace varnelo {
+namespace {
+
+constexpr std::int32_t kShortestSeries = 3;
+constexpr std::int32_t kMaxTapers = 8;
+
+}  // namespace
+
+RunRefusal check_run(const TimeSeries& series, const AnalysisSettings& a) {
+  const std::int32_t n = series.count;
+  if (n < kShortestSeries) return RunRefusal::too_few_values;
+  if (n > spectralSeriesLimit) return RunRefusal::too_many_values;
+  if (!(series.dt > 0.0f) || !std::isfinite(series.dt)) return RunRefusal::time_not_increasing;
+  if (a.taperCount < 1 || a.taperCount > kMaxTapers || a.taperCount > n) return RunRefusal::tapers_out_of_range;
+  if (a.resolution < 1 || 2 * static_cast<std::int64_t>(a.resolution) >= n) {
+    return RunRefusal::resolution_out_of_range;
+  }
+  // Equal values have no variance: the spectrum would be 0/0 throughout.
+  const float first = series.values[1];
+  bool varies = false;
+  for (std::int32_t t = 2; t <= n && !varies; ++t) varies = series.values[t] != first;
+  if (!varies) return RunRefusal::no_variance;
+  return RunRefusal::none;
+}
+
+std::string_view refusal_text(RunRefusal r) {
+  switch (r) {
+    case RunRefusal::none: return {};
+    case RunRefusal::too_few_values: return "the series has fewer than 3 values";
+    case RunRefusal::too_many_values: return "the series has more than 32768 values";
+    case RunRefusal::time_not_increasing: return "the time values of the series do not increase";
+    case RunRefusal::tapers_out_of_range: return "the number of tapers must lie between 1 and 8 and not exceed N";
+    case RunRefusal::resolution_out_of_range: return "the resolution must be at least 1 and below N/2";
+    case RunRefusal::no_variance: return "the series has no variance: all its values are equal";
+    case RunRefusal::not_finite:
+      return "the spectrum of the series is not finite: its values are too large for the analysis";
+  }
+  return {};
+}
+
+std::int32_t refusal_option(RunRefusal r) {
+  switch (r) {
+    case RunRefusal::none: return 0;
+    case RunRefusal::too_few_values:
+    case RunRefusal::too_many_values:
+    case RunRefusal::time_not_increasing:
+    case RunRefusal::no_variance:
+    case RunRefusal::not_finite: return 7;
+    case RunRefusal::tapers_out_of_range:
+    case RunRefusal::resolution_out_of_range: return 1;
+  }
+  return 0;
+}
+
+}  // namespace varnelo

@@ -1,0 +1,33 @@
+// The checks a run makes before it starts: a series or settings that the
+// analysis cannot take are refused with a reason.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "records/shared_records.hpp"
+
+namespace varnelo {
+
+enum class RunRefusal : std::uint8_t {
+  none,
+  too_few_values,         // fewer than 3 values
+  too_many_values,        // more than the 32768 a spectral run takes
+  time_not_increasing,    // dt not positive and finite
+  tapers_out_of_range,    // K outside 1..8, or above N
+  resolution_out_of_range,  // p below 1, or not below N/2
+  no_variance,            // every value the same: nothing to analyse
+  not_finite,             // the run gave a number that is not finite
+};
+
+// The first reason the series and settings cannot be analysed, or none.
+RunRefusal check_run(const TimeSeries& series, const AnalysisSettings& settings);
+
+// The reason in words ("the series has fewer than 3 values").
+std::string_view refusal_text(RunRefusal r);
+
+// The main-menu option that changes what was refused: 7 (another series)
+// or 1 (resolution and tapers); 0 for none.
+std::int32_t refusal_option(RunRefusal r);
+
+}  // namespace varnelo

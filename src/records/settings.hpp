@@ -1,0 +1,65 @@
+// The analysis settings of the main menu as plain values: each closed
+// choice is an enum whose numbers are the menu's answers.
+#pragma once
+
+#include <cstdint>
+
+namespace varnelo {
+
+// The noise the spectrum is tested against.
+enum class NullHypothesis : std::int32_t { red = 0, white = 1, locally_white = 2 };
+
+// How the background is estimated: from the raw spectrum, or robustly from
+// its median-smoothed version.
+enum class BackgroundEstimation : std::int32_t { raw = 0, robust = 1 };
+
+// The misfit the red-noise fit minimises: linear or logarithmic.
+enum class FitKind : std::int32_t { linear = 0, log = 1 };
+
+// The signals looked for.
+enum class SignalAssumption : std::int32_t { harmonic_or_narrowband = 0, narrowband = 1, harmonic = 2 };
+
+// The spectrum estimate.
+enum class EstimateKind : std::int32_t { high_resolution = 0, adaptive = 1 };
+
+// The scale of the spectrum: none, divided by N, or by 1/dt.
+enum class Normalisation : std::int32_t { none = 0, by_n = 1, by_dt = 2 };
+
+// The significance level of line detection and reshaping, numbered 1..6 as
+// the level tables are: 50, 90, 95, 99, 99.5 and 99.9 %.
+enum class ReshapingLevel : std::int32_t { p50 = 1, p90 = 2, p95 = 3, p99 = 4, p99_5 = 5, p99_9 = 6 };
+
+// The number of a choice, as the menus show it and the level tables index it.
+template <class E>
+constexpr std::int32_t code(E e) {
+  return static_cast<std::int32_t>(e);
+}
+
+// Every choice of the main menu. The start values are set after every data
+// input (constraintOption excepted, which starts at 0 once per program).
+struct AnalysisSettings {
+  std::int32_t resolution = 2;   // p, in multiples of the Rayleigh frequency
+  std::int32_t taperCount = 3;   // K
+  float rayleighFrequency = 0.0f;  // 1/(N dt)
+  float bandwidth = 0.0f;          // 2W = 2 p / (N dt)
+  float fmin = 0.0f;
+  float fmax = 0.0f;
+  float frequencyRange = 0.0f;     // fmax - fmin
+  Normalisation normalization = Normalisation::none;
+  EstimateKind estimateKind = EstimateKind::adaptive;
+  bool reshaping = true;
+  ReshapingLevel reshapingLevel = ReshapingLevel::p95;
+  NullHypothesis nullHypothesis = NullHypothesis::red;
+  BackgroundEstimation backgroundEstimation = BackgroundEstimation::robust;
+  float fsmooth = 0.0f;            // median smoothing width, at least the bandwidth
+  FitKind redNoiseFit = FitKind::log;
+  SignalAssumption signalAssumption = SignalAssumption::harmonic_or_narrowband;
+  std::int32_t showRawSpectrum = 1;
+  std::int32_t showReshapedHarmonic = 1;
+  std::int32_t showMedianBackground = 1;
+  std::int32_t showConfidenceLevels = 1;
+  std::int32_t showFTest = 1;
+  std::int32_t constraintOption = 0;
+};
+
+}  // namespace varnelo

@@ -1,0 +1,61 @@
+// The checks before a run: each refusal, its words and the option that
+// changes it.
+#include "analysis/run_refusal.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+#include "records/shared_records.hpp"
+
+namespace varnelo {
+namespace {
+
+TEST(RunRefusal, EachReasonAndItsOption) {
+  struct Case {
+    const char* name;
+    std::int32_t count;
+    float dt;
+    std::int32_t tapers;
+    std::int32_t resolution;
+    RunRefusal expected;
+    std::int32_t option;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {"ordinary", 100, 1.0f, 3, 2, RunRefusal::none, 0},
+      {"three values, one taper", 3, 1.0f, 1, 1, RunRefusal::none, 0},
+      {"two values", 2, 1.0f, 1, 1, RunRefusal::too_few_values, 7},
+      {"32768 values", 32768, 1.0f, 3, 2, RunRefusal::none, 0},
+      {"32769 values", 32769, 1.0f, 3, 2, RunRefusal::too_many_values, 7},
+      {"dt zero", 100, 0.0f, 3, 2, RunRefusal::time_not_increasing, 7},
+      {"dt infinite", 100, inf, 3, 2, RunRefusal::time_not_increasing, 7},
+      {"nine tapers", 100, 1.0f, 9, 2, RunRefusal::tapers_out_of_range, 1},
+      {"more tapers than values", 4, 1.0f, 5, 1, RunRefusal::tapers_out_of_range, 1},
+      {"p at N/2", 10, 1.0f, 3, 5, RunRefusal::resolution_out_of_range, 1},
+      {"p zero", 10, 1.0f, 3, 0, RunRefusal::resolution_out_of_range, 1},
+      {"equal values", -100, 1.0f, 3, 2, RunRefusal::no_variance, 7},
+  };
+  auto series = std::make_unique<TimeSeries>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Values 1, 2, 3, ...; a negative count in the table means that many
+    // equal values.
+    series->count = c.count < 0 ? -c.count : c.count;
+    for (std::int32_t t = 1; t <= series->count; ++t) series->values[t] = c.count < 0 ? 4.0f : static_cast<float>(t);
+    series->dt = c.dt;
+    AnalysisSettings settings;
+    settings.taperCount = c.tapers;
+    settings.resolution = c.resolution;
+    const RunRefusal r = check_run(*series, settings);
+    EXPECT_EQ(r, c.expected);
+    EXPECT_EQ(refusal_option(r), c.option);
+    EXPECT_EQ(refusal_text(r).empty(), c.expected == RunRefusal::none);
+  }
+  EXPECT_EQ(refusal_text(RunRefusal::too_few_values), "the series has fewer than 3 values");
+}
+
+}  // namespace
+}  // namespace varnelo
