@@ -64,7 +64,7 @@ TEST(ReleasedHandle, ReleasesEachObjectOnceWithItsOwner) {
     EXPECT_EQ(releases, 1);
     EXPECT_EQ(first, -1);
     ReleasedHandle moved(std::move(h));
-    EXPECT_EQ(h.get(), nullptr);  // NOLINT: the moved-from state is specified
+    EXPECT_EQ(h.get(), nullptr);  // NOLINT: a moved-from handle holds nothing
     EXPECT_EQ(moved.get(), &second);
     EXPECT_EQ(releases, 1);
   }
