@@ -86,16 +86,17 @@ int run_command_line(int argc, char** argv) {
   }
   const std::string head = "varnelo analyse: ";
 
-  // Reading happens here, on this thread, with the console bound to the
-  // readers' answers; the workers start only when it is done.
+  // Reading happens here, on this thread; the workers start only when it
+  // is done.
   std::vector<FileSeries> all;
-  std::vector<std::string> warnings;
+  std::vector<std::string> readMessages;
   {
     // The readers' storage of a session: its series store and tables.
     auto store = std::make_unique<SeriesStore>();
     auto tables = std::make_unique<ReaderTables>();
-    const batch::ReadOutcome read = batch::read_whole_file(options, *store, *tables, all, warnings);
-    for (const std::string& w : warnings) error_line(head + options.file + ": " + w);
+    const batch::ReadOutcome read = batch::read_whole_file(options, *store, *tables, all, readMessages);
+    for (const std::string& m : readMessages) error_line(m);
+    if (read == batch::ReadOutcome::stopped || read == batch::ReadOutcome::cannot_open) return 2;
     if (read == batch::ReadOutcome::no_series) {
       error_line(head + "no series found in " + options.file + " read as layout " + std::to_string(options.layout));
       return 2;

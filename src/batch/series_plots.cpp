@@ -17,6 +17,7 @@
 #include "plot/display.hpp"
 #include "plot/plot_data.hpp"
 #include "plot/plot_device.hpp"
+#include "plot/recording_device.hpp"
 #include "records/plot_records.hpp"
 
 namespace varnelo::batch {

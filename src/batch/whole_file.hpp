@@ -1,6 +1,6 @@
-// Every series of a data file, read with the layout's reader: the decade
-// layouts one series a call, the others in groups of what the series store
-// holds, so that a file of any number of series is read whole.
+// Every series of a data file, read with the layout's reader in groups of
+// what the series store holds, so that a file of any number of series is
+// read whole.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "batch/batch_options.hpp"
+#include "input/read_report.hpp"
 #include "records/reader_tables.hpp"
 #include "records/shared_records.hpp"
 
@@ -25,21 +26,27 @@ struct FileSeries {
 };
 
 // How a reading ended.
-enum class ReadOutcome : std::uint8_t { read, no_series };
+enum class ReadOutcome : std::uint8_t {
+  read,         // every series is in
+  no_series,    // the layout finds no series in the file
+  stopped,      // data the reader cannot read: the file is not analysed
+  cannot_open,  // the file cannot be opened
+};
 
-// Reads the whole file `options.file` in `options.layout`, answering the
-// reader's questions from `options.answers`, into `series` (file order).
-// Uses the session's store and reader tables as the readers' storage, and
-// the console: the reader's console lines are kept aside, and those that
-// warn are returned in `warnings`. A reader that stops on data it cannot
-// read ends the program with one line on the error stream and exit status 2.
+// The reader's answers from the command line, as the readers take them.
+LayoutAnswers layout_answers(const ReaderAnswers& answers);
+
+// A reader's diagnostic as one line of the error stream:
+// "FILE:LINE: message", or "FILE: message" when no line is to blame;
+// warnings say so after the place.
+std::string diagnostic_line(const std::string& file, const ReadDiagnostic& d);
+
+// Reads the whole file `options.file` in `options.layout` with the answers
+// `options.answers` into `series` (file order), using the session's store
+// and reader tables as the readers' storage. The lines to show on the error
+// stream go to `messages`: the warnings of a file read, or the one line
+// that tells why the file was not.
 ReadOutcome read_whole_file(const BatchOptions& options, SeriesStore& store, ReaderTables& tables,
-                            std::vector<FileSeries>& series, std::vector<std::string>& warnings);
-
-// The lines a reader is answered with, one answer a line, in the order of
-// its questions (lines to skip, then columns or values per line, then the
-// filler, the multiplier or the format), with a few empty lines after them
-// for any pause.
-std::string reader_answer_lines(std::int32_t layout, const ReaderAnswers& answers);
+                            std::vector<FileSeries>& series, std::vector<std::string>& messages);
 
 }  // namespace varnelo::batch

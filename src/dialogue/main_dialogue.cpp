@@ -12,7 +12,6 @@
 #include "dialogue/run_step.hpp"
 #include "dialogue/signal_selection.hpp"
 #include "formatted_io/formatted_io.hpp"
-#include "input/reader_support.hpp"
 #include "input/data_input.hpp"
 #include "records/session.hpp"
 #include "spectral/fft.hpp"
@@ -23,7 +22,11 @@ namespace {
 using fio::console;
 using fio::In;
 
+// The unit the data file is read on.
 constexpr int kDataUnit = 17;
+
+// One list-directed console line holding `line`.
+void say(std::string_view line) { fio::write_list(console(), {fio::Out(line)}); }
 
 void banner() {
   auto& c = console();
@@ -79,15 +82,17 @@ void post_input_initialisation(Session& s) {
 }
 
 
-void main_menu(const Session& s) {
+// The lines of each menu option, with the current settings.
+
+void show_tradeoff(const Session& s) {
   auto& c = console();
-  const AnalysisSettings& a = s.settings;
-  fio::write_list(c);
-  say("MAIN MENU - VARNELO");
-  fio::write_list(c);
   fio::write_formatted(c, "(1x,'1) variance/resolution tradeoff:')");
-  fio::write_formatted(c, "(6x,'Resolution = ',i6)", {a.resolution});
-  fio::write_formatted(c, "(6x,'Number of tapers = ',i6)", {a.taperCount});
+  fio::write_formatted(c, "(6x,'Resolution = ',i6)", {s.settings.resolution});
+  fio::write_formatted(c, "(6x,'Number of tapers = ',i6)", {s.settings.taperCount});
+}
+
+void show_null_hypothesis(const Session& s) {
+  const AnalysisSettings& a = s.settings;
   if (a.nullHypothesis == NullHypothesis::red) {
     say("2) null hypothesis: red noise");
   } else if (a.nullHypothesis == NullHypothesis::white) {
@@ -100,19 +105,28 @@ void main_menu(const Session& s) {
       say("    * raw noise background estimation");
     } else {
       say("    * robust noise background estimation");
-      fio::write_list(c, {"         & fsmooth = ", a.fsmooth});
+      fio::write_list(console(), {"         & fsmooth = ", a.fsmooth});
       if (a.nullHypothesis == NullHypothesis::red) {
-        say(a.redNoiseFit == FitKind::linear ? "    (min misfit noise background)" : "    (min log-misfit noise background)");
+        say(a.redNoiseFit == FitKind::linear ? "    (min misfit noise background)"
+                                             : "    (min log-misfit noise background)");
       }
     }
   }
-  if (a.signalAssumption == SignalAssumption::harmonic_or_narrowband) {
+}
+
+void show_signal_assumption(const Session& s) {
+  if (s.settings.signalAssumption == SignalAssumption::harmonic_or_narrowband) {
     say("3) signal assumption: harmonic or narrowband");
-  } else if (a.signalAssumption == SignalAssumption::narrowband) {
+  } else if (s.settings.signalAssumption == SignalAssumption::narrowband) {
     say("3) signal assumption: narrowband");
   } else {
     say("3) signal assumption: harmonic");
   }
+}
+
+void show_spectrum(const Session& s) {
+  auto& c = console();
+  const AnalysisSettings& a = s.settings;
   say("4) spectrum: ");
   say(a.estimateKind == EstimateKind::adaptive ? "    * adaptive estimate" : "    * high-resolution estimate");
   if (a.normalization == Normalisation::none) {
@@ -128,28 +142,33 @@ void main_menu(const Session& s) {
     fio::write_list(c, {"    * reshaped at threshold =", level_percent(a.reshapingLevel), "%"});
   }
   fio::write_list(c, {"    * frequency range: ", a.fmin, a.fmax});
-  fio::write_list(c, {"5) signals to reconstruct: ", s.signals.count});
+}
+
+void show_signals(const Session& s) { fio::write_list(console(), {"5) signals to reconstruct: ", s.signals.count}); }
+
+void show_display(const Session& s) {
+  const AnalysisSettings& a = s.settings;
   if (a.showRawSpectrum == 0 && a.showReshapedHarmonic == 0 && a.showMedianBackground == 0 &&
       a.showConfidenceLevels == 0 && a.showFTest == 0) {
     say("6) no display:");
-  } else {
-    say("6) display:");
-    if (a.showFTest == 1) {
-      say("  \t *  F-test spectrum");
-      say("  \t *   & 50% 90% 95% 99% sig levels");
-    }
-    if (a.showRawSpectrum == 1) say("    * raw spectrum");
-    if (a.showReshapedHarmonic == 1) say("    * reshaped & harmonic spectra");
-    if (a.showMedianBackground == 1) say("    * median smoothed spectrum");
-    if (a.showConfidenceLevels == 1) say("    * 50% 90% 95% 99% sig levels");
+    return;
   }
-  say("8) to exit program");
-  fio::write_formatted(c, "(1x,'option (continue=0) :>> ',$)");
+  say("6) display:");
+  if (a.showFTest == 1) {
+    say("  \t *  F-test spectrum");
+    say("  \t *   & 50% 90% 95% 99% sig levels");
+  }
+  if (a.showRawSpectrum == 1) say("    * raw spectrum");
+  if (a.showReshapedHarmonic == 1) say("    * reshaped & harmonic spectra");
+  if (a.showMedianBackground == 1) say("    * median smoothed spectrum");
+  if (a.showConfidenceLevels == 1) say("    * 50% 90% 95% 99% sig levels");
 }
+
+void show_exit(const Session& /*s*/) { say("8) to exit program"); }
 
 // Data input (also the target of option 7), then fresh settings.
 void data_input(Session& s) {
-  setup(kDataUnit, s.seriesFileName, seriesCapacity, s.series, s.reselect, s.store, s.readers);
+  setup(console(), kDataUnit, s.seriesFileName, seriesCapacity, s.series, s.reselect, s.store, s.readers);
   post_input_initialisation(s);
 }
 
@@ -170,6 +189,90 @@ void signal_selection(Session& s, PlotDevice& plotDevice) {
   fio::stop_run(0);
 }
 
+// What each answer does. The option dialogues 1 to 4 first clear the
+// signal list (the spectrum they change is out of date).
+
+void run(Session& s, PlotDevice& plotDevice) { run_step(s, console(), plotDevice); }
+
+void change_tradeoff(Session& s, PlotDevice& /*plotDevice*/) {
+  clear_signal_list(s);
+  resolution_dialogue(console(), s.settings, s.series.count);
+}
+
+void change_null_hypothesis(Session& s, PlotDevice& /*plotDevice*/) {
+  clear_signal_list(s);
+  null_hypothesis_dialogue(console(), s.settings);
+}
+
+void change_signal_assumption(Session& s, PlotDevice& plotDevice) {
+  clear_signal_list(s);
+  signal_assumption_dialogue(console(), s.settings);
+  signal_selection(s, plotDevice);
+}
+
+void change_spectrum(Session& s, PlotDevice& /*plotDevice*/) {
+  clear_signal_list(s);
+  spectrum_dialogue(console(), s.settings, s.series.dt);
+}
+
+void change_display(Session& s, PlotDevice& /*plotDevice*/) { display_dialogue(console(), s.settings); }
+
+void another_series(Session& s, PlotDevice& /*plotDevice*/) {
+  s.reselect = 1;
+  data_input(s);
+}
+
+void leave(Session& s, PlotDevice& /*plotDevice*/) { quit(s); }
+
+// Option 5, and any number the menu does not list: the signal selection;
+// a negative number first clears the list.
+void select_signals(Session& s, PlotDevice& plotDevice) {
+  if (s.menuChoice < 0) clear_signal_list(s);
+  signal_selection(s, plotDevice);
+}
+
+// One option of the main menu: its number, the lines it shows (none for
+// the options the menu does not list), and what choosing it does. The menu
+// shows the lines in the order of the table.
+struct MainMenuOption {
+  std::int32_t number;
+  void (*show)(const Session&);
+  void (*choose)(Session&, PlotDevice&);
+};
+
+constexpr MainMenuOption mainMenu[] = {
+    {1, show_tradeoff, change_tradeoff},
+    {2, show_null_hypothesis, change_null_hypothesis},
+    {3, show_signal_assumption, change_signal_assumption},
+    {4, show_spectrum, change_spectrum},
+    {5, show_signals, select_signals},
+    {6, show_display, change_display},
+    {8, show_exit, leave},
+    {7, nullptr, another_series},
+    {0, nullptr, run},
+};
+
+void show_main_menu(const Session& s) {
+  auto& c = console();
+  fio::write_list(c);
+  say("MAIN MENU - VARNELO");
+  fio::write_list(c);
+  for (const MainMenuOption& o : mainMenu) {
+    if (o.show != nullptr) o.show(s);
+  }
+  fio::write_formatted(c, "(1x,'option (continue=0) :>> ',$)");
+}
+
+void choose(Session& s, PlotDevice& plotDevice) {
+  for (const MainMenuOption& o : mainMenu) {
+    if (o.number == s.menuChoice) {
+      o.choose(s, plotDevice);
+      return;
+    }
+  }
+  select_signals(s, plotDevice);
+}
+
 }  // namespace
 
 int run_program(Session& s, PlotDevice& plotDevice) {
@@ -180,40 +283,9 @@ int run_program(Session& s, PlotDevice& plotDevice) {
   data_input(s);
 
   for (;;) {
-    main_menu(s);
+    show_main_menu(s);
     fio::read_list(console(), {In(s.menuChoice)});
-    switch (s.menuChoice) {
-      case 0: run_step(s, console(), plotDevice); break;
-      case 8: quit(s);
-      case 7:
-        s.reselect = 1;
-        data_input(s);
-        break;
-      case 1:
-        clear_signal_list(s);
-        resolution_dialogue(console(), s.settings, s.series.count);
-        break;
-      case 2:
-        clear_signal_list(s);
-        null_hypothesis_dialogue(console(), s.settings);
-        break;
-      case 3:
-        clear_signal_list(s);
-        signal_assumption_dialogue(console(), s.settings);
-        signal_selection(s, plotDevice);
-        break;
-      case 4:
-        clear_signal_list(s);
-        spectrum_dialogue(console(), s.settings, s.series.dt);
-        break;
-      case 6: display_dialogue(console(), s.settings); break;
-      default:
-        // Option 5, and any number the menu does not list, open the signal
-        // selection; a negative number first clears the list.
-        if (s.menuChoice < 0) clear_signal_list(s);
-        signal_selection(s, plotDevice);
-        break;
-    }
+    choose(s, plotDevice);
   }
 }
 

@@ -446,6 +446,7 @@ bool Reader::read_logical(const FormatNode& n, const In& target, std::size_t ele
 }
 
 bool Reader::edit(const FormatNode& n, const In& target, std::size_t element, ReadFailure& failure) {
+  failure.column = pos_ + 1;
   switch (reading_descriptor(n.op, target.kind)) {
     case Op::edI: return read_integer(n, target, element, failure);
     case Op::edF:
@@ -550,7 +551,7 @@ Outcome read_formatted(Unit& unit, const Format& format, InList targets, Handles
     const Outcome got = read_formatted_once(unit, format, targets, failure);
     if (got == Outcome::error && read_again(unit, handles, failure)) continue;
     if (got == Outcome::ok) return got;
-    return resolve_condition(unit, got, handles, failure.problem);
+    return resolve_condition(unit, got, handles, failure.problem, got == Outcome::error ? failure.column : 0);
   }
 }
 

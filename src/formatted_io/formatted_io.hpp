@@ -168,6 +168,22 @@ class Unit {
   // shows `line` and the question again and returns true (the statement is
   // then read again); elsewhere returns false and the condition stands.
   virtual bool ask_again(std::string_view /*line*/) { return false; }
+
+  // The condition the last read statement on this unit met, handled or
+  // not: what was wrong ("\"x1\" is not an integer", "end of file") and
+  // the column of the record (from 1) where the failing value starts, 0
+  // when no value is to blame. Left as they were by a statement that reads
+  // without a condition.
+  const std::string& condition_problem() const { return conditionProblem_; }
+  std::size_t condition_column() const { return conditionColumn_; }
+  void note_condition(std::string_view problem, std::size_t column) {
+    conditionProblem_.assign(problem);
+    conditionColumn_ = column;
+  }
+
+ private:
+  std::string conditionProblem_;
+  std::size_t conditionColumn_ = 0;
 };
 
 // Standard input and output (or the error stream). Output is flushed before
@@ -200,6 +216,11 @@ class ConsoleUnit final : public Unit {
 // backspace), or created and written line by line.
 class FileUnit final : public Unit {
  public:
+  FileUnit() = default;
+  ~FileUnit() override { close(); }
+  FileUnit(const FileUnit&) = delete;
+  FileUnit& operator=(const FileUnit&) = delete;
+
   bool open_read(std::string_view name);
   bool open_write(std::string_view name);
   void close();
@@ -209,9 +230,13 @@ class FileUnit final : public Unit {
   bool write_record(std::string_view record, bool keepOpen) override;
   std::string describe() const override;
   void set_number(int n) { number_ = n; }
+  // The line of the file (from 1) of the record read last: the number of
+  // records read since the file was opened, less those stepped back over.
+  std::int32_t line() const { return line_; }
 
  private:
   std::FILE* file_ = nullptr;
+  std::int32_t line_ = 0;
   bool writing_ = false;
   bool atEnd_ = false;          // the last read met the end of the file
   long lastRecordStart_ = -1;   // offset of the record read last

@@ -22,6 +22,7 @@ struct Token {
   long repeat = 1;
   std::string problem;
   bool badRepeat = false;  // an error in the typed value (not the end of the input)
+  std::size_t column = 0;  // where the value starts in its record, from 1
 };
 
 // Scans the values of successive records of a unit.
@@ -62,6 +63,7 @@ class Scanner {
         t.type = Token::slash;
         return t;
       }
+      t.column = pos_ + 1;
       value(t);
       afterValue_ = t.type == Token::value || t.type == Token::null;
       return t;
@@ -228,6 +230,7 @@ Outcome read_list_once(Unit& unit, InList targets, ReadFailure& failure) {
           case Token::error:
             if (pending.badRepeat) failure.set_unreadable(unreadable_as(target.kind), target.kind, pending.text);
             failure.problem = pending.problem;
+            failure.column = pending.column;
             return Outcome::error;
           case Token::slash: return Outcome::ok;  // the remaining targets keep their values
           default: break;
@@ -236,7 +239,10 @@ Outcome read_list_once(Unit& unit, InList targets, ReadFailure& failure) {
       }
       --pendingLeft;
       if (pending.type == Token::null) continue;  // a null value leaves the target as it is
-      if (!assign(target, e, pending.text, failure)) return Outcome::error;
+      if (!assign(target, e, pending.text, failure)) {
+        failure.column = pending.column;
+        return Outcome::error;
+      }
     }
   }
   return Outcome::ok;
@@ -250,7 +256,7 @@ Outcome read_list(Unit& unit, InList targets, Handles handles) {
     const Outcome got = read_list_once(unit, targets, failure);
     if (got == Outcome::error && read_again(unit, handles, failure)) continue;
     if (got == Outcome::ok) return got;
-    return resolve_condition(unit, got, handles, failure.problem);
+    return resolve_condition(unit, got, handles, failure.problem, got == Outcome::error ? failure.column : 0);
   }
 }
 

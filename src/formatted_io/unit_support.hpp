@@ -35,6 +35,7 @@ struct ReadFailure {
   FieldStatus status = FieldStatus::ok;
   Kind target = Kind::int32;
   std::string field;  // the characters, without surrounding blanks
+  std::size_t column = 0;  // where the failing value starts in its record (from 1); 0: not known
 
   void set_unreadable(FieldStatus s, Kind k, std::string_view f) {
     problem = field_problem(s, f);
@@ -50,8 +51,10 @@ struct ReadFailure {
 // handle errors and the unit asked for the answer again.
 bool read_again(Unit& unit, Handles handles, const ReadFailure& failure);
 
-// Ends a read statement with a condition: returned when the statement
-// handles it, fatal otherwise ("end of input" on the console).
-Outcome resolve_condition(Unit& unit, Outcome what, Handles handles, const std::string& problem);
+// Ends a read statement with a condition: noted on the unit, then returned
+// when the statement handles it, fatal otherwise ("end of input" on the
+// console). `column` is where the failing value starts (0: not known).
+Outcome resolve_condition(Unit& unit, Outcome what, Handles handles, const std::string& problem,
+                          std::size_t column = 0);
 
 }  // namespace varnelo::fio

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "formatted_io/formatted_io.hpp"
 #include "formatted_io/number_edit.hpp"
@@ -159,6 +160,7 @@ bool FileUnit::open_read(std::string_view name) {
   close();
   name_.assign(trim_right(name));
   file_ = std::fopen(name_.c_str(), "rb");
+  line_ = 0;
   writing_ = false;
   atEnd_ = false;
   lastRecordStart_ = -1;
@@ -169,6 +171,7 @@ bool FileUnit::open_write(std::string_view name) {
   close();
   name_.assign(trim_right(name));
   file_ = std::fopen(name_.c_str(), "wb");
+  line_ = 0;
   writing_ = true;
   atEnd_ = false;
   lastRecordStart_ = -1;
@@ -191,6 +194,7 @@ bool FileUnit::read_record(std::string& record) {
   }
   atEnd_ = false;
   lastRecordStart_ = start;
+  if (line_ < std::numeric_limits<std::int32_t>::max()) ++line_;
   return true;
 }
 
@@ -200,6 +204,7 @@ void FileUnit::backspace() {
   if (file_ == nullptr || writing_ || atEnd_ || lastRecordStart_ < 0) return;
   std::fseek(file_, lastRecordStart_, SEEK_SET);
   lastRecordStart_ = -1;
+  if (line_ > 0) --line_;
 }
 
 bool FileUnit::write_record(std::string_view record, bool keepOpen) {
@@ -285,13 +290,16 @@ bool read_again(Unit& unit, Handles handles, const ReadFailure& failure) {
   return unit.ask_again(ask_again_line(failure.status, failure.target, failure.field));
 }
 
-Outcome resolve_condition(Unit& unit, Outcome what, Handles handles, const std::string& problem) {
+Outcome resolve_condition(Unit& unit, Outcome what, Handles handles, const std::string& problem,
+                          std::size_t column) {
   const unsigned h = static_cast<unsigned>(handles);
   if (what == Outcome::end_of_file) {
+    unit.note_condition(&unit == &console() ? "end of input" : "end of file", 0);
     if (h & static_cast<unsigned>(Handles::end)) return Outcome::end_of_file;
     if (h & static_cast<unsigned>(Handles::error)) return Outcome::error;
     fail_unhandled("read", unit.describe(), &unit == &console() ? "end of input" : "end of file");
   }
+  unit.note_condition(problem, column);
   if (h & static_cast<unsigned>(Handles::error)) return Outcome::error;
   fail_unhandled("read", unit.describe(), problem);
 }

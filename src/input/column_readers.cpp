@@ -7,7 +7,7 @@
 // Capacity: the store holds 10 series (5 column pairs) of 50000 values, and
 // the multi-column token table 50000 lines. The readers keep what fits, read
 // past the rest so that the blocks that follow stay aligned, and report what
-// they passed over in one warning line each at the end of the reading.
+// they passed over in one warning each at the end of the reading.
 #include "input/column_readers.hpp"
 
 #include <algorithm>
@@ -18,7 +18,6 @@
 #include <string>
 #include <string_view>
 
-#include "formatted_io/formatted_io.hpp"
 #include "input/reader_support.hpp"
 
 namespace varnelo {
@@ -27,22 +26,6 @@ namespace {
 using fio::Handles;
 using fio::In;
 using fio::Outcome;
-
-// Prompts and messages, as the dialogue shows them.
-constexpr std::string_view kColumnsLine = "(/1x,'Enter the total number of columns in your file')  ";
-constexpr std::string_view kColumnsPrompt = "(1x,'[Program assumes Col_1 contains the X values] : ',$)   ";
-constexpr std::string_view kFillerLine = "(/1x,'Enter the sentinal value or character used to ')  ";
-constexpr std::string_view kFillerPrompt =
-    "(1x,'pad the records [can not be spaces, if ******* enter *] : ',$) ";
-constexpr std::string_view kSeriesIdError = "(1x,'Rd1col: Error reading series ID')  ";
-constexpr std::string_view kFirstYearError = "(1x,'Rd1col: Error reading series IYR value')   ";
-constexpr std::string_view kSeriesLine = "(8x,'Series: ',a,' Number: ',i5)";
-constexpr std::string_view kExitPause = " Hit return to exit ";
-constexpr std::string_view kValueTokenError = "(1x,'Error reading ys values check sentinel if ******* enter *')";
-constexpr std::string_view kYearTokenError = "error reading iyr";
-
-// Warning of this file (a list-directed line, so it opens with one blank).
-constexpr std::string_view kColumnRange = "WARNING: enter a number of columns between 2 and 11";
 
 // Columns of a multi-column file: the year column and one to ten series.
 constexpr std::int32_t kMinColumns = 2;
@@ -90,13 +73,29 @@ void normalise_filler(Text<tokenLength>& filler) {
   }
 }
 
-// The end of rd1col after an unreadable name or first-year line.
-[[noreturn]] void stop_on_block(std::string_view message, const SeriesName& name, std::int64_t number) {
-  fio::ConsoleUnit& con = fio::console();
-  fio::write_formatted(con, message);
-  fio::write_formatted(con, kSeriesLine, {name, narrow_count(number)});
-  fio::pause_line(kExitPause);
-  fio::stop_run(1);
+// The engine's account of the last failed read on `unit`, after a colon.
+std::string because(const fio::Unit& unit) {
+  const std::string& problem = unit.condition_problem();
+  return problem.empty() ? std::string() : ": " + problem;
+}
+
+// The end of rd1col on a block whose name or first-year line cannot be read.
+void stop_on_block(ReadReport& report, Problem problem, const fio::FileUnit& file, bool atEnd,
+                   const SeriesName& name, std::int64_t number) {
+  const std::int32_t series = narrow_count(number);
+  const std::string which = "series " + std::to_string(series);
+  std::string message;
+  if (problem == Problem::series_name_unreadable) {
+    message = "error reading the name of " + which + because(file);
+  } else if (atEnd) {
+    message = "the file ends before the first year of " + which + " " + quoted_name(name.view());
+  } else {
+    message = "error reading the first year of " + which + " " + quoted_name(name.view()) + because(file);
+  }
+  ReadDiagnostic& d =
+      stop_reading(report, problem, file.line(), atEnd ? 0 : condition_column(file), std::move(message));
+  d.series = series;
+  d.name = name.view();
 }
 
 }  // namespace
@@ -104,16 +103,18 @@ void normalise_filler(Text<tokenLength>& filler) {
 // Single column. Each block is read until the first line that is not a
 // number (the next block's name) or the end of the file; the file then steps
 // back one line so that line is read again as the next name.
-void rd1col(int unit, SeriesStore& store, ReaderTables& tables) {
-  fio::FileUnit& file = fio::external(unit);
+ReadReport rd1col(fio::FileUnit& file, SeriesStore& store, ReaderTables& tables) {
+  ReadReport report;
   SeriesName spareName;
   std::int32_t spareFirst = 0;
   float spareValue = 0.0f;
   std::int64_t skippedSeries = 0;
-  std::int64_t skippedValues = 0;
+  std::int32_t longSeries = 0;  // the first series cut to fit, and where
+  std::int32_t longLine = 0;
   const std::int64_t before = std::max(tables.firstKept, 1) - 1;  // blocks read past first
 
   std::int64_t nser = 1;  // number of the block being read
+  store.nser = 0;
   for (;;) {
     const std::int64_t row = nser - before;
     const bool kept = row >= 1 && row <= storeSeriesCapacity;
@@ -123,12 +124,16 @@ void rd1col(int unit, SeriesStore& store, ReaderTables& tables) {
 
     const Outcome idRead = fio::read_formatted(file, "(a) ", {In(name)}, Handles::both);
     if (idRead == Outcome::end_of_file) break;
-    if (idRead == Outcome::error) stop_on_block(kSeriesIdError, name, nser);
+    if (idRead == Outcome::error) {
+      stop_on_block(report, Problem::series_name_unreadable, file, false, name, nser);
+      return report;
+    }
 
-    // The end of the file is no first year either: only errors are handled,
-    // so it arrives as an error.
-    if (fio::read_list(file, {In(first)}, Handles::error) != Outcome::ok) {
-      stop_on_block(kFirstYearError, name, nser);
+    // The end of the file is no first year either.
+    const Outcome yearRead = fio::read_list(file, {In(first)}, Handles::both);
+    if (yearRead != Outcome::ok) {
+      stop_on_block(report, Problem::first_year_unreadable, file, yearRead == Outcome::end_of_file, name, nser);
+      return report;
     }
 
     // One value per read: a line with several numbers gives its first only,
@@ -140,39 +145,47 @@ void rd1col(int unit, SeriesStore& store, ReaderTables& tables) {
       if (fio::read_list(file, {In(target)}, Handles::both) != Outcome::ok) break;
       if (fits) {
         ++count;
-      } else if (kept) {
-        count_up(skippedValues);
+      } else if (kept && longSeries == 0) {
+        longSeries = narrow_count(nser);
+        longLine = file.line();
       }
     }
     if (kept) {
       store.npts[k] = count;
       store.last[k] = last_year(first, count);
+      store.nser = static_cast<std::int32_t>(row);
     } else if (row > storeSeriesCapacity) {
       count_up(skippedSeries);
     }
-    fio::backspace_unit(unit);
+    file.backspace();
+    report.seriesInFile = narrow_count(nser);
     count_up(nser);
   }
-  store.nser = static_cast<std::int32_t>(std::clamp<std::int64_t>(nser - 1 - before, 0, storeSeriesCapacity));
   tables.moreSeries = skippedSeries > 0;
-  if (skippedSeries > 0) warn_too_many_series(storeSeriesCapacity);
-  if (skippedValues > 0) warn_series_too_long();
+  report.moreSeries = tables.moreSeries;
+  report.seriesKept = store.nser;
+  if (skippedSeries > 0) warn_too_many_series(report, 0, storeSeriesCapacity);
+  if (longSeries > 0) warn_series_too_long(report, longLine, longSeries);
+  return report;
 }
 
 // Two columns. A block is a heading line followed by time/value pairs; the
 // first line that is not a pair (the next heading, or the end of the file)
 // ends it, and the file steps back so that line is read as the next heading.
-void rd2col(int unit, SeriesStore& store, ReaderTables& tables) {
-  const std::int32_t lskip = ask_lines_to_skip();
-  fio::FileUnit& file = fio::external(unit);
-  skip_lines(file, lskip);
+ReadReport rd2col(fio::FileUnit& file, const TwoColumnAnswers& answers, SeriesStore& store,
+                  ReaderTables& tables) {
+  ReadReport report;
+  store.nser = 0;
+  if (!answer_in_range(report, "the number of lines to skip", answers.linesToSkip, 0, 99)) return report;
+  skip_lines(file, answers.linesToSkip);
 
   SeriesName spareTimeName;
   SeriesName spareValueName;
   float spareTime = 0.0f;
   float spareValue = 0.0f;
   std::int64_t skippedBlocks = 0;
-  std::int64_t skippedPairs = 0;
+  std::int32_t longSeries = 0;  // the first pair series cut to fit, and where
+  std::int32_t longLine = 0;
 
   std::int32_t j = 1;  // pair number, capped one past the last that fits
   std::int64_t before = std::max(tables.firstKept, 1) - 1;  // pairs still to read past
@@ -185,9 +198,11 @@ void rd2col(int unit, SeriesStore& store, ReaderTables& tables) {
     // Characters 1-8 of the heading name the time column, 9-16 the values.
     SeriesName& timeName = kept ? store.names[timeRow] : spareTimeName;
     SeriesName& valueName = kept ? store.names[valueRow] : spareValueName;
-    if (fio::read_formatted(file, "(2a)", {In(timeName), In(valueName)}, Handles::end) ==
-        Outcome::end_of_file) {
-      break;
+    const Outcome heading = fio::read_formatted(file, "(2a)", {In(timeName), In(valueName)}, Handles::both);
+    if (heading == Outcome::end_of_file) break;
+    if (heading == Outcome::error) {
+      stop_on_unreadable_line(report, file, file.line());
+      return report;
     }
 
     std::int32_t count = 0;
@@ -196,13 +211,14 @@ void rd2col(int unit, SeriesStore& store, ReaderTables& tables) {
       const std::size_t a = static_cast<std::size_t>(count) + 1;
       float& time = fits ? store.y(timeRow)[a] : spareTime;
       float& value = fits ? store.y(valueRow)[a] : spareValue;
-      if (fio::read_list(file, {In(time), In(value)}, Handles::error) != Outcome::ok) break;
+      if (fio::read_list(file, {In(time), In(value)}, Handles::both) != Outcome::ok) break;
       if (fits) {
         ++count;
         store.last[pj] = whole_part(time);
         if (count == 1) store.first[pj] = store.last[pj];
-      } else if (kept) {
-        count_up(skippedPairs);
+      } else if (kept && longSeries == 0) {
+        longSeries = report.seriesInFile + 1;
+        longLine = file.line();
       }
     }
     if (kept) {
@@ -213,37 +229,33 @@ void rd2col(int unit, SeriesStore& store, ReaderTables& tables) {
     } else {
       count_up(skippedBlocks);
     }
-    fio::backspace_unit(unit);
+    file.backspace();
+    if (report.seriesInFile < std::numeric_limits<std::int32_t>::max()) ++report.seriesInFile;
   }
   store.nser = j - 1;
   tables.moreSeries = skippedBlocks > 0;
-  if (skippedBlocks > 0) warn_too_many_series(storePairCapacity);
-  if (skippedPairs > 0) warn_series_too_long();
+  report.moreSeries = tables.moreSeries;
+  report.seriesKept = store.nser;
+  if (skippedBlocks > 0) warn_too_many_series(report, 0, storePairCapacity);
+  if (longSeries > 0) warn_series_too_long(report, longLine, longSeries);
+  return report;
 }
 
 // Multiple columns. The whole file is first split into tokens, one table
 // line per list-directed read, then every series column is gathered from the
 // table: filler tokens are passed over, and a series starts at the year of its
 // first real value.
-void rdmcol(int unit, SeriesStore& store, ReaderTables& tables) {
-  fio::ConsoleUnit& con = fio::console();
-  const std::int32_t lskip = ask_lines_to_skip();
-  fio::FileUnit& file = fio::external(unit);
-  skip_lines(file, lskip);
-
-  std::int32_t ncol = 0;
-  for (;;) {
-    fio::write_formatted(con, kColumnsLine);
-    fio::write_formatted(con, kColumnsPrompt);
-    fio::read_formatted(con, "(i4)", {In(ncol)});
-    if (ncol >= kMinColumns && ncol <= kMaxColumns) break;
-    fio::write_list(con, {kColumnRange});
+ReadReport rdmcol(fio::FileUnit& file, const MultiColumnAnswers& answers, SeriesStore& store,
+                  ReaderTables& tables) {
+  ReadReport report;
+  store.nser = 0;
+  if (!answer_in_range(report, "the number of lines to skip", answers.linesToSkip, 0, 99) ||
+      !answer_in_range(report, "the number of columns", answers.columns, kMinColumns, kMaxColumns)) {
+    return report;
   }
-
-  Text<tokenLength> filler;
-  fio::write_formatted(con, kFillerLine);
-  fio::write_formatted(con, kFillerPrompt);
-  fio::read_formatted(con, "(a) ", {In(filler)});
+  skip_lines(file, answers.linesToSkip);
+  const std::int32_t ncol = answers.columns;
+  Text<tokenLength> filler = answers.filler;
   normalise_filler(filler);
 
   // Each read takes the first ncol tokens of a line, or continues on the
@@ -252,49 +264,67 @@ void rdmcol(int unit, SeriesStore& store, ReaderTables& tables) {
   // null value or an early slash leaves a blank token, never a stale one.
   const std::size_t width = static_cast<std::size_t>(ncol) * tokenLength;
   std::int32_t lines = 0;
-  std::int64_t skippedLines = 0;
+  std::int32_t longLine = 0;  // the first line beyond the table
   for (;;) {
-    TokenLine& line =
-        lines < tokenLineCapacity ? tables.tokens[static_cast<std::size_t>(lines)] : tables.spareTokenLine;
+    const bool fits = lines < tokenLineCapacity;
+    TokenLine& line = fits ? tables.tokens[static_cast<std::size_t>(lines)] : tables.spareTokenLine;
     std::fill_n(line.begin(), width, ' ');
     const In cells = In::texts(line.data(), static_cast<std::size_t>(ncol), tokenLength);
-    if (fio::read_list(file, {cells}, Handles::end) == Outcome::end_of_file) break;
-    if (lines < tokenLineCapacity) {
+    const Outcome got = fio::read_list(file, {cells}, Handles::both);
+    if (got == Outcome::end_of_file) break;
+    if (got == Outcome::error) {
+      stop_on_unreadable_line(report, file, file.line());
+      return report;
+    }
+    if (fits) {
+      tables.tokenFileLines[static_cast<std::size_t>(lines)] = file.line();
       ++lines;
-    } else {
-      count_up(skippedLines);
+    } else if (longLine == 0) {
+      longLine = file.line();
     }
   }
 
   store.nser = ncol;
-  if (skippedLines > 0) warn_series_too_long();
-  if (ncol < kMinColumns) return;  // a year column alone holds no series
+  report.seriesKept = ncol - 1;
+  report.seriesInFile = ncol - 1;
+  if (longLine > 0) warn_series_too_long(report, longLine, 1);
 
-  // Token c (1-based) of table line i (1-based).
+  // Token c (1-based) of table line i (1-based), and the file line it is on.
   auto token = [&tables](std::int32_t i, std::int32_t c) {
     const TokenLine& line = tables.tokens[static_cast<std::size_t>(i) - 1];
     return std::string_view(line.data() + static_cast<std::size_t>(c - 1) * tokenLength, tokenLength);
   };
+  auto file_line = [&tables](std::int32_t i) { return tables.tokenFileLines[static_cast<std::size_t>(i) - 1]; };
 
   for (std::int32_t c = 2; c <= ncol; ++c) store.names[static_cast<std::size_t>(c) - 1] = token(1, c);
 
   for (std::int32_t c = 2; c <= ncol; ++c) {
     const std::size_t k = static_cast<std::size_t>(c) - 1;
+    const std::string series = "series " + std::to_string(c - 1) + " " + quoted_name(store.names[k].view());
     std::int32_t n = 1;
     for (std::int32_t i = 2; i <= lines; ++i) {
       const std::string_view cell = token(i, c);
       if (fio::texts_equal(cell, filler.view())) continue;
       fio::InternalUnit valueRecord(cell);
-      if (fio::read_list(valueRecord, {In(store.y(k)[static_cast<std::size_t>(n)])}, Handles::error) !=
+      if (fio::read_list(valueRecord, {In(store.y(k)[static_cast<std::size_t>(n)])}, Handles::both) !=
           Outcome::ok) {
-        fio::write_formatted(con, kValueTokenError);
-        fio::stop_run(1);
+        ReadDiagnostic& d = stop_reading(report, Problem::value_token_unreadable, file_line(i), 0,
+                                         "error reading " + quoted_name(cell) + " as a value of " + series +
+                                             ": it is neither a number nor the filler");
+        d.series = c - 1;
+        d.name = store.names[k].view();
+        return report;
       }
       if (n == 1) {
-        fio::InternalUnit yearRecord(token(i, 1));
-        if (fio::read_list(yearRecord, {In(store.first[k])}, Handles::error) != Outcome::ok) {
-          fio::write_list(con, {kYearTokenError});
-          fio::stop_run(1);
+        const std::string_view yearCell = token(i, 1);
+        fio::InternalUnit yearRecord(yearCell);
+        if (fio::read_list(yearRecord, {In(store.first[k])}, Handles::both) != Outcome::ok) {
+          ReadDiagnostic& d = stop_reading(report, Problem::year_token_unreadable, file_line(i), 0,
+                                           "error reading the year " + quoted_name(yearCell) +
+                                               " of the first value of " + series);
+          d.series = c - 1;
+          d.name = store.names[k].view();
+          return report;
         }
       }
       ++n;
@@ -302,6 +332,7 @@ void rdmcol(int unit, SeriesStore& store, ReaderTables& tables) {
     store.npts[k] = n - 1;
     store.last[k] = last_year(store.first[k], n - 1);
   }
+  return report;
 }
 
 }  // namespace varnelo

@@ -6,18 +6,17 @@
 #include "formatted_io/formatted_io.hpp"
 #include "input/format_help.hpp"
 #include "input/layouts.hpp"
+#include "input/reader_questions.hpp"
 
 namespace varnelo {
 namespace {
 
-using fio::console;
 using fio::In;
 using fio::Out;
 
 constexpr std::string_view kTryAgain = "             Hit RETURN to try again";
 
-int format_menu() {
-  auto& c = console();
+int format_menu(fio::Unit& c) {
   fio::write_formatted(c, "(/1x,'____    Input Data Format Menu     ____') ");
   fio::write_formatted(c, "(1x,'________________________________________') ");
   for (const Layout& layout : layouts()) fio::write_formatted(c, layout.formatMenuLine);
@@ -31,10 +30,9 @@ int format_menu() {
 }
 
 // Runs the format menu until a reader has found at least one series.
-void read_file(int unit, const FileName& fileName, SeriesStore& s, ReaderTables& tables) {
-  auto& c = console();
+void read_file(fio::Unit& c, int unit, const FileName& fileName, SeriesStore& s, ReaderTables& tables) {
   for (;;) {
-    const int answer = format_menu();
+    const int answer = format_menu(c);
     if (answer == 0) {
       dathlp(unit, fileName);
       continue;
@@ -45,11 +43,15 @@ void read_file(int unit, const FileName& fileName, SeriesStore& s, ReaderTables&
       fio::pause_line(kTryAgain);
       continue;
     }
-    fio::open_old(unit, fileName.view());
+    fio::FileUnit file;
+    file.set_number(unit);
+    if (!file.open_read(fileName.view())) {
+      fio::fail_unhandled("open", file.describe(), "cannot open the file for reading");
+    }
     s.layout = answer;
     s.nser = 0;
-    layout->read(unit, s, tables);
-    fio::close_unit(unit);
+    read_with_dialogue(c, *layout, file, s, tables);
+    file.close();
     if (s.nser <= 0 && layout->ownNoSeriesWarning) {
       fio::write_formatted(c, "(/1x,'WARNING: There was an error reading data')");
       fio::write_formatted(c, "(1x,'Hit RETURN to Try again or bail out now')  ");
@@ -71,8 +73,7 @@ void read_file(int unit, const FileName& fileName, SeriesStore& s, ReaderTables&
   }
 }
 
-void selection_menu(const SeriesStore& s) {
-  auto& c = console();
+void selection_menu(fio::Unit& c, const SeriesStore& s) {
   fio::write_formatted(c, "(/2x,'_____________________ Series selection menu _____________________')   ");
   fio::write_formatted(c, "(1x,'____________________________________________________________________') ");
   if (s.layout == 4) {
@@ -135,21 +136,29 @@ bool uneven_steps(const SeriesStore& s, std::int32_t count, float dt) {
   return false;
 }
 
-bool yes_no() {
+bool yes_no(fio::Unit& console) {
   bool answer = false;
-  fio::read_list(console(), {In(answer)});
+  fio::read_list(console, {In(answer)});
   return answer;
 }
 
 }  // namespace
 
-void setup(int unit, const FileName& fileName, int capacity, TimeSeries& series, int& reselect,
-           SeriesStore& s, ReaderTables& tables) {
-  auto& c = console();
-  if (reselect != 1) read_file(unit, fileName, s, tables);
+ReadReport read_with_dialogue(fio::Unit& console, const Layout& layout, fio::FileUnit& file, SeriesStore& store,
+                              ReaderTables& tables) {
+  LayoutAnswers answers;
+  layout.ask(console, answers);
+  const ReadReport report = layout.read(file, answers, store, tables);
+  show_report(console, file, layout.answer, report, store);
+  return report;
+}
+
+void setup(fio::ConsoleUnit& c, int unit, const FileName& fileName, int capacity, TimeSeries& series,
+           int& reselect, SeriesStore& s, ReaderTables& tables) {
+  if (reselect != 1) read_file(c, unit, fileName, s, tables);
   reselect = 0;
   for (;;) {
-    selection_menu(s);
+    selection_menu(c, s);
     std::int32_t choice = 0;
     fio::read_formatted(c, "(i3)", {In(choice)});
     if (choice < 1 || choice > s.nser) {
@@ -173,13 +182,13 @@ void setup(int unit, const FileName& fileName, int capacity, TimeSeries& series,
 
     fio::write_formatted(c, "(/1x,'Do you want to view the data you just selected?') ");
     fio::write_formatted(c, "(1x,'[T]rue or [F]alse : ',$)   ");
-    if (!yes_no()) return;
+    if (!yes_no(c)) return;
     fio::write_formatted(c, "(/1x,'  x       y       dt = ',f8.4)", {series.dt});
     for (std::int32_t i = 1; i <= count; ++i) {
       fio::write_list(c, {s.x[static_cast<std::size_t>(i)], series.values[static_cast<std::size_t>(i)]});
     }
     fio::write_formatted(c, "(/1x,' OK? [T]rue or [F]alse : ',$) ");
-    if (yes_no()) return;
+    if (yes_no(c)) return;
   }
 }
 

@@ -4,18 +4,27 @@
 
 #include <cstdint>
 
+#include "formatted_io/formatted_io.hpp"
+#include "input/layouts.hpp"
+#include "input/read_report.hpp"
 #include "records/reader_tables.hpp"
 #include "records/shared_records.hpp"
 
 namespace varnelo {
 
-// Asks for the layout of `fileName`, reads it on `unit` into the series
-// store `store` (with the readers' tables), lets the user choose one series
-// and fills `series` with it. With `reselect` = 1 the file is not read
-// again: the dialogue starts at the series selection. `reselect` is 0 on
-// return.
-void setup(int unit, const FileName& fileName, int capacity, TimeSeries& series, int& reselect,
-           SeriesStore& store, ReaderTables& tables);
+// Asks on `console` for the layout of `fileName`, reads it on a file unit
+// numbered `unit` into the series store `store` (with the readers' tables),
+// lets the user choose one series and fills `series` with it. With
+// `reselect` = 1 the file is not read again: the dialogue starts at the
+// series selection. `reselect` is 0 on return.
+void setup(fio::ConsoleUnit& console, int unit, const FileName& fileName, int capacity, TimeSeries& series,
+           int& reselect, SeriesStore& store, ReaderTables& tables);
+
+// One reading of the dialogue: the questions of `layout` on `console`, its
+// reader on the open `file`, and the report told on the console (a reading
+// that stops ends the program there). Returns the report.
+ReadReport read_with_dialogue(fio::Unit& console, const Layout& layout, fio::FileUnit& file, SeriesStore& store,
+                              ReaderTables& tables);
 
 // Fills the store's time values x(1..count) of series `k` (a pair number for
 // the two-column layout) and returns the mean spacing

@@ -1,7 +1,9 @@
-// Console lines, answers and warnings that every data-file reader uses.
+// The report entries and the line skipping that every data-file reader uses.
 #include "input/reader_support.hpp"
 
-#include <string>
+#include <algorithm>
+#include <limits>
+#include <utility>
 
 #include "records/shared_records.hpp"
 
@@ -9,40 +11,78 @@ namespace varnelo {
 
 using fio::In;
 
-void say(std::string_view line) { fio::write_list(fio::console(), {fio::Out(line)}); }
-
-std::int32_t ask_integer(std::string_view promptFormat, std::string_view answerFormat, std::int32_t lo,
-                         std::int32_t hi, std::string_view warning) {
-  for (;;) {
-    fio::write_formatted(fio::console(), promptFormat);
-    std::int32_t answer = 0;
-    fio::read_formatted(fio::console(), answerFormat, {In(answer)});
-    if (answer >= lo && answer <= hi) return answer;
-    say(warning);
-  }
-}
-
-std::int32_t ask_lines_to_skip() {
-  // "(i2)" can also give -9..-1, which are refused like 100 and above.
-  return ask_integer("(/1x,'Enter number of lines to skip from top of file : ',$) ", "(i2)", 0, 99,
-                     "WARNING: the number of lines to skip must be between 0 and 99");
-}
-
-void skip_lines(fio::Unit& file, std::int32_t lines) {
+void skip_lines(fio::FileUnit& file, std::int32_t lines) {
   for (std::int32_t i = 0; i < lines; ++i) {
     Text<1> ignored;
     if (fio::read_formatted(file, "(a)", {In(ignored)}, fio::Handles::both) != fio::Outcome::ok) return;
   }
 }
 
-void warn_too_many_series(std::int32_t kept) {
-  const std::string n = std::to_string(kept);
-  say("WARNING: the file holds more than " + n + " series; only the first " + n + " are kept");
+ReadDiagnostic& add_diagnostic(ReadReport& report, Problem problem, Severity severity, std::int32_t line,
+                               std::int32_t column, std::string message) {
+  ReadDiagnostic& d = report.diagnostics.emplace_back();
+  d.problem = problem;
+  d.severity = severity;
+  d.line = line;
+  d.column = column;
+  d.message = std::move(message);
+  d.seriesBefore = report.seriesInFile;
+  return d;
 }
 
-void warn_series_too_long() {
-  say("WARNING: a series holds more than " + std::to_string(seriesCapacity) +
-      " values; the values beyond are skipped");
+ReadDiagnostic& stop_reading(ReadReport& report, Problem problem, std::int32_t line, std::int32_t column,
+                             std::string message) {
+  report.status = ReadStatus::stopped;
+  return add_diagnostic(report, problem, Severity::error, line, column, std::move(message));
+}
+
+void stop_on_unreadable_line(ReadReport& report, const fio::Unit& unit, std::int32_t line) {
+  const std::string& problem = unit.condition_problem();
+  ReadDiagnostic& d =
+      add_diagnostic(report, Problem::unreadable_line, Severity::error, line, condition_column(unit),
+                     problem == "end of file" ? "the file ends unexpectedly" : "cannot read the line: " + problem);
+  d.detail = problem;
+  report.status = ReadStatus::unreadable_line;
+}
+
+void warn_too_many_series(ReadReport& report, std::int32_t line, std::int32_t kept) {
+  const std::string n = std::to_string(kept);
+  add_diagnostic(report, Problem::too_many_series, Severity::warning, line, 0,
+                 "the file holds more than " + n + " series; only the first " + n + " are kept")
+      .count = kept;
+}
+
+void warn_series_too_long(ReadReport& report, std::int32_t line, std::int32_t series) {
+  const std::string which = series > 0 ? "series " + std::to_string(series) + " holds" : "the series hold";
+  add_diagnostic(report, Problem::series_too_long, Severity::warning, line, 0,
+                 which + " more than " + std::to_string(seriesCapacity) + " values; the values beyond are skipped")
+      .series = series;
+}
+
+bool answer_in_range(ReadReport& report, std::string_view what, std::int32_t answer, std::int32_t lo,
+                     std::int32_t hi) {
+  if (answer >= lo && answer <= hi) return true;
+  report.status = ReadStatus::answers_refused;
+  add_diagnostic(report, Problem::answer_refused, Severity::error, 0, 0,
+                 std::string(what) + " must be between " + std::to_string(lo) + " and " + std::to_string(hi));
+  return false;
+}
+
+std::string quoted_name(std::string_view name) {
+  std::string_view s = fio::trim_right(name);
+  const std::size_t start = s.find_first_not_of(' ');
+  s = start == std::string_view::npos ? std::string_view() : s.substr(start);
+  std::string quoted;
+  quoted.reserve(s.size() + 2);
+  quoted += '"';
+  quoted.append(s);
+  quoted += '"';
+  return quoted;
+}
+
+std::int32_t condition_column(const fio::Unit& unit) {
+  return static_cast<std::int32_t>(
+      std::min<std::size_t>(unit.condition_column(), std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace varnelo

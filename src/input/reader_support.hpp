@@ -1,34 +1,51 @@
-// What the data-file readers share: console lines, checked integer answers,
-// skipping the lines at the top of a file, and the capacity warnings.
+// What the data-file readers share: skipping the lines at the top of a
+// file, and the entries of the reading's report (warnings, stops, lines
+// with a condition no reader expects, answers out of range).
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "formatted_io/formatted_io.hpp"
+#include "input/read_report.hpp"
 
 namespace varnelo {
 
-// One list-directed console line holding `line`.
-void say(std::string_view line);
-
-// Writes the prompt under `promptFormat`, reads an integer under
-// `answerFormat`, and asks again after the line `warning` until the answer
-// lies in lo..hi.
-std::int32_t ask_integer(std::string_view promptFormat, std::string_view answerFormat, std::int32_t lo,
-                         std::int32_t hi, std::string_view warning);
-
-// The number of lines to skip at the top of the file, 0..99.
-std::int32_t ask_lines_to_skip();
-
 // Passes over `lines` records of `file`; the end of the file simply stops
 // the skipping (the reading that follows meets it again).
-void skip_lines(fio::Unit& file, std::int32_t lines);
+void skip_lines(fio::FileUnit& file, std::int32_t lines);
+
+// Adds a diagnostic found on `line` (column `column`, 0 if not known) after
+// the series the report has counted so far, and returns it for its details.
+ReadDiagnostic& add_diagnostic(ReadReport& report, Problem problem, Severity severity, std::int32_t line,
+                               std::int32_t column, std::string message);
+
+// The reading stops with `problem`: added as a diagnostic (an error), and
+// the report's status says so.
+ReadDiagnostic& stop_reading(ReadReport& report, Problem problem, std::int32_t line, std::int32_t column,
+                             std::string message);
+
+// The last read on `unit` met a condition the layout has no answer for:
+// the reading ends there, and the report keeps the engine's account of it.
+void stop_on_unreadable_line(ReadReport& report, const fio::Unit& unit, std::int32_t line);
 
 // The file holds more series than the store keeps (`kept` of them).
-void warn_too_many_series(std::int32_t kept);
+void warn_too_many_series(ReadReport& report, std::int32_t line, std::int32_t kept);
 
-// A series of the file is longer than the store's 50000 values.
-void warn_series_too_long();
+// Series `series` of the file (0: every series read) is longer than the
+// store's 50000 values.
+void warn_series_too_long(ReadReport& report, std::int32_t line, std::int32_t series);
+
+// Checks one answer; false (with the report ended) when it lies outside lo..hi.
+bool answer_in_range(ReadReport& report, std::string_view what, std::int32_t answer, std::int32_t lo,
+                     std::int32_t hi);
+
+// A name as a message quotes it: without its trailing blanks, in quotes.
+std::string quoted_name(std::string_view name);
+
+// The column of the failing value of the last read on `unit`, as a report
+// keeps it (0 when not known).
+std::int32_t condition_column(const fio::Unit& unit);
 
 }  // namespace varnelo

@@ -1,15 +1,15 @@
 // Block readers for monthly climate files and for row-wise files read with
-// a user-typed format. Answers are checked and asked again when out of
-// range; the data never reach past the store's 10 rows of 50000 values.
+// a user-given format. The data never reach past the store's 10 rows of
+// 50000 values.
 #include "input/row_readers.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <string>
 
-#include "formatted_io/formatted_io.hpp"
 #include "input/reader_support.hpp"
 
 namespace varnelo {
@@ -42,52 +42,56 @@ SeriesName numbered_name(std::string_view templ, std::int32_t number) {
   return name;
 }
 
-void rdmet(int unit, SeriesStore& store, ReaderTables& tables) {
+std::string row_format_problem(const fio::Format& format) {
+  if (!format.ok()) return format.error();
+  if (!format.has_data_descriptor()) return "it holds no data descriptor";
+  return {};
+}
+
+ReadReport rdmet(fio::FileUnit& file, const MonthlyAnswers& answers, SeriesStore& store,
+                 ReaderTables& tables) {
   static const fio::Format headerFormat("(a) ");
+  ReadReport report;
+  store.nser = 0;
+  tables.moreSeries = false;
+  if (!answer_in_range(report, "the number of lines to skip", answers.linesToSkip, 0, 99) ||
+      !answer_in_range(report, "the number of variables per line", answers.variablesPerLine, 1, 99)) {
+    return report;
+  }
+  if (!std::isfinite(answers.multiplier)) {
+    report.status = ReadStatus::answers_refused;
+    add_diagnostic(report, Problem::answer_refused, Severity::error, 0, 0, "the multiplier must be a finite number");
+    return report;
+  }
   // Rows beyond the 50000 values of a series are read into the scratch
   // line and dropped, so that the block still ends where the data end.
   std::array<float, 99>& scratch = tables.rowScratch;
-  fio::FileUnit& file = fio::external(unit);
-
-  const std::int32_t lskip = ask_lines_to_skip();
-  const std::int32_t nvar = ask_integer(
-      "(1x,'Enter the number of climate variables/line : ',$)  ", "(i2)", 1, 99,
-      "WARNING: the number of variables per line must be between 1 and 99");
+  const std::int32_t nvar = answers.variablesPerLine;
+  const float multiplier = answers.multiplier;
   store.nvar = nvar;
-
-  float multiplier = 1.0f;
-  for (;;) {
-    fio::write_formatted(fio::console(), "(1x,'If your data are in integer format enter a multiplier')");
-    fio::write_formatted(fio::console(),
-                         "(1x,'to rescale their values to the proper units. Otherwise')   ");
-    fio::write_formatted(fio::console(), "(1x,'enter a [1.0] : ',$)   ");
-    fio::read_list(fio::console(), {In(multiplier)});
-    if (std::isfinite(multiplier)) break;
-    say("WARNING: the multiplier must be a finite number");
-  }
-
-  skip_lines(file, lskip);
+  skip_lines(file, answers.linesToSkip);
 
   bool lengthWarned = false;
   std::int32_t before = std::max(tables.firstKept, 1) - 1;  // blocks still to read past
   std::int32_t numberedBefore = 0;                          // blocks read past so far
-  tables.moreSeries = false;
   store.nser = 1;
   for (;;) {
     fio::Text<120> header;
-    if (read_one(file, headerFormat, In(header), Handles::end) == Outcome::end_of_file) {
-      store.nser -= 1;
-      return;
+    const Outcome headerRead = read_one(file, headerFormat, In(header), Handles::both);
+    if (headerRead == Outcome::end_of_file) break;
+    if (headerRead == Outcome::error) {
+      stop_on_unreadable_line(report, file, file.line());
+      break;
     }
     if (store.nser > storeSeriesCapacity) {
-      warn_too_many_series(storeSeriesCapacity);
-      store.nser = storeSeriesCapacity;
+      warn_too_many_series(report, file.line(), storeSeriesCapacity);
       tables.moreSeries = true;
-      return;
+      break;
     }
 
     const bool kept = before == 0;
     const auto k = static_cast<std::size_t>(store.nser);
+    const std::int32_t number = store.nser + numberedBefore;  // the block's place in the file
     Array1<float, seriesCapacity>& y = store.y(k);
     std::int32_t rows = 0;
     store.first[k] = 0;
@@ -99,10 +103,10 @@ void rdmet(int unit, SeriesStore& store, ReaderTables& tables) {
                          static_cast<std::size_t>((rows + 1) * nvar))
                : std::span<float>(scratch.data(), static_cast<std::size_t>(nvar));
       const std::array<In, 2> targets{In(year), In::floats(line)};
-      if (fio::read_list(file, targets, Handles::error) != Outcome::ok) break;
+      if (fio::read_list(file, targets, Handles::both) != Outcome::ok) break;
       if (!fits) {
         if (kept && !lengthWarned) {
-          warn_series_too_long();
+          warn_series_too_long(report, file.line(), number);
           lengthWarned = true;
         }
         continue;
@@ -110,72 +114,68 @@ void rdmet(int unit, SeriesStore& store, ReaderTables& tables) {
       rows += 1;
       if (rows == 1) store.first[k] = year;
     }
+    report.seriesInFile = number;
+    // The line that ended the block is the next block's header.
+    file.backspace();
     if (!kept) {
       // A block before the kept ones: read past, its header numbered too.
       --before;
       ++numberedBefore;
-      fio::backspace_unit(unit);
       continue;
     }
 
-    store.names[k] = numbered_name("Cell____", store.nser + numberedBefore);
+    store.names[k] = numbered_name("Cell____", number);
     store.last[k] = store.first[k] + rows - 1;
     store.npts[k] = nvar * rows;
     for (std::int32_t i = 1; i <= store.npts[k]; ++i) y[static_cast<std::size_t>(i)] *= multiplier;
-
     store.nser += 1;
-    // The line that ended the block is the next block's header.
-    fio::backspace_unit(unit);
   }
+  store.nser -= 1;
+  report.seriesKept = store.nser;
+  report.moreSeries = tables.moreSeries;
+  return report;
 }
 
-void rdrows(int unit, SeriesStore& store, ReaderTables& /*tables: none needed*/) {
+ReadReport rdrows(fio::FileUnit& file, const RowAnswers& answers, SeriesStore& store,
+                  ReaderTables& /*tables: none needed*/) {
   static const fio::Format headerFormat("(a) ");
-  fio::FileUnit& file = fio::external(unit);
-
-  const std::int32_t lskip = ask_lines_to_skip();
-
-  // The row format is checked when typed: a format that does not parse, or
-  // has nothing to read a value with, could never read a row.
-  fio::Text<40> formatText;
-  fio::Format rowFormat;
-  for (;;) {
-    fio::write_formatted(fio::console(), "(/1x,'Enter format [within ( parentheses )] : ',$)  ");
-    fio::read_formatted(fio::console(), "(a) ", {In(formatText)});
-    // The answer as typed: the blanks that pad its 40-character field are
-    // not part of it, so positions in a message count from its first
-    // character.
-    if (!rowFormat.parse(formatText.trimmed())) {
-      say("WARNING: format not accepted: " + rowFormat.error());
-    } else if (!rowFormat.has_data_descriptor()) {
-      say("WARNING: format not accepted: it holds no data descriptor");
-    } else {
-      break;
-    }
+  ReadReport report;
+  store.nser = 0;
+  if (!answer_in_range(report, "the number of lines to skip", answers.linesToSkip, 0, 99) ||
+      !answer_in_range(report, "the number of columns", answers.columns, 0, storeSeriesCapacity)) {
+    return report;
   }
-
-  const std::int32_t ncol =
-      ask_integer("(/1x,'Enter number of columns to read: ',$) ", "(i4)", 0, storeSeriesCapacity,
-                  "WARNING: the number of columns must be between 0 and 10");
+  // The answer as given: the blanks that pad its field are not part of it.
+  const fio::Format rowFormat(answers.format.trimmed());
+  if (const std::string problem = row_format_problem(rowFormat); !problem.empty()) {
+    report.status = ReadStatus::answers_refused;
+    add_diagnostic(report, Problem::answer_refused, Severity::error, 0, 0, "format not accepted: " + problem);
+    return report;
+  }
+  const std::int32_t ncol = answers.columns;
   store.nser = ncol;
-
-  skip_lines(file, lskip);
+  skip_lines(file, answers.linesToSkip);
 
   std::int32_t row = 1;
   bool lengthWarned = false;
   for (;;) {
     fio::Text<120> header;
-    if (read_one(file, headerFormat, In(header), Handles::end) == Outcome::end_of_file) break;
+    const Outcome headerRead = read_one(file, headerFormat, In(header), Handles::both);
+    if (headerRead == Outcome::end_of_file) break;
+    if (headerRead == Outcome::error) {
+      stop_on_unreadable_line(report, file, file.line());
+      return report;
+    }
     for (;;) {
       std::int32_t year = 0;
       std::array<float, storeSeriesCapacity> values{};
       const std::array<In, 2> targets{
           In(year), In::floats(std::span<float>(values.data(), static_cast<std::size_t>(ncol)))};
       const fio::InList items(targets.data(), ncol > 0 ? 2 : 1);
-      if (fio::read_formatted(file, rowFormat, items, Handles::error) != Outcome::ok) break;
+      if (fio::read_formatted(file, rowFormat, items, Handles::both) != Outcome::ok) break;
       if (row > seriesCapacity) {
         if (!lengthWarned) {
-          warn_series_too_long();
+          warn_series_too_long(report, file.line(), 0);
           lengthWarned = true;
         }
         continue;
@@ -187,7 +187,7 @@ void rdrows(int unit, SeriesStore& store, ReaderTables& /*tables: none needed*/)
       row += 1;
     }
     // The line that ended the block is the next block's header.
-    fio::backspace_unit(unit);
+    file.backspace();
   }
 
   const std::int32_t rows = row - 1;
@@ -198,6 +198,9 @@ void rdrows(int unit, SeriesStore& store, ReaderTables& /*tables: none needed*/)
     store.last[k] = rows;
     store.names[k] = numbered_name("Col_____", c);
   }
+  report.seriesKept = ncol;
+  report.seriesInFile = ncol;
+  return report;
 }
 
 }  // namespace varnelo

@@ -1,26 +1,33 @@
 // Readers of files made of blocks, each a header line followed by rows that
 // begin with a year: monthly climate blocks (`rdmet`) and row-wise blocks
-// read with a format the user types (`rdrows`). Both ask their questions on
-// the console, read the data file open on `unit`, fill the store and always
-// return normally.
+// read with a format the user gives (`rdrows`). Both read the data file open
+// on `file` with the answers given, fill the store and return their report;
+// they ask nothing and print nothing.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "formatted_io/formatted_io.hpp"
+#include "input/read_report.hpp"
 #include "records/reader_tables.hpp"
 #include "records/shared_records.hpp"
 
 namespace varnelo {
 
-// Every block becomes one series of `nvar` values per row ("Cell___1", ...),
-// scaled by the multiplier the user gives. Sets names, first, last, npts,
-// nser and nvar of the store.
-void rdmet(int unit, SeriesStore& store, ReaderTables& tables);
+// Every block becomes one series of `variablesPerLine` values per row
+// ("Cell___1", ...), scaled by the multiplier. Sets names, first, last,
+// npts, nser and nvar of the store.
+ReadReport rdmet(fio::FileUnit& file, const MonthlyAnswers& answers, SeriesStore& store,
+                 ReaderTables& tables);
 
-// The user's format picks `ncol` columns (0 to 10) out of every row; all
+// The row format picks `columns` columns (0 to 10) out of every row; all
 // blocks join into one series per column ("Col____1", ...), numbered from 1.
-void rdrows(int unit, SeriesStore& store, ReaderTables& tables);
+ReadReport rdrows(fio::FileUnit& file, const RowAnswers& answers, SeriesStore& store, ReaderTables& tables);
+
+// Why a row format cannot read rows (empty when it can): it does not parse,
+// or has nothing to read a value with.
+std::string row_format_problem(const fio::Format& format);
 
 // A series name from an 8-character template whose last characters are
 // replaced by `number` (1 to 999): ("Cell____", 12) gives "Cell__12".

@@ -1,6 +1,7 @@
 // Decade-format tree-ring readers. Every line goes through the formatted
 // record engine; nothing here ever writes past the 50000 values of a series
-// or the 10 rows of the store.
+// or the 10 rows of the store, and every condition a read meets is handled
+// here and reported.
 #include "input/tree_ring.hpp"
 
 #include <algorithm>
@@ -8,10 +9,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <string_view>
 #include <utility>
 
-#include "formatted_io/formatted_io.hpp"
 #include "input/reader_support.hpp"
 
 namespace varnelo {
@@ -43,10 +45,19 @@ bool is_end_marker(float index, std::int32_t depth) {
   return depth == 0 && std::fabs(index - 9.99f) < 0.0005f;
 }
 
-[[noreturn]] void chronology_failure() {
-  fio::write_list(fio::console(), {Out("Error reading data ")});
-  fio::write_list(fio::console(), {Out("Program terminating ")});
-  fio::stop_run(1);
+// An undecodable chronology line stops the reading.
+void chronology_failure(ReadReport& report, const fio::FileUnit& file, Outcome outcome) {
+  const bool atEnd = outcome == Outcome::end_of_file;
+  std::string message = atEnd ? "the file ends inside a chronology line" : "error reading a chronology line";
+  if (!atEnd && !file.condition_problem().empty()) message += ": " + file.condition_problem();
+  stop_reading(report, Problem::chronology_unreadable, file.line(), atEnd ? 0 : condition_column(file),
+               std::move(message));
+}
+
+// The number of the series being read: one after those read to their end.
+std::int32_t series_being_read(const ReadReport& report) {
+  return report.seriesInFile < std::numeric_limits<std::int32_t>::max() ? report.seriesInFile + 1
+                                                                         : report.seriesInFile;
 }
 
 }  // namespace
@@ -79,10 +90,9 @@ std::int32_t chronology_depth(const ReaderTables& tables, int row, int index) {
 }
 
 void datar(Text<80>& line, std::int32_t& count, Array1<float, seriesCapacity>& values,
-           std::int32_t& first, int unit) {
+           std::int32_t& first, fio::FileUnit& file, ReadReport& report) {
   static const fio::Format lineFormat("(a) ");
   static const fio::Format describing("(2(2x,i8),t23,a)");
-  fio::FileUnit& file = fio::external(unit);
 
   for (;;) {
     Text<80> text;
@@ -113,21 +123,29 @@ void datar(Text<80>& line, std::int32_t& count, Array1<float, seriesCapacity>& v
 
     first = year;
     // The store holds 0 to 50000 values; a count outside that is cut to fit.
-    if (n > seriesCapacity) warn_series_too_long();
+    if (n > seriesCapacity) warn_series_too_long(report, file.line(), series_being_read(report));
     count = std::clamp(n, 0, seriesCapacity);
 
     fio::Format valueFormat;
     valueFormat.parse(formatText.view());
+    const std::int32_t describedOn = file.line();
     Outcome outcome = Outcome::error;
+    std::string problem = "format error: " + valueFormat.error();
+    std::int32_t column = 0;
     if (valueFormat.ok()) {
       const In target = In::floats(values.range(1, static_cast<std::size_t>(count)));
       const fio::InList targets = count > 0 ? fio::InList(&target, 1) : fio::InList();
       outcome = fio::read_formatted(file, valueFormat, targets, Handles::both);
+      problem = file.condition_problem();
+      column = condition_column(file);
     }
+    const std::string block = "the self-described block of line " + std::to_string(describedOn);
     if (outcome == Outcome::error) {
-      fio::write_formatted(fio::console(), "('>> sbr datar:  error reading data')   ");
+      add_diagnostic(report, Problem::block_values_unreadable, Severity::error, file.line(), column,
+                     "error reading the values of " + block + ": " + problem);
     } else if (outcome == Outcome::end_of_file) {
-      fio::write_formatted(fio::console(), "('>> sbr datar:  unexpected end reading data')  ");
+      add_diagnostic(report, Problem::block_values_cut_short, Severity::error, file.line(), 0,
+                     "the file ends among the values of " + block);
     }
     return;
   }
@@ -154,31 +172,66 @@ struct DecadeLine {
   std::array<std::int32_t, 10> fields{};
 };
 
-bool decode_decade_line(const Text<80>& line, DecadeLine& decoded) {
+// Why a line is not a decade line: the column of the field that failed
+// (0 when not known) and the engine's account.
+struct DecodeFailure {
+  std::int32_t column = 0;
+  std::string problem;
+};
+
+// Decodes a decade line; false when it is not one, with why in `failure`.
+bool decode_decade_line(const Text<80>& line, DecadeLine& decoded, DecodeFailure& failure) {
   fio::InternalUnit record(line.view());
   const std::array<In, 3> targets{In(decoded.identifier), In(decoded.year), In::ints(decoded.fields)};
-  return fio::read_formatted(record, decade_line_format(line), targets, Handles::both) == Outcome::ok;
+  if (fio::read_formatted(record, decade_line_format(line), targets, Handles::both) == Outcome::ok) return true;
+  failure.column = condition_column(record);
+  failure.problem = record.condition_problem();
+  return false;
 }
 
-// A line that is not data is shown under " title of data:"; more than 25
-// of them in one call stop the program.
-void show_text_line(const Text<80>& line, TrrwState& state) {
-  static const fio::Format firstTitle("(/1x,'title of data:'/1x,a) ");
-  static const fio::Format furtherTitle("(1x,a)  ");
+// The identifier and year of a line that did not decode as a whole: true
+// when they read, so the line is a decade line with a value that does not.
+bool decode_line_start(const Text<80>& line, DecadeLine& decoded) {
+  static const fio::Format splitAfter7("(a7,i5)");
+  static const fio::Format splitAfter6("(a6,i6)");
+  static const fio::Format splitAfter8("(a8,i4)");
+  const fio::Format& start = line.at(8) == '-' ? splitAfter7 : line.at(7) == '-' ? splitAfter6 : splitAfter8;
+  fio::InternalUnit record(line.view());
+  return fio::read_formatted(record, start, {In(decoded.identifier), In(decoded.year)}, Handles::both) ==
+         Outcome::ok;
+}
+
+// A line that is not data is reported as a title line; more than 25 of them
+// in one call stop the reading. False when the reading stops.
+bool report_text_line(const Text<80>& line, const DecodeFailure& failure, TrrwState& state,
+                      const fio::FileUnit& file, ReadReport& report) {
   state.textLines += 1;
   if (state.textLines > 25) {
-    fio::write_formatted(fio::error_stream(), "(a)", {Out("sbr trrw:  over 25 text lines")});
-    fio::stop_run(1);
+    stop_reading(report, Problem::too_many_text_lines, file.line(), 0,
+                 "more than 25 lines that are not data in series " + std::to_string(series_being_read(report)));
+    return false;
   }
-  const std::array<Out, 1> shown{Out(line)};
-  fio::write_formatted(fio::console(), state.textLines == 1 ? firstTitle : furtherTitle, shown);
+  // A line whose identifier and year read (the first 12 columns) has a
+  // value that does not.
+  DecadeLine start;
+  const bool badValue = failure.column > 12 && decode_line_start(line, start);
+  ReadDiagnostic& d =
+      badValue ? add_diagnostic(report, Problem::unreadable_values, Severity::error, file.line(), failure.column,
+                                "error reading a ring width of " + quoted_name(start.identifier.view()) +
+                                    " in the line of " + std::to_string(start.year) + ": " + failure.problem)
+               : add_diagnostic(report, Problem::text_line, Severity::note, file.line(), 0,
+                                "not a line of ring widths: " + quoted_name(line.view()));
+  d.text = line.view();
+  d.count = state.textLines;
+  if (badValue) d.name = start.identifier.view();
+  return true;
 }
 
 // Takes the first `taken` values of a decade line as hundredths. Returns
 // true when the line closes the series: -9999 (the values were thousandths,
 // so those taken so far are scaled down) or 999.
 bool take_decade_values(const DecadeLine& line, std::int32_t taken, Array1<float, seriesCapacity>& values,
-                        std::int32_t& count, bool& capacityWarned) {
+                        std::int32_t& count, bool& capacityWarned, std::int32_t lineNumber, ReadReport& report) {
   for (std::int32_t j = 0; j < taken; ++j) {
     const std::int32_t v = line.fields[static_cast<std::size_t>(j)];
     if (v == -9999) {
@@ -190,7 +243,7 @@ bool take_decade_values(const DecadeLine& line, std::int32_t taken, Array1<float
       count += 1;
       values[static_cast<std::size_t>(count)] = static_cast<float>(v) * 0.01f;
     } else if (!capacityWarned) {
-      warn_series_too_long();
+      warn_series_too_long(report, lineNumber, series_being_read(report));
       capacityWarned = true;
     }
   }
@@ -200,9 +253,9 @@ bool take_decade_values(const DecadeLine& line, std::int32_t taken, Array1<float
 }  // namespace
 
 void trrw(SeriesName& name, std::int32_t& first, std::int32_t& count,
-          Array1<float, seriesCapacity>& values, std::int32_t& status, int unit, ReaderTables& tables) {
+          Array1<float, seriesCapacity>& values, std::int32_t& status, fio::FileUnit& file,
+          ReaderTables& tables, ReadReport& report) {
   static const fio::Format lineFormat("(a80)");
-  fio::FileUnit& file = fio::external(unit);
   TrrwState& state = tables.trrw;
 
   count = 0;
@@ -221,8 +274,8 @@ void trrw(SeriesName& name, std::int32_t& first, std::int32_t& count,
 
     // A block that describes itself: `datar` reads it from this line on.
     if (count == 0 && line.at(80) == '#') {
-      fio::backspace_unit(unit);
-      datar(line, count, values, first, unit);
+      file.backspace();
+      datar(line, count, values, first, file, report);
       if (count < 0) {
         status = endOfData;
         return;
@@ -235,9 +288,12 @@ void trrw(SeriesName& name, std::int32_t& first, std::int32_t& count,
     if (line.view().substr(8, 4).find_first_not_of(' ') == std::string_view::npos) continue;
 
     DecadeLine decoded;
-    if (!decode_decade_line(line, decoded)) {
-      show_text_line(line, state);
-      continue;
+    DecodeFailure failure;
+    if (!decode_decade_line(line, decoded, failure)) {
+      if (report_text_line(line, failure, state, file, report)) continue;
+      count = endOfData;
+      status = endOfData;
+      return;
     }
 
     state.dataLines += 1;
@@ -247,20 +303,23 @@ void trrw(SeriesName& name, std::int32_t& first, std::int32_t& count,
       first = decoded.year;
       taken = first_line_values(decoded.year);
     }
-    if (take_decade_values(decoded, taken, values, count, capacityWarned)) return;
+    if (take_decade_values(decoded, taken, values, count, capacityWarned, file.line(), report)) return;
   }
 }
 
-bool aindx(SeriesStore& store, ReaderTables& tables, int unit, int headerLines, bool* seriesBegun) {
+bool aindx(SeriesStore& store, ReaderTables& tables, fio::FileUnit& file, int headerLines, ReadReport& report,
+           bool* seriesBegun) {
   static const fio::Format headerFormat("(a) ");
   static const fio::Format firstLineFormat("(a6,i4,T81,a8)  ");
   static const fio::Format decadeFormat("(10x,10(f4.3,i3))");
-  fio::FileUnit& file = fio::external(unit);
   if (seriesBegun != nullptr) *seriesBegun = false;
 
   for (int h = 0; h < headerLines; ++h) {
     Text<80> header;
-    if (read_one(file, headerFormat, In(header), Handles::end) == Outcome::end_of_file) {
+    const Outcome got = read_one(file, headerFormat, In(header), Handles::both);
+    if (got == Outcome::end_of_file) return true;
+    if (got == Outcome::error) {
+      stop_on_unreadable_line(report, file, file.line());
       return true;
     }
   }
@@ -271,12 +330,18 @@ bool aindx(SeriesStore& store, ReaderTables& tables, int unit, int headerLines, 
   const std::array<In, 3> firstFields{In(identifier), In(year), In(label)};
   const Outcome firstLine = fio::read_formatted(file, firstLineFormat, firstFields, Handles::both);
   if (firstLine == Outcome::end_of_file) return true;
-  if (firstLine == Outcome::error) chronology_failure();
+  if (firstLine == Outcome::error) {
+    chronology_failure(report, file, firstLine);
+    return true;
+  }
 
   const std::int32_t row = store.nser;
   if (row < 1 || row > storeSeriesCapacity) {
     // The file holds a series the store has no room for: the data end here.
-    if (row > storeSeriesCapacity) warn_too_many_series(storeSeriesCapacity);
+    if (row > storeSeriesCapacity) {
+      warn_too_many_series(report, file.line(), storeSeriesCapacity);
+      tables.moreSeries = true;
+    }
     return true;
   }
   if (seriesBegun != nullptr) *seriesBegun = true;
@@ -285,7 +350,7 @@ bool aindx(SeriesStore& store, ReaderTables& tables, int unit, int headerLines, 
   store.first[k] = year;
 
   // The first line is read again, now for its pairs.
-  fio::backspace_unit(unit);
+  file.backspace();
   store.npts[k] = 0;
 
   std::int32_t pairs = first_line_values(year);
@@ -305,7 +370,10 @@ bool aindx(SeriesStore& store, ReaderTables& tables, int unit, int headerLines, 
     const fio::InList line(targets.data(), static_cast<std::size_t>(2 * pairs));
     const Outcome outcome = fio::read_formatted(file, *format, line, Handles::both);
     if (outcome == Outcome::end_of_file) return true;
-    if (outcome == Outcome::error) chronology_failure();
+    if (outcome == Outcome::error) {
+      chronology_failure(report, file, outcome);
+      return true;
+    }
     for (std::size_t j = 0; j < static_cast<std::size_t>(pairs); ++j) {
       if (is_end_marker(index[j], depth[j])) return false;
       std::int32_t& n = store.npts[k];
@@ -314,7 +382,7 @@ bool aindx(SeriesStore& store, ReaderTables& tables, int unit, int headerLines, 
         values[static_cast<std::size_t>(n)] = index[j];
         depths[static_cast<std::size_t>(n) - 1] = depth[j];
       } else if (!capacityWarned) {
-        warn_series_too_long();
+        warn_series_too_long(report, file.line(), series_being_read(report));
         capacityWarned = true;
       }
     }
@@ -323,18 +391,24 @@ bool aindx(SeriesStore& store, ReaderTables& tables, int unit, int headerLines, 
   }
 }
 
-void read_ring_width_file(int unit, SeriesStore& store, ReaderTables& tables) {
+ReadReport read_ring_width_file(fio::FileUnit& file, SeriesStore& store, ReaderTables& tables) {
+  ReadReport report;
   store.kind = "mr";
   store.nser = 1;
+  tables.moreSeries = false;
+  const std::int32_t firstKept = std::max(tables.firstKept, 1);
   std::int32_t status = 0;
   bool tooMany = false;
   for (;;) {
     SeriesName name;
     std::int32_t first = 0;
     std::int32_t count = 0;
-    trrw(name, first, count, tables.decadeBuffer, status, unit, tables);
+    trrw(name, first, count, tables.decadeBuffer, status, file, tables, report);
+    if (report.ended_early()) break;
     if (status == endOfData || count < 0) break;  // the end of the file ends the data
     if (status <= 0) continue;
+    report.seriesInFile = series_being_read(report);
+    if (report.seriesInFile < firstKept) continue;
     if (store.nser > storeSeriesCapacity) {
       tooMany = true;
       continue;
@@ -344,27 +418,42 @@ void read_ring_width_file(int unit, SeriesStore& store, ReaderTables& tables) {
     store.first[k] = first;
     store.npts[k] = count;
     store.last[k] = first + count - 1;
-    fio::write_list(fio::console(), {k, store.names[k], store.first[k], store.last[k], store.npts[k]});
     for (std::int32_t i = 1; i <= count; ++i) store.y(k)[i] = tables.decadeBuffer[i];
     ++store.nser;
   }
   --store.nser;
-  if (tooMany) warn_too_many_series(storeSeriesCapacity);
+  if (tooMany && !report.ended_early()) warn_too_many_series(report, 0, storeSeriesCapacity);
+  tables.moreSeries = tooMany;
+  report.moreSeries = tooMany;
+  report.seriesKept = store.nser;
+  return report;
 }
 
-void read_chronology_file(int unit, SeriesStore& store, ReaderTables& tables) {
+ReadReport read_chronology_file(fio::FileUnit& file, SeriesStore& store, ReaderTables& tables) {
+  ReadReport report;
   store.kind = "ir";
   store.nser = 1;
+  tables.moreSeries = false;
+  std::int32_t before = std::max(tables.firstKept, 1) - 1;  // series still to read past
   for (;;) {
     bool begun = false;
-    const bool atEnd = aindx(store, tables, unit, 3, &begun);
+    const bool atEnd = aindx(store, tables, file, 3, report, &begun);
+    if (report.ended_early()) break;
     if (begun && store.nser <= storeSeriesCapacity) {
-      store.last[store.nser] = store.npts[store.nser] + store.first[store.nser] - 1;
-      ++store.nser;
+      report.seriesInFile = series_being_read(report);
+      if (before > 0) {
+        --before;  // its row is read into again
+      } else {
+        store.last[store.nser] = store.npts[store.nser] + store.first[store.nser] - 1;
+        ++store.nser;
+      }
     }
     if (atEnd) break;
   }
   --store.nser;
+  report.moreSeries = tables.moreSeries;
+  report.seriesKept = store.nser;
+  return report;
 }
 
 }  // namespace varnelo

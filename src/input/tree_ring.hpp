@@ -1,19 +1,21 @@
 // Readers of the decade layouts in which tree-ring data are exchanged:
 // raw ring widths (`trrw`, with `datar` for blocks that carry their own
 // format) and chronology indices with sample depths (`aindx`). Both hand
-// over one series per call; the data-input dialogue calls them until the
-// end of the file.
+// over one series per call; the whole-file readers call them until the end
+// of the file. They read the file open on `file`, ask nothing and print
+// nothing: what they meet goes into the report.
 #pragma once
 
 #include <cstdint>
 
 #include "formatted_io/formatted_io.hpp"
+#include "input/read_report.hpp"
 #include "records/reader_tables.hpp"
 #include "records/shared_records.hpp"
 
 namespace varnelo {
 
-// Reads the next ring-width series from the file on `unit`.
+// Reads the next ring-width series from `file`.
 //
 // `status` is in/out: on return it is above 0 after a delivered series
 // (the number of calls since the last end of the file), or -999 at the end
@@ -22,25 +24,27 @@ namespace varnelo {
 // first year in `first`. Values are scaled to units: thousandths for series
 // closed by -9999, hundredths for series closed by 999.
 //
-// Lines that are not data are shown under " title of data:"; more than 25
-// of them in one call stop the program (exit status 1). The counts of one
-// call are kept in `tables`.
+// Lines that are not data are reported as title lines; more than 25 of
+// them in one call stop the reading (the report says so, and `status` and
+// `count` are -999). The counts of one call are kept in `tables`.
 void trrw(SeriesName& name, std::int32_t& first, std::int32_t& count,
-          Array1<float, seriesCapacity>& values, std::int32_t& status, int unit, ReaderTables& tables);
+          Array1<float, seriesCapacity>& values, std::int32_t& status, fio::FileUnit& file,
+          ReaderTables& tables, ReadReport& report);
 
-// Reads one self-described block from `unit`, starting at the next line:
+// Reads one self-described block from `file`, starting at the next line:
 // a describing line "n   <first year> <count> <format>" (first year in
 // columns 3-10, count in 13-20, format in 23-30) followed by the values
 // under that format. Every line read that does not begin with "n  " is
 // copied into `line`, so the caller finds the block's name in the last one.
 // `count` is -999 when the end of the file comes before a describing line.
+// Values that cannot be read, or a file that ends among them, are reported.
 void datar(Text<80>& line, std::int32_t& count, Array1<float, seriesCapacity>& values,
-           std::int32_t& first, int unit);
+           std::int32_t& first, fio::FileUnit& file, ReadReport& report);
 
 // Sets the first `length` characters of `text` to blanks (clipped to it).
 void blank(TextRef text, int length);
 
-// Reads the next chronology from `unit` into row store.nser (its sample
+// Reads the next chronology from `file` into row store.nser (its sample
 // depths into the depth table of `tables`): `headerLines`
 // header lines, then decade lines of index/sample-depth pairs up to the
 // pair 9990 / 0. Sets names, first and npts of that row and its values.
@@ -51,9 +55,10 @@ void blank(TextRef text, int length);
 // count a series cut off by the end of the file.
 //
 // A row beyond the store's 10 is never written: the call then reports the
-// end of the data, with a warning when the file really holds another
-// series. An undecodable data line stops the program (exit status 1).
-bool aindx(SeriesStore& store, ReaderTables& tables, int unit, int headerLines,
+// end of the data, with a warning and `tables.moreSeries` set when the file
+// really holds another series. An undecodable data line stops the reading:
+// the call returns true and the report says why.
+bool aindx(SeriesStore& store, ReaderTables& tables, fio::FileUnit& file, int headerLines, ReadReport& report,
            bool* seriesBegun = nullptr);
 
 // The sample depths that `aindx` read, parallel to the store's values:
@@ -69,13 +74,15 @@ std::int32_t first_line_values(std::int32_t year);
 // assembled from "(  x,  (f4.3,i3))": 1944 gives "(38x, 6(f4.3,i3))".
 void chronology_line_format(std::int32_t year, Text<17>& format);
 
-// The whole of a decade ring-width file on `unit` into the store, one
-// `trrw` call a series, each listed on the console as it is read. Series
-// beyond the store's 10 are read and dropped with one warning.
-void read_ring_width_file(int unit, SeriesStore& store, ReaderTables& tables);
+// The whole of a decade ring-width file into the store, one `trrw` call a
+// series: the series numbered from tables.firstKept on, as many as the store
+// holds. Series beyond are read and dropped with one warning (and
+// tables.moreSeries set); those before firstKept are read past.
+ReadReport read_ring_width_file(fio::FileUnit& file, SeriesStore& store, ReaderTables& tables);
 
-// The whole of a chronology file on `unit` into the store: three header
-// lines before every series. A series cut off by the end of the file counts.
-void read_chronology_file(int unit, SeriesStore& store, ReaderTables& tables);
+// The whole of a chronology file into the store: three header lines before
+// every series. A series cut off by the end of the file counts. Series are
+// kept from tables.firstKept on, as for the ring widths.
+ReadReport read_chronology_file(fio::FileUnit& file, SeriesStore& store, ReaderTables& tables);
 
 }  // namespace varnelo

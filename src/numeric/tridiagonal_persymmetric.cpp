@@ -342,218 +342,309 @@ struct VectorTask {
 // found is to be confirmed by Sturm counts.
 enum class LaneEnd : std::uint8_t { open, accepted, confirm };
 
-// Rayleigh-quotient inverse iteration on L vectors at once, each on its own
-// half-problem, lanes interleaved (row i of lane l at v[(i-1) L + l]).
-// Each step solves (T_h - sigma I) y = v / ||v|| by the factorisation
-// T_h - sigma I = L D L^T without pivoting:
+// The vector iteration below works on L lanes at once, each lane one vector
+// on its own half-problem, the lanes interleaved: row i of lane l is
+// a[(i-1) L + l] of an M x L block.
+template <int L>
+[[gnu::always_inline]] inline double* lane_row(double* a, std::int32_t i) {
+  return a + static_cast<std::size_t>(i - 1) * L;
+}
+template <int L>
+[[gnu::always_inline]] inline const double* lane_row(const double* a, std::int32_t i) {
+  return a + static_cast<std::size_t>(i - 1) * L;
+}
+
+// What the L lanes carry from one step of the iteration to the next.
+template <int L>
+struct VectorLanes {
+  double sigma[L];  // shift of the next solve, inside the lane's bracket
+  double lastD[L];  // diagonal of row M of the lane's half
+  double lastE[L];  // coupling of row M to row M-1 in the lane's half
+  bool pad[L];      // row M is the decoupled pad (odd n, antisymmetric half)
+  double scale[L];  // 1/||v|| of the iterate the next solve starts from
+  double norm2[L];  // ||y||^2 of the last solve's result y
+  double yty[L];    // y^T T_h y of the last solve's result
+
+  // Diagonal of row i, and coupling of row i to row i-1 (0 for row 1), of
+  // lane l's half: rows 1..M-1 are shared, row M is the lane's own.
+  [[gnu::always_inline]] double diag(const HalfPair& h, std::int32_t i, int l) const {
+    return i == h.rows ? lastD[l] : h.d[i - 1];
+  }
+  [[gnu::always_inline]] double above(const HalfPair& h, std::int32_t i, int l) const {
+    return i == 1 ? 0.0 : (i == h.rows ? lastE[l] : h.e[i - 1]);
+  }
+};
+
+// First shifts and lane states. Lane l < used iterates tasks[l]; the lanes
+// past `used` repeat the last task and start as accepted, so they are never
+// checked. In: tasks[0..used-1]. Out: s.sigma (bracket midpoints), lastD,
+// lastE, pad; rho[l] = sigma, radius[l] = 0, end[l] (open, or accepted for
+// the spare lanes).
+template <int L>
+[[gnu::always_inline]] inline void start_lanes(const HalfPair& h, const VectorTask* tasks, int used,
+                                               VectorLanes<L>& s, double (&rho)[L], double (&radius)[L],
+                                               LaneEnd (&end)[L]) {
+  for (int l = 0; l < L; ++l) {
+    const VectorTask& t = tasks[std::min(l, used - 1)];
+    s.sigma[l] = 0.5 * (t.lo + t.hi);
+    s.lastD[l] = h.last[t.half];
+    s.lastE[l] = h.lastE[t.half];
+    s.pad[l] = t.half == 1 && h.antiRows < h.rows;
+    end[l] = l >= used ? LaneEnd::accepted : LaneEnd::open;
+    rho[l] = s.sigma[l];
+    radius[l] = 0.0;
+  }
+}
+
+// Start vector: u(i), i = 1..M, from a fixed linear congruential sequence
+// state' = 6364136223846793005 state + 1442695040888963407 (mod 2^64, Knuth's
+// MMIX constants), its top 53 bits mapped to (-1, 1); the same u in every
+// lane, with 0 in a pad row. Deterministic, so results and signs repeat.
+// Out: v (M x L block), s.scale[l] = 1/||v_l||.
+template <int L>
+[[gnu::always_inline]] inline void start_vector(std::int32_t M, VectorLanes<L>& s, double* __restrict v) {
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  double sum[L] = {};
+  for (std::int32_t i = 1; i <= M; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const double u = static_cast<double>(state >> 11) * 0x1.0p-53 * 2.0 - 1.0;
+    double* vi = lane_row<L>(v, i);
+    for (int l = 0; l < L; ++l) {
+      vi[l] = (i == M && s.pad[l]) ? 0.0 : u;
+      sum[l] += vi[l] * vi[l];
+    }
+  }
+  for (int l = 0; l < L; ++l) s.scale[l] = 1.0 / std::sqrt(sum[l]);
+}
+
+// Forward sweep of the solve (T_h - sigma I) y = v scale: the factorisation
+// T_h - sigma I = L D L^T without pivoting and the solve L z = v scale,
 //   D(1) = d(1) - sigma,  l(i) = e(i)/D(i-1),  D(i) = (d(i) - sigma) - l(i) e(i),
-//   z(i) = v(i) - l(i) z(i-1),  y(M) = z(M)/D(M),  y(i) = (z(i) - e(i+1) y(i+1))/D(i),
-// with pivots smaller than ulp ||T|| raised to that size (as LAPACK dlagts
-// perturbs them). The backward sweep also forms T_h y, so the next shift is
-// the Rayleigh quotient q = y^T T_h y / y^T y (while it stays inside the
-// eigenvalue's bracket). From the second step on, the lanes still open are
-// checked: rho and ||T_h v - rho v|| as described at the check below. A lane
-// is accepted when the residual is below tolerance and rho lies inside the
-// bracket by more than the residual, so that the vector belongs to the
-// bracket's eigenvalue; or, marked for confirmation, when rho lies within
-// the counts' resolution of the bracket's edge. An accepted lane is written
-// to its column of z and takes no further part.
-// Start vector: the same fixed pseudo-random sequence for every lane.
-// Out: rho[l] (scaled problem), radius[l] (residual plus the counts'
-// resolution) and end[l] (open: did not settle).
+//   z(i) = v(i) scale - l(i) z(i-1),
+// with pivots smaller than pivotFloor = ulp ||T|| raised to that size with
+// their sign (as LAPACK dlagts perturbs them). In: v, s.sigma, s.scale.
+// Out: v holds z, r holds 1/D(i) (both M x L blocks).
+template <int L>
+[[gnu::always_inline]] inline void forward_sweep(const HalfPair& h, const VectorLanes<L>& s, double pivotFloor,
+                                                 double* __restrict v, double* __restrict r) {
+  const std::int32_t M = h.rows;
+  const double* __restrict hd = h.d;
+  const double* __restrict he = h.e;
+  double piv[L];
+  double zp[L];
+  for (int l = 0; l < L; ++l) {
+    piv[l] = 0.0;
+    zp[l] = 0.0;
+  }
+  for (std::int32_t i = 1; i < M; ++i) {
+    const double di = hd[i - 1];
+    const double ei = he[i - 1];
+    double* __restrict vi = lane_row<L>(v, i);
+    double* __restrict ri = lane_row<L>(r, i);
+    #pragma omp simd
+    for (int l = 0; l < L; ++l) {
+      const double li = ei * piv[l];
+      double p = (di - s.sigma[l]) - li * ei;
+      p = std::abs(p) < pivotFloor ? std::copysign(pivotFloor, p) : p;
+      const double zi = vi[l] * s.scale[l] - li * zp[l];
+      piv[l] = 1.0 / p;
+      ri[l] = piv[l];
+      vi[l] = zi;
+      zp[l] = zi;
+    }
+  }
+  double* vm = lane_row<L>(v, M);
+  double* rm = lane_row<L>(r, M);
+  for (int l = 0; l < L; ++l) {
+    const double li = s.lastE[l] * piv[l];
+    double p = (s.lastD[l] - s.sigma[l]) - li * s.lastE[l];
+    p = std::abs(p) < pivotFloor ? std::copysign(pivotFloor, p) : p;
+    rm[l] = 1.0 / p;
+    vm[l] = vm[l] * s.scale[l] - li * zp[l];
+  }
+}
+
+// Backward sweep: L^T y = D^-1 z,
+//   y(M) = z(M)/D(M),  y(i) = (z(i) - e(i+1) y(i+1))/D(i),
+// forming (T_h y)(i+1) = e(i+1) y(i) + d(i+1) y(i+1) + e(i+2) y(i+2) as soon
+// as y(i) is known, so that ||y||^2 and y^T T_h y come out of the same pass
+// (sums from row M down to row 1). In: v = z and r = 1/D from the forward
+// sweep. Out: v holds y; s.norm2 = ||y||^2, s.yty = y^T T_h y.
+template <int L>
+[[gnu::always_inline]] inline void backward_sweep(const HalfPair& h, VectorLanes<L>& s, double* __restrict v,
+                                                  const double* __restrict r) {
+  const std::int32_t M = h.rows;
+  const double* __restrict hd = h.d;
+  const double* __restrict he = h.e;
+  double y2[L];  // y(i+2)
+  double y1[L];  // y(i+1)
+  for (int l = 0; l < L; ++l) {
+    double* vm = lane_row<L>(v, M);
+    y1[l] = vm[l] * lane_row<L>(r, M)[l];
+    vm[l] = y1[l];
+    y2[l] = 0.0;
+    s.norm2[l] = y1[l] * y1[l];
+    s.yty[l] = 0.0;
+  }
+  // Rows i = M-1 and M-2 touch the lane's own row M: done per lane.
+  const std::int32_t plainFrom = M - 3;
+  for (std::int32_t i = M - 1; i >= std::max(plainFrom + 1, 1); --i) {
+    double* vi = lane_row<L>(v, i);
+    const double* ri = lane_row<L>(r, i);
+    for (int l = 0; l < L; ++l) {
+      const double yi = (vi[l] - s.above(h, i + 1, l) * y1[l]) * ri[l];
+      vi[l] = yi;
+      const double below = i + 2 <= M ? s.above(h, i + 2, l) * y2[l] : 0.0;
+      const double ty = s.diag(h, i + 1, l) * y1[l] + s.above(h, i + 1, l) * yi + below;
+      s.yty[l] += y1[l] * ty;
+      s.norm2[l] += yi * yi;
+      y2[l] = y1[l];
+      y1[l] = yi;
+    }
+  }
+  for (std::int32_t i = plainFrom; i >= 1; --i) {
+    const double en = he[i];       // e(i+1)
+    const double enn = he[i + 1];  // e(i+2)
+    const double dn = hd[i];       // d(i+1)
+    double* __restrict vi = lane_row<L>(v, i);
+    const double* __restrict ri = lane_row<L>(r, i);
+    #pragma omp simd
+    for (int l = 0; l < L; ++l) {
+      const double yi = (vi[l] - en * y1[l]) * ri[l];
+      vi[l] = yi;
+      const double ty = dn * y1[l] + en * yi + enn * y2[l];
+      s.yty[l] += y1[l] * ty;
+      s.norm2[l] += yi * yi;
+      y2[l] = y1[l];
+      y1[l] = yi;
+    }
+  }
+  // Row 1 of T_h y.
+  for (int l = 0; l < L; ++l) {
+    const double ty = s.diag(h, 1, l) * y1[l] + (M >= 2 ? s.above(h, 2, l) * y2[l] : 0.0);
+    s.yty[l] += y1[l] * ty;
+  }
+}
+
+// Residual sums of the check: with q = y^T T_h y / y^T y and
+// r = T_h y - q y, summed over rows 1..M,
+//   res2 = ||r||^2,  yr = y^T r.
+// In: v = y from the backward sweep, s.norm2, s.yty. Out: q, res2, yr.
+template <int L>
+[[gnu::always_inline]] inline void residual_sums(const HalfPair& h, const VectorLanes<L>& s,
+                                                 const double* __restrict v, double (&q)[L], double (&res2)[L],
+                                                 double (&yr)[L]) {
+  const std::int32_t M = h.rows;
+  const double* __restrict hd = h.d;
+  const double* __restrict he = h.e;
+  for (int l = 0; l < L; ++l) {
+    q[l] = s.yty[l] / s.norm2[l];
+    res2[l] = 0.0;
+    yr[l] = 0.0;
+  }
+  for (std::int32_t i = 1; i <= M; ++i) {
+    const bool edge = i == 1 || i >= M - 1;
+    const double* __restrict vi = lane_row<L>(v, i);
+    if (!edge) {
+      const double di = hd[i - 1];
+      const double ei = he[i - 1];
+      const double en = he[i];
+      const double* __restrict vp = lane_row<L>(v, i - 1);
+      const double* __restrict vn = lane_row<L>(v, i + 1);
+      #pragma omp simd
+      for (int l = 0; l < L; ++l) {
+        const double ri = (di * vi[l] + ei * vp[l] + en * vn[l]) - q[l] * vi[l];
+        res2[l] += ri * ri;
+        yr[l] += vi[l] * ri;
+      }
+    } else {
+      for (int l = 0; l < L; ++l) {
+        double ty = s.diag(h, i, l) * vi[l];
+        if (i > 1) ty += s.above(h, i, l) * lane_row<L>(v, i - 1)[l];
+        if (i < M) ty += s.above(h, i + 1, l) * lane_row<L>(v, i + 1)[l];
+        const double ri = ty - q[l] * vi[l];
+        res2[l] += ri * ri;
+        yr[l] += vi[l] * ri;
+      }
+    }
+  }
+}
+
+// Expansion of an accepted half vector u = y_l / ||y_l|| (lane l of v, with
+// unit = 1/||y_l||) to the unit eigenvector x of T in column t.pair of z
+// (n values per column): for n = 2m,
+//   x(i) = u(i)/sqrt(2),  x(n+1-i) = +-u(i)/sqrt(2),  i = 1..m,
+// + for the symmetric half, - for the antisymmetric; for n = 2m+1 also the
+// middle x(m+1) = u(m+1) (symmetric) or 0 (antisymmetric).
+template <int L>
+[[gnu::always_inline]] inline void expand_vector(const double* v, int l, double unit, const VectorTask& t, double* z,
+                                                 std::int32_t n) {
+  double* col = z + static_cast<std::size_t>(t.pair) * static_cast<std::size_t>(n);
+  const double sign = t.half == 0 ? 1.0 : -1.0;
+  const double half = unit * (0.5 * std::numbers::sqrt2);
+  const std::int32_t m = n / 2;
+  for (std::int32_t i = 1; i <= m; ++i) {
+    const double xi = lane_row<L>(v, i)[l] * half;
+    col[i - 1] = xi;
+    col[n - i] = sign * xi;
+  }
+  if (n % 2 == 1) col[m] = t.half == 0 ? lane_row<L>(v, m + 1)[l] * unit : 0.0;
+}
+
+// Rayleigh-quotient inverse iteration on L vectors at once, each on its own
+// half-problem (lanes as above): Rayleigh-quotient iteration (Parlett, The
+// Symmetric Eigenvalue Problem, ch. 4) with the shift held inside the
+// eigenvalue's bracket from multisection. Each step solves
+// (T_h - sigma I) y = v / ||v|| (forward_sweep, backward_sweep), and the
+// next shift is the Rayleigh quotient q = y^T T_h y / y^T y while it stays
+// inside the bracket. From the second step on, the lanes still open are
+// checked (residual_sums):
+//   rho = q + y^T r / y^T y,   ||T_h y - rho y||^2 = ||r||^2 - (y^T r)^2 / y^T y
+// removes the part of r along y that the rounding of the long sums in q
+// leaves, and gives the Rayleigh quotient and the residual to the accuracy
+// of the single products. A lane is accepted when the residual is below
+// 8 ulp ||T|| (a few rounding errors of one row of T_h v) and rho lies
+// inside the bracket by more than the residual, so that the vector belongs
+// to the bracket's eigenvalue; or, marked for confirmation, when rho lies
+// within the counts' resolution of the bracket's edge. An accepted lane is
+// expanded to its column of z (expand_vector) and takes no further part.
+// In: tasks[0..used-1], used <= L; v, r: M x L work blocks. Out: rho[l]
+// (scaled problem), radius[l] (residual plus the counts' resolution),
+// end[l] (open: did not settle within maxIterations), columns of z (n
+// values each) of the accepted lanes.
 template <int L>
 VARNELO_LANE_KERNEL
 void iterate_vectors(const HalfPair& h, const VectorTask* tasks, int used, double* __restrict v, double* __restrict r,
                      double (&rho)[L], double (&radius)[L], LaneEnd (&end)[L], double* z, std::int32_t n) {
-  const std::int32_t M = h.rows;
-  const double* __restrict hd = h.d;
-  const double* __restrict he = h.e;
-  auto row = [&](double* a, std::int32_t i) { return a + static_cast<std::size_t>(i - 1) * L; };
-
-  double sigma[L];
-  double lastD[L];
-  double lastE[L];
-  bool pad[L];
+  VectorLanes<L> s;
+  start_lanes<L>(h, tasks, used, s, rho, radius, end);
+  start_vector<L>(h.rows, s, v);
   const double pivotFloor = ulp * h.norm;
-  for (int l = 0; l < L; ++l) {
-    const VectorTask& t = tasks[std::min(l, used - 1)];
-    sigma[l] = 0.5 * (t.lo + t.hi);
-    lastD[l] = h.last[t.half];
-    lastE[l] = h.lastE[t.half];
-    pad[l] = t.half == 1 && h.antiRows < M;
-    end[l] = l >= used ? LaneEnd::accepted : LaneEnd::open;
-    rho[l] = sigma[l];
-    radius[l] = 0.0;
-  }
-  // Diagonal and coupling to the row above, per lane (row M is the lane's own).
-  auto diag = [&](std::int32_t i, int l) { return i == M ? lastD[l] : hd[i - 1]; };
-  auto above = [&](std::int32_t i, int l) { return i == 1 ? 0.0 : (i == M ? lastE[l] : he[i - 1]); };
-
-  // Start vector: a fixed linear congruential sequence (Knuth's MMIX
-  // constants) mapped to (-1, 1); its squared length sets the first scale.
-  double scale[L];
-  {
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    double sum[L] = {};
-    for (std::int32_t i = 1; i <= M; ++i) {
-      state = state * 6364136223846793005ull + 1442695040888963407ull;
-      const double u = static_cast<double>(state >> 11) * 0x1.0p-53 * 2.0 - 1.0;
-      double* vi = row(v, i);
-      for (int l = 0; l < L; ++l) {
-        vi[l] = (i == M && pad[l]) ? 0.0 : u;
-        sum[l] += vi[l] * vi[l];
-      }
-    }
-    for (int l = 0; l < L; ++l) scale[l] = 1.0 / std::sqrt(sum[l]);
-  }
-  // Residual accepted: a few rounding errors of one row of T_h v.
   const double tolerance = 8.0 * ulp * h.norm;
 
   for (int iteration = 1; iteration <= maxIterations; ++iteration) {
-    // Forward sweep: factor, and solve L z = v scale; R holds 1/D(i).
-    {
-      double piv[L];
-      double zp[L];
-      for (int l = 0; l < L; ++l) {
-        piv[l] = 0.0;
-        zp[l] = 0.0;
-      }
-      for (std::int32_t i = 1; i < M; ++i) {
-        const double di = hd[i - 1];
-        const double ei = he[i - 1];
-        double* __restrict vi = row(v, i);
-        double* __restrict ri = row(r, i);
-        #pragma omp simd
-        for (int l = 0; l < L; ++l) {
-          const double li = ei * piv[l];
-          double p = (di - sigma[l]) - li * ei;
-          p = std::abs(p) < pivotFloor ? std::copysign(pivotFloor, p) : p;
-          const double zi = vi[l] * scale[l] - li * zp[l];
-          piv[l] = 1.0 / p;
-          ri[l] = piv[l];
-          vi[l] = zi;
-          zp[l] = zi;
-        }
-      }
-      double* vm = row(v, M);
-      double* rm = row(r, M);
-      for (int l = 0; l < L; ++l) {
-        const double li = lastE[l] * piv[l];
-        double p = (lastD[l] - sigma[l]) - li * lastE[l];
-        p = std::abs(p) < pivotFloor ? std::copysign(pivotFloor, p) : p;
-        rm[l] = 1.0 / p;
-        vm[l] = vm[l] * scale[l] - li * zp[l];
-      }
-    }
-    // Backward sweep: L^T y = D^-1 z, with ||y||^2 and y^T T_h y; (T_h y)(i+1)
-    // is formed as soon as y(i) is known.
-    double norm2[L];
-    double yty[L];
-    {
-      double y2[L];  // y(i+2)
-      double y1[L];  // y(i+1)
-      for (int l = 0; l < L; ++l) {
-        double* vm = row(v, M);
-        y1[l] = vm[l] * row(r, M)[l];
-        vm[l] = y1[l];
-        y2[l] = 0.0;
-        norm2[l] = y1[l] * y1[l];
-        yty[l] = 0.0;
-      }
-      // Rows i = M-1 and M-2 touch the lane's own row M: done per lane.
-      const std::int32_t plainFrom = M - 3;
-      for (std::int32_t i = M - 1; i >= std::max(plainFrom + 1, 1); --i) {
-        double* vi = row(v, i);
-        const double* ri = row(r, i);
-        for (int l = 0; l < L; ++l) {
-          const double yi = (vi[l] - above(i + 1, l) * y1[l]) * ri[l];
-          vi[l] = yi;
-          const double below = i + 2 <= M ? above(i + 2, l) * y2[l] : 0.0;
-          const double ty = diag(i + 1, l) * y1[l] + above(i + 1, l) * yi + below;
-          yty[l] += y1[l] * ty;
-          norm2[l] += yi * yi;
-          y2[l] = y1[l];
-          y1[l] = yi;
-        }
-      }
-      for (std::int32_t i = plainFrom; i >= 1; --i) {
-        const double en = he[i];       // e(i+1)
-        const double enn = he[i + 1];  // e(i+2)
-        const double dn = hd[i];       // d(i+1)
-        double* __restrict vi = row(v, i);
-        const double* __restrict ri = row(r, i);
-        #pragma omp simd
-        for (int l = 0; l < L; ++l) {
-          const double yi = (vi[l] - en * y1[l]) * ri[l];
-          vi[l] = yi;
-          const double ty = dn * y1[l] + en * yi + enn * y2[l];
-          yty[l] += y1[l] * ty;
-          norm2[l] += yi * yi;
-          y2[l] = y1[l];
-          y1[l] = yi;
-        }
-      }
-      // Row 1 of T_h y.
-      for (int l = 0; l < L; ++l) {
-        const double ty = diag(1, l) * y1[l] + (M >= 2 ? above(2, l) * y2[l] : 0.0);
-        yty[l] += y1[l] * ty;
-      }
-    }
+    forward_sweep<L>(h, s, pivotFloor, v, r);
+    backward_sweep<L>(h, s, v, r);
     bool check = false;
     for (int l = 0; l < L; ++l) {
-      scale[l] = 1.0 / std::sqrt(norm2[l]);
-      const double q = yty[l] / norm2[l];
-      if (q > tasks[std::min(l, used - 1)].lo && q < tasks[std::min(l, used - 1)].hi) sigma[l] = q;
+      s.scale[l] = 1.0 / std::sqrt(s.norm2[l]);
+      const double q = s.yty[l] / s.norm2[l];
+      if (q > tasks[std::min(l, used - 1)].lo && q < tasks[std::min(l, used - 1)].hi) s.sigma[l] = q;
       if (end[l] == LaneEnd::open && iteration >= 2) check = true;
     }
     if (!check) continue;
 
-    // Check: with q = y^T T y / y^T y and r = T y - q y, the rounding of the
-    // long sums in q leaves a part of r along y; removing it,
-    //   rho = q + y^T r / y^T y,   ||T y - rho y||^2 = ||r||^2 - (y^T r)^2 / y^T y,
-    // gives the Rayleigh quotient and the residual to the accuracy of the
-    // single products.
+    double q[L];
     double res2[L];
     double yr[L];
-    double q[L];
-    for (int l = 0; l < L; ++l) {
-      q[l] = yty[l] / norm2[l];
-      res2[l] = 0.0;
-      yr[l] = 0.0;
-    }
-    for (std::int32_t i = 1; i <= M; ++i) {
-      const bool edge = i == 1 || i >= M - 1;
-      const double* __restrict vi = row(v, i);
-      if (!edge) {
-        const double di = hd[i - 1];
-        const double ei = he[i - 1];
-        const double en = he[i];
-        const double* __restrict vp = row(v, i - 1);
-        const double* __restrict vn = row(v, i + 1);
-        #pragma omp simd
-        for (int l = 0; l < L; ++l) {
-          const double ri = (di * vi[l] + ei * vp[l] + en * vn[l]) - q[l] * vi[l];
-          res2[l] += ri * ri;
-          yr[l] += vi[l] * ri;
-        }
-      } else {
-        for (int l = 0; l < L; ++l) {
-          double ty = diag(i, l) * vi[l];
-          if (i > 1) ty += above(i, l) * row(v, i - 1)[l];
-          if (i < M) ty += above(i + 1, l) * row(v, i + 1)[l];
-          const double ri = ty - q[l] * vi[l];
-          res2[l] += ri * ri;
-          yr[l] += vi[l] * ri;
-        }
-      }
-    }
+    residual_sums<L>(h, s, v, q, res2, yr);
     bool all = true;
     for (int l = 0; l < L; ++l) {
       if (end[l] != LaneEnd::open) continue;
       const VectorTask& t = tasks[l];
-      const double delta = yr[l] / norm2[l];
+      const double delta = yr[l] / s.norm2[l];
       const double rq = q[l] + delta;
-      const double residual = std::sqrt(std::max(res2[l] - delta * yr[l], 0.0) / norm2[l]);
+      const double residual = std::sqrt(std::max(res2[l] - delta * yr[l], 0.0) / s.norm2[l]);
       const bool inside = rq > t.lo && rq < t.hi;
       // Within the counts' resolution of the bracket: the eigenvalue found
       // lies in the bracket (clear), or at its edge (to be confirmed).
@@ -563,22 +654,11 @@ void iterate_vectors(const HalfPair& h, const VectorTask* tasks, int used, doubl
       if (residual <= tolerance && (clear || near)) {
         end[l] = clear ? LaneEnd::accepted : LaneEnd::confirm;
         radius[l] = slack;
-        // Accepted: expand the half vector y / ||y|| to column t.pair of z.
         rho[l] = rq;
-        double* col = z + static_cast<std::size_t>(t.pair) * static_cast<std::size_t>(n);
-        const double sign = t.half == 0 ? 1.0 : -1.0;
-        const double unit = scale[l];
-        const double half = unit * (0.5 * std::numbers::sqrt2);
-        const std::int32_t m = n / 2;
-        for (std::int32_t i = 1; i <= m; ++i) {
-          const double xi = row(v, i)[l] * half;
-          col[i - 1] = xi;
-          col[n - i] = sign * xi;
-        }
-        if (n % 2 == 1) col[m] = t.half == 0 ? row(v, m + 1)[l] * unit : 0.0;
+        expand_vector<L>(v, l, s.scale[l], t, z, n);
         continue;
       }
-      if (inside) sigma[l] = rq;
+      if (inside) s.sigma[l] = rq;
       all = false;
     }
     if (all) return;

@@ -137,9 +137,8 @@ void write_kind1(fio::Unit& unit, const PlotRecords& p) {
                        "(1x,'ff  specraw0 ',' specback0*conf(1)  specback0*conf(2)',"
                        "' specback0*conf(3)  specback0*conf(4)')");
   for (std::int32_t i = 1; i <= p.npts; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    std::string line = field(x_field(), p.x[k]);
-    for (float v : {p.y0[k], p.c1[k], p.c2[k], p.c3[k], p.c4[k]}) {
+    std::string line = field(x_field(), p.x[i]);
+    for (float v : {p.y0[i], p.c1[i], p.c2[i], p.c3[i], p.c4[i]}) {
       line += tab;
       line += field(power_field(), v / perThousand);
     }
@@ -151,9 +150,8 @@ void write_kind1(fio::Unit& unit, const PlotRecords& p) {
 void write_kind2(fio::Unit& unit, const PlotRecords& p) {
   fio::write_formatted(unit, "(1x,'ff           specresh0     harmonic0 ')");
   for (std::int32_t i = 1; i <= p.npts; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    std::string line = field(x_field(), p.x[k]) + " ";
-    for (float v : {p.y0[k], p.c1[k]}) {
+    std::string line = field(x_field(), p.x[i]) + " ";
+    for (float v : {p.y0[i], p.c1[i]}) {
       line += tab;
       line += field(power_field(), v);
     }
@@ -165,8 +163,7 @@ void write_kind2(fio::Unit& unit, const PlotRecords& p) {
 void write_kind3(fio::Unit& unit, const PlotRecords& p) {
   fio::write_formatted(unit, "(1x,'ff           specmed0')");
   for (std::int32_t i = 1; i <= p.npts; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    write_line(unit, field(x_field(), p.x[k]) + " " + field(power_field(), p.y0[k] / perThousand));
+    write_line(unit, field(x_field(), p.x[i]) + " " + field(power_field(), p.y0[i] / perThousand));
   }
 }
 
@@ -177,9 +174,8 @@ void write_kind5(fio::Unit& unit, const PlotRecords& p) {
                        "(1x,'ff         ftest(p)       fconf(1)       fconf(2)',"
                        "'      fconf(3)       fconf(4)')");
   for (std::int32_t i = 1; i <= p.npts; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    std::string line = field(x_field(), p.x[k]);
-    for (float v : {p.y0[k], p.c1[k], p.c2[k], p.c3[k], p.c4[k]}) {
+    std::string line = field(x_field(), p.x[i]);
+    for (float v : {p.y0[i], p.c1[i], p.c2[i], p.c3[i], p.c4[i]}) {
       line += tab;
       line += field(f_field(), v);
     }
@@ -191,8 +187,7 @@ void write_kind5(fio::Unit& unit, const PlotRecords& p) {
 void write_kind6(fio::Unit& unit, const PlotRecords& p) {
   fio::write_formatted(unit, "(1x,'ff           signal      a')");
   for (std::int32_t i = 1; i <= p.npts; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    fio::write_list(unit, {p.t[k], p.r[k], p.d[k]});
+    fio::write_list(unit, {p.t[i], p.r[i], p.d[i]});
   }
 }
 

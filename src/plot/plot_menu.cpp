@@ -2,6 +2,7 @@
 #include "plot/plot_menu.hpp"
 
 #include <array>
+#include <span>
 #include <string_view>
 
 namespace varnelo {
@@ -51,14 +52,6 @@ constexpr std::int32_t whiteLevel = 254;
 
 void write_lines(fio::Unit& console, std::span<const std::string_view> formats) {
   for (const std::string_view f : formats) fio::write_formatted(console, f);
-}
-
-// A free-form line of `text` and the current value, the to-prompt, and a
-// list-directed read of the new value.
-void change_float(fio::Unit& console, std::string_view text, float& value) {
-  fio::write_list(console, {text, value});
-  fio::write_formatted(console, toPrompt);
-  fio::read_list(console, {In(value)});
 }
 
 // A prompt, then an integer read with "(i4)".
@@ -112,6 +105,93 @@ void background_dialogue(PlotStyle& style, fio::Unit& console) {
   }
 }
 
+
+// One style option of pltstyle: its number, the table shown first (if
+// any), its text (a prompt format, or the free-form text before the
+// current value), the field its answer goes to, and how it asks.
+struct StyleOption {
+  std::int32_t option;
+  std::span<const std::string_view> shownFirst;
+  std::string_view text;
+  std::int32_t PlotStyle::*integer;
+  float PlotStyle::*real;
+  void (*ask)(const StyleOption& o, PlotStyle& style, fio::Unit& console, std::string_view device);
+};
+
+// The prompt, then a list-directed integer read.
+void ask_listed(const StyleOption& o, PlotStyle& style, fio::Unit& console, std::string_view /*device*/) {
+  ask_integer(console, o.text, style.*o.integer);
+}
+
+// The prompt, then an integer read with "(i4)".
+void ask_fixed(const StyleOption& o, PlotStyle& style, fio::Unit& console, std::string_view /*device*/) {
+  ask_i4(console, o.text, style.*o.integer);
+}
+
+// A free-form line of the text and the current value, the to-prompt, and a
+// list-directed read of the new value.
+void change_real(const StyleOption& o, PlotStyle& style, fio::Unit& console, std::string_view /*device*/) {
+  fio::write_list(console, {o.text, style.*o.real});
+  fio::write_formatted(console, toPrompt);
+  fio::read_list(console, {In(style.*o.real)});
+}
+
+// The same after an empty free-form line.
+void change_real_after_blank(const StyleOption& o, PlotStyle& style, fio::Unit& console, std::string_view device) {
+  fio::write_list(console);
+  change_real(o, style, console, device);
+}
+
+// The text format with the current count, the to-prompt, and a
+// list-directed read.
+void change_count_listed(const StyleOption& o, PlotStyle& style, fio::Unit& console, std::string_view /*device*/) {
+  fio::write_formatted(console, o.text, {Out(style.*o.integer)});
+  fio::write_formatted(console, toPrompt);
+  fio::read_list(console, {In(style.*o.integer)});
+}
+
+// The text format with the current count, the to-prompt, and a read with
+// "(i4)".
+void change_count_fixed(const StyleOption& o, PlotStyle& style, fio::Unit& console, std::string_view /*device*/) {
+  fio::write_formatted(console, o.text, {Out(style.*o.integer)});
+  ask_i4(console, toPrompt, style.*o.integer);
+}
+
+void ask_background(const StyleOption& /*o*/, PlotStyle& style, fio::Unit& console, std::string_view /*device*/) {
+  background_dialogue(style, console);
+}
+
+void reset(const StyleOption& /*o*/, PlotStyle& style, fio::Unit& /*console*/, std::string_view device) {
+  reset_style(style, device);
+}
+
+constexpr std::span<const std::string_view> noTable;
+
+constexpr StyleOption styleOptions[] = {
+    {1, backgroundTable, {}, nullptr, nullptr, ask_background},
+    {2, colourTable, "(13x,'select new frame color [0-15] : ',$)", &PlotStyle::frameColour, nullptr, ask_listed},
+    {3, colourTable, "(/13x,'select new text color: [0-15] : ',$)", &PlotStyle::textColour, nullptr, ask_listed},
+    {4, colourTable, "(13x,'select new line color: [0-15] : ',$)", &PlotStyle::lineColour, nullptr, ask_fixed},
+    {5, colourTable, "(13x,'select new curve color: [0-15] : ',$)", &PlotStyle::curveColour, nullptr, ask_fixed},
+    {6, noTable, "(/13x,'select new line style: [0-8] : ',$)", &PlotStyle::lineStyle, nullptr, ask_fixed},
+    {7, noTable, "(/13x,'select new curve width: [0-8]  : ',$)", &PlotStyle::curveWidth, nullptr, ask_fixed},
+    {8, noTable, "             change x axis major tics from: ", nullptr, &PlotStyle::xMajorTick,
+     change_real_after_blank},
+    {9, noTable, "(/13x,'change x axis minor tics from: ',i8)", &PlotStyle::xMinorTicks, nullptr,
+     change_count_listed},
+    {10, noTable, "             change y axis major tics from: ", nullptr, &PlotStyle::yMajorTick, change_real},
+    {11, noTable, "(/13x,'change y axis minor tics from: ',i8)", &PlotStyle::yMinorTicks, nullptr,
+     change_count_fixed},
+    {12, noTable, "             change z axis major tics from: ", nullptr, &PlotStyle::zMajorTick, change_real},
+    {13, noTable, "(/13x,'change z axis minor tics from: ',i8)", &PlotStyle::zMinorTicks, nullptr,
+     change_count_fixed},
+    {14, noTable, "             change x axis max value from: ", nullptr, &PlotStyle::xMax, change_real},
+    {15, noTable, "             change x axis min value from: ", nullptr, &PlotStyle::xMin, change_real},
+    {16, noTable, "             change y axis max value from: ", nullptr, &PlotStyle::yMax, change_real},
+    {17, noTable, "             change y axis min value from: ", nullptr, &PlotStyle::yMin, change_real},
+    {99, noTable, {}, nullptr, nullptr, reset},
+};
+
 }  // namespace
 
 PlotMenuChoice plot_options_menu(fio::Unit& console, std::int32_t& option) {
@@ -134,71 +214,11 @@ PlotMenuChoice plot_options_menu(fio::Unit& console, std::int32_t& option) {
 }
 
 void pltstyle(PlotStyle& style, std::int32_t option, fio::Unit& console, std::string_view device) {
-  if (option >= 2 && option <= 5) write_lines(console, colourTable);
-  if (option == 1) write_lines(console, backgroundTable);
-
-  switch (option) {
-    case 1:
-      background_dialogue(style, console);
-      break;
-    case 2:
-      ask_integer(console, "(13x,'select new frame color [0-15] : ',$)", style.frameColour);
-      break;
-    case 3:
-      ask_integer(console, "(/13x,'select new text color: [0-15] : ',$)", style.textColour);
-      break;
-    case 4:
-      ask_i4(console, "(13x,'select new line color: [0-15] : ',$)", style.lineColour);
-      break;
-    case 5:
-      ask_i4(console, "(13x,'select new curve color: [0-15] : ',$)", style.curveColour);
-      break;
-    case 6:
-      ask_i4(console, "(/13x,'select new line style: [0-8] : ',$)", style.lineStyle);
-      break;
-    case 7:
-      ask_i4(console, "(/13x,'select new curve width: [0-8]  : ',$)", style.curveWidth);
-      break;
-    case 8:
-      fio::write_list(console);
-      change_float(console, "             change x axis major tics from: ", style.xMajorTick);
-      break;
-    case 9:
-      fio::write_formatted(console, "(/13x,'change x axis minor tics from: ',i8)", {Out(style.xMinorTicks)});
-      fio::write_formatted(console, toPrompt);
-      fio::read_list(console, {In(style.xMinorTicks)});
-      break;
-    case 10:
-      change_float(console, "             change y axis major tics from: ", style.yMajorTick);
-      break;
-    case 11:
-      fio::write_formatted(console, "(/13x,'change y axis minor tics from: ',i8)", {Out(style.yMinorTicks)});
-      ask_i4(console, toPrompt, style.yMinorTicks);
-      break;
-    case 12:
-      change_float(console, "             change z axis major tics from: ", style.zMajorTick);
-      break;
-    case 13:
-      fio::write_formatted(console, "(/13x,'change z axis minor tics from: ',i8)", {Out(style.zMinorTicks)});
-      ask_i4(console, toPrompt, style.zMinorTicks);
-      break;
-    case 14:
-      change_float(console, "             change x axis max value from: ", style.xMax);
-      break;
-    case 15:
-      change_float(console, "             change x axis min value from: ", style.xMin);
-      break;
-    case 16:
-      change_float(console, "             change y axis max value from: ", style.yMax);
-      break;
-    case 17:
-      change_float(console, "             change y axis min value from: ", style.yMin);
-      break;
-    case 99:
-      reset_style(style, device);
-      break;
-    default:
-      break;
+  for (const StyleOption& o : styleOptions) {
+    if (o.option != option) continue;
+    write_lines(console, o.shownFirst);
+    o.ask(o, style, console, device);
+    return;
   }
 }
 

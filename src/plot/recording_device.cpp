@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "plot/plot_device.hpp"
+#include "plot/recording_device.hpp"
 
 namespace varnelo {
 

@@ -3,18 +3,29 @@
 
 #include <array>
 #include <cassert>
+#include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <type_traits>
 
 namespace varnelo {
 
 // An array indexed from 1, as the formulas of the program are written:
-// a[1] is the first element, a[N] the last.
+// a[1] is the first element, a[N] the last. It takes the program's 32-bit
+// counts as indices directly, and std::size_t ones as well.
 template <class T, std::size_t N>
 class Array1 {
  public:
   static constexpr std::size_t capacity = N;
+  T& operator[](std::int32_t i) {
+    assert(i >= 1 && static_cast<std::size_t>(i) <= N);
+    return items_[static_cast<std::size_t>(i - 1)];
+  }
+  const T& operator[](std::int32_t i) const {
+    assert(i >= 1 && static_cast<std::size_t>(i) <= N);
+    return items_[static_cast<std::size_t>(i - 1)];
+  }
   T& operator[](std::size_t i) {
     assert(i >= 1 && i <= N);
     return items_[i - 1];
@@ -52,9 +63,11 @@ class TableView {
   template <class U>
     requires std::is_same_v<const U, T> && (!std::is_same_v<U, T>)
   TableView(const TableView<U>& other) : data_(other.data()), rows_(other.rows()), cols_(other.cols()) {}
-  T& operator()(std::size_t i, std::size_t k) const {
-    assert(i >= 1 && i <= rows_ && k >= 1 && k <= cols_);
-    return data_[(k - 1) * rows_ + (i - 1)];
+  // Any pair of integer indices, as for Array2.
+  template <std::integral I, std::integral K>
+  T& operator()(I i, K k) const {
+    assert(i >= 1 && static_cast<std::size_t>(i) <= rows_ && k >= 1 && static_cast<std::size_t>(k) <= cols_);
+    return data_[(static_cast<std::size_t>(k) - 1) * rows_ + (static_cast<std::size_t>(i) - 1)];
   }
   T* column(std::size_t k) const {
     assert(k >= 1 && k <= cols_);
@@ -78,13 +91,15 @@ class Array2 {
  public:
   static constexpr std::size_t rows = Rows;
   static constexpr std::size_t cols = Cols;
-  T& operator()(std::size_t i, std::size_t k) {
-    assert(i >= 1 && i <= Rows && k >= 1 && k <= Cols);
-    return items_[(k - 1) * Rows + (i - 1)];
+  // Any pair of integer indices: the program's 32-bit counts, std::size_t
+  // loop variables, or one of each.
+  template <std::integral I, std::integral K>
+  T& operator()(I i, K k) {
+    return items_[offset(i, k)];
   }
-  const T& operator()(std::size_t i, std::size_t k) const {
-    assert(i >= 1 && i <= Rows && k >= 1 && k <= Cols);
-    return items_[(k - 1) * Rows + (i - 1)];
+  template <std::integral I, std::integral K>
+  const T& operator()(I i, K k) const {
+    return items_[offset(i, k)];
   }
   T* column(std::size_t k) {
     assert(k >= 1 && k <= Cols);
@@ -101,6 +116,12 @@ class Array2 {
   TableView<const T> view() const { return {items_.data(), Rows, Cols}; }
 
  private:
+  template <std::integral I, std::integral K>
+  static std::size_t offset(I i, K k) {
+    assert(i >= 1 && static_cast<std::size_t>(i) <= Rows && k >= 1 && static_cast<std::size_t>(k) <= Cols);
+    return (static_cast<std::size_t>(k) - 1) * Rows + (static_cast<std::size_t>(i) - 1);
+  }
+
   std::array<T, Rows * Cols> items_{};
 };
 

@@ -29,6 +29,8 @@ struct ReaderTables {
   using TokenLine = std::array<char, tokenColumnCapacity * tokenLength>;
   std::array<TokenLine, tokenLineCapacity> tokens{};
   TokenLine spareTokenLine{};
+  // The line of the file each table line ends on, for the reader's report.
+  std::array<std::int32_t, tokenLineCapacity> tokenFileLines{};
 
   // Sample depths of the chronologies, parallel to the store's values.
   std::array<std::array<std::int32_t, seriesCapacity>, storeSeriesCapacity> depth{};

@@ -2,6 +2,8 @@
 // the data do not depend on rho and are computed once per run; the 999
 // candidates' misfits are then summed 16 candidates per pass, each
 // candidate's sum still running over the frequencies in ascending order.
+// The one kernel written with intrinsics rather than `omp simd` lane loops;
+// the top CMakeLists.txt says why.
 #include "spectral/background_search.hpp"
 
 #include <cmath>

@@ -40,6 +40,7 @@ using testing_support::NormalDeviates;
 // The two frequencies of the constructed series, in cycles per sample.
 constexpr double kF1 = 0.1;
 constexpr double kF2 = 0.27;
+constexpr double kF3 = 0.37;
 constexpr int kLength = 1024;
 
 // A single-column file holding one series named "AR1,sine" (a comma in the
@@ -47,14 +48,16 @@ constexpr int kLength = 1024;
 // e ~ N(0, 1), t = 1..1024, years 1001 onward. Each tapered line adds about
 // N/10 to the estimate at its frequency against an AR(1) density of order
 // 1 to 4: ratios of tens over the background, beyond the 99 % factor.
-std::string constructed_file() {
+// Variants add a weaker line at f3 and scale the AR(1) part.
+std::string constructed_file(double thirdAmplitude = 0.0, double noiseScale = 1.0) {
   std::string text = "AR1,sine\n1001\n";
   NormalDeviates normal(20261213);
   double r = 0.0;
   for (int t = 1; t <= kLength; ++t) {
     r = 0.5 * r + normal.next();
     const auto x = static_cast<float>(std::sin(2.0 * std::numbers::pi * kF1 * t) +
-                                      std::sin(2.0 * std::numbers::pi * kF2 * t) + r);
+                                      std::sin(2.0 * std::numbers::pi * kF2 * t) +
+                                      thirdAmplitude * std::sin(2.0 * std::numbers::pi * kF3 * t) + noiseScale * r);
     char buffer[32];
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x);
     text.append(buffer, end);
@@ -80,7 +83,7 @@ std::unique_ptr<DialogueRun> dialogue_run(const std::string& path, int layout, i
   std::snprintf(selection, sizeof selection, "%3d", choice);
   testing_support::CapturedConsole console(std::to_string(layout) + "\n" + selection + "\nF\n" + optionAnswers);
   int reselect = 0;
-  setup(17, FileName(path), seriesCapacity, s.series, reselect, s.store, s.readers);
+  setup(fio::console(), 17, FileName(path), seriesCapacity, s.series, reselect, s.store, s.readers);
   reset_settings(s.settings, s.series.count, s.series.dt);
   if (options) options(s.settings);
   EXPECT_EQ(console.unread(), "");
@@ -182,6 +185,54 @@ TEST(AnalyseAgreesWithTheDialogue, PeaksAndLevelsOfTheSameSeries) {
   }
 }
 
+// The summary's peaks99, peaks95 and peaks90 count the dialogue's signals
+// of each significance. The constructed series give three different counts
+// (in different orders), so two columns written in each other's place
+// cannot pass.
+TEST(AnalyseAgreesWithTheDialogue, SummaryCountsThePeaksOfEachLevel) {
+  struct Case {
+    const char* name;
+    double thirdAmplitude;
+    double noiseScale;
+  };
+  const Case cases[] = {
+      {"two lines in AR(1) noise", 0.0, 1.0},
+      {"three lines in weaker noise", 0.3, 0.3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempFile constructed(constructed_file(c.thirdAmplitude, c.noiseScale));
+    const TempPath summary("counts_summary.csv");
+    const batch_testing::CommandRun run =
+        run_command({"analyse", constructed.path(), "--layout", "3", "--summary", summary.path()});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::unique_ptr<DialogueRun> dialogue = dialogue_run(constructed.path(), 3, 1, "", nullptr);
+    const SignalList& signals = dialogue->session->signals;
+    const float levels[3] = {99.0f, 95.0f, 90.0f};
+    int counts[3] = {0, 0, 0};
+    for (std::int32_t i = 1; i <= signals.count; ++i) {
+      for (int l = 0; l < 3; ++l) counts[l] += signals.significance[i] == levels[l] ? 1 : 0;
+    }
+    ASSERT_NE(counts[0], counts[1]);
+    ASSERT_NE(counts[0], counts[2]);
+    ASSERT_NE(counts[1], counts[2]);
+
+    const std::vector<std::string> lines = lines_of(file_text(summary.path()));
+    ASSERT_EQ(lines.size(), 2u);
+    const std::vector<std::string> header = csv_fields(lines[0]);
+    const std::vector<std::string> row = csv_fields(lines[1]);
+    ASSERT_EQ(header.size(), row.size());
+    const char* columns[3] = {"peaks99", "peaks95", "peaks90"};
+    for (int l = 0; l < 3; ++l) {
+      SCOPED_TRACE(columns[l]);
+      std::size_t at = 0;
+      while (at < header.size() && header[at] != columns[l]) ++at;
+      ASSERT_LT(at, header.size());
+      EXPECT_EQ(row[at], std::to_string(counts[l]));
+    }
+  }
+}
+
 TEST(AnalyseAgreesWithTheDialogue, BothSinusoidsOfTheConstructedSeriesAt99Percent) {
   const TempFile constructed(constructed_file());
   const TempPath peaks("sines.csv");
@@ -273,8 +324,20 @@ TEST(WholeFileRun, UnreadableDataStopsTheFileWithStatusTwoAndWritesNoTable) {
   EXPECT_EQ(run_process("analyse " + file.path() + " --layout 3 --peaks " + peaks.path(), errors.path()), 2);
   const std::vector<std::string> lines = lines_of(file_text(errors.path()));
   ASSERT_EQ(lines.size(), 1u) << file_text(errors.path());
-  EXPECT_NE(lines[0].find("Error reading series IYR"), std::string::npos) << lines[0];
-  EXPECT_NE(lines[0].find(file.path()), std::string::npos) << lines[0];
+  // The year line of the second block is line 7.
+  EXPECT_EQ(lines[0], file.path() + ":7: error reading the first year of series 2 \"bad\": \"year\" is not an integer");
+  EXPECT_EQ(file_text(peaks.path()), "");
+
+  // A decade file with a letter in a ring width of its second line.
+  const TempFile decade(
+      "HBM01A  1940   176   198   164   188   214   148   188    66   150    88\n"
+      "HBM01A  1950   142    98   1x1   226    72    78   197    84   153   209\n"
+      "HBM01A  1960    74   189 -9999\n");
+  EXPECT_EQ(run_process("analyse " + decade.path() + " --layout 1 --peaks " + peaks.path(), errors.path()), 2);
+  const std::vector<std::string> decadeLines = lines_of(file_text(errors.path()));
+  ASSERT_EQ(decadeLines.size(), 1u) << file_text(errors.path());
+  EXPECT_EQ(decadeLines[0].rfind(decade.path() + ":2: ", 0), 0u) << decadeLines[0];
+  EXPECT_NE(decadeLines[0].find("\"1x1\""), std::string::npos) << decadeLines[0];
   EXPECT_EQ(file_text(peaks.path()), "");
 
   // A layout that finds no series in the file: one line, status 2.

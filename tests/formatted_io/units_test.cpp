@@ -204,6 +204,48 @@ TEST_F(ExternalFileTest, BackspaceAfterErrorRereadsTheRecord) {
   EXPECT_EQ(v, 34);
 }
 
+// The line of the record read last: counted by every record, a multi-record
+// statement included; a step back un-counts one; the end of the file and a
+// step back after it leave the count.
+TEST_F(ExternalFileTest, LinesAreCountedAndABackspaceUncountsOne) {
+  fio::open_old(21, dir_.file("d.txt", "a\n\n1\n2\n3\n"));
+  fio::FileUnit& u = fio::external(21);
+  fio::Text<1> t;
+  std::int32_t a = 0, b = 0;
+  EXPECT_EQ(u.line(), 0);
+  fio::read_formatted(u, "(a)", {t}, Handles::both);
+  EXPECT_EQ(u.line(), 1);
+  EXPECT_EQ(fio::read_list(u, {a}, Handles::both), Outcome::ok);  // passes over the empty line 2
+  EXPECT_EQ(u.line(), 3);
+  EXPECT_EQ(fio::read_formatted(u, "(i1/i1)", {a, b}, Handles::both), Outcome::ok);
+  EXPECT_EQ(u.line(), 5);
+  u.backspace();
+  EXPECT_EQ(u.line(), 4);
+  fio::read_formatted(u, "(a)", {t}, Handles::both);
+  EXPECT_EQ(fio::read_formatted(u, "(a)", {t}, Handles::both), Outcome::end_of_file);
+  EXPECT_EQ(u.line(), 5);
+  u.backspace();
+  EXPECT_EQ(u.line(), 5);
+  fio::open_old(21, dir_.file("e.txt", "x\n"));
+  EXPECT_EQ(u.line(), 0);
+}
+
+// A handled condition is kept on the unit: what was wrong and the column
+// where the failing value starts (0 at the end of the file).
+TEST_F(ExternalFileTest, AHandledConditionKeepsItsProblemAndColumn) {
+  fio::open_old(21, dir_.file("d.txt", "  12  1x\n 7,  z9 4\n"));
+  fio::FileUnit& u = fio::external(21);
+  std::int32_t a = 0, b = 0;
+  EXPECT_EQ(fio::read_formatted(u, "(2i4)", {a, b}, Handles::both), Outcome::error);
+  EXPECT_EQ(u.condition_column(), 5u);
+  EXPECT_EQ(u.condition_problem(), "\"1x\" is not an integer");
+  EXPECT_EQ(fio::read_list(u, {a, b}, Handles::both), Outcome::error);
+  EXPECT_EQ(u.condition_column(), 6u);
+  EXPECT_EQ(fio::read_list(u, {a}, Handles::both), Outcome::end_of_file);
+  EXPECT_EQ(u.condition_column(), 0u);
+  EXPECT_EQ(u.condition_problem(), "end of file");
+}
+
 TEST_F(ExternalFileTest, BackspaceAfterNormalReads) {
   fio::open_old(21, dir_.file("d.txt", "a\nb\nc\n"));
   fio::FileUnit& u = fio::external(21);

@@ -1,32 +1,27 @@
-// Runs one data-file reader over arbitrary file contents, with fixed answers
-// to its prompts. Shared by the libFuzzer target and the regression tests.
+// Runs one data-file reader over arbitrary file contents, with fixed
+// answers. Shared by the libFuzzer target and the regression tests.
 //
 // Input: the first byte picks the reader (and a small parameter, such as
-// the column count); the rest is the data file. A reader that stops the
-// program after its message, or an answer it cannot read, ends the run
-// through the stop hook, which throws back here: every run ends normally
-// unless a sanitizer or an assertion finds a fault.
+// the column count); the rest is the data file. The readers ask nothing and
+// never end the process: every run returns its report, unless a sanitizer
+// or an assertion finds a fault.
 #pragma once
+
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
-#include "input/layouts.hpp"
 #include "formatted_io/formatted_io.hpp"
+#include "input/layouts.hpp"
+#include "input/read_report.hpp"
+#include "records/reader_tables.hpp"
 #include "records/shared_records.hpp"
 
 namespace varnelo::fuzzing {
 
-struct ReaderStopped {
-  int status;
-};
-
-[[noreturn]] inline void throw_stop(int status) { throw ReaderStopped{status}; }
-
-inline constexpr int kReaderUnit = 17;
 inline constexpr unsigned kReaderCount = 7;
 
 // The data file every run writes and the reader opens (one per process).
@@ -52,9 +47,34 @@ inline ReaderTables& fuzz_tables() {
   return t;
 }
 
-// Runs one input; returns the exit status a stop asked for (-1: none).
-inline int run_reader(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return -1;
+// What every report must satisfy whatever the file held: the store within
+// its capacity, lines within the file's, and an early end explained by its
+// last diagnostic.
+inline bool report_is_sound(const ReadReport& report, const SeriesStore& store, std::int32_t fileLines) {
+  if (store.nser < 0 || store.nser > storeSeriesCapacity) return false;
+  if (report.seriesKept < 0 || report.seriesKept > storeSeriesCapacity) return false;
+  for (const ReadDiagnostic& d : report.diagnostics) {
+    if (d.line < 0 || d.line > fileLines || d.column < 0) return false;
+  }
+  if (report.status == ReadStatus::stopped || report.status == ReadStatus::unreadable_line) {
+    return report.reason() != nullptr && report.reason()->severity == Severity::error;
+  }
+  return true;
+}
+
+// The number of lines of `data` as the file units count them: every line
+// feed or carriage return may end one, and a last line without one counts.
+inline std::int32_t line_bound(const std::uint8_t* data, std::size_t size) {
+  std::int32_t n = 1;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == '\n' || data[i] == '\r') ++n;
+  }
+  return n;
+}
+
+// Runs one input; returns the reader's report.
+inline ReadReport run_reader(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return {};
   const unsigned selector = data[0];
   const unsigned reader = selector % kReaderCount;
   const unsigned parameter = selector / kReaderCount;  // 0..36
@@ -63,33 +83,21 @@ inline int run_reader(const std::uint8_t* data, std::size_t size) {
     std::fwrite(data + 1, 1, size - 1, f);
     std::fclose(f);
   }
-  // Fixed answers to the readers' prompts: nothing to skip, then the
-  // reader's own questions.
-  std::string answers = "0\n";
-  if (reader == 4) answers += std::to_string(2 + parameter % 10) + "\n*\n";           // rdmcol
-  if (reader == 5) answers += std::to_string(1 + parameter % 12) + "\n1.0\n";         // rdmet
-  if (reader == 6) answers += "(1x,i4,7x,f7.2)\n" + std::to_string(parameter % 11) + "\n";  // rdrows
-  std::FILE* in = fmemopen(answers.data(), answers.size(), "r");
-  std::FILE* out = std::fopen("/dev/null", "w");
-  fio::console().rebind(in, out);
-  fio::set_stop_hook(throw_stop);
+  // Fixed answers: nothing to skip, then the reader's own.
+  LayoutAnswers answers;
+  answers.multiColumn.columns = static_cast<std::int32_t>(2 + parameter % 10);
+  answers.multiColumn.filler = "*";
+  answers.monthly.variablesPerLine = static_cast<std::int32_t>(1 + parameter % 12);
+  answers.monthly.multiplier = 1.0f;
+  answers.rows.format = "(1x,i4,7x,f7.2)";
+  answers.rows.columns = static_cast<std::int32_t>(parameter % 11);
 
-  int stopped = -1;
+  // Reader r is the layout of format-menu answer r + 1.
   SeriesStore& s = fuzz_store();
-  s.nser = 0;
-  try {
-    fio::open_old(kReaderUnit, scratch_file());
-    // Reader r is the layout of format-menu answer r + 1.
-    find_layout(static_cast<std::int32_t>(reader) + 1)->read(kReaderUnit, s, fuzz_tables());
-  } catch (const ReaderStopped& stop) {
-    stopped = stop.status;
-  }
-  fio::set_stop_hook(nullptr);
-  fio::close_unit(kReaderUnit);
-  fio::console().rebind(stdin, stdout);
-  if (in != nullptr) std::fclose(in);
-  if (out != nullptr) std::fclose(out);
-  return stopped;
+  const ReadReport report =
+      read_layout_file(static_cast<std::int32_t>(reader) + 1, scratch_file(), answers, s, fuzz_tables());
+  if (!report_is_sound(report, s, line_bound(data + 1, size - 1))) std::abort();
+  return report;
 }
 
 }  // namespace varnelo::fuzzing

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../support/test_support.hpp"
+#include "reader_dialogue.hpp"
 
 namespace varnelo {
 namespace {
@@ -110,13 +110,13 @@ void expect_two_blocks(const SeriesStore& s) {
 // Single column
 
 TEST(SingleColumnReader, BlocksEndAtTheNextNameAndAtTheEndOfTheFile) {
-  const ReaderRun run = run_reader_on(rd1col, kTwoBlocks);
+  const ReaderRun run = run_reader_on(kRd1col, kTwoBlocks);
   expect_two_blocks(*run.store);
   EXPECT_EQ(run.console, "");  // no prompts, nothing to report
 }
 
 TEST(SingleColumnReader, EmptyFileHasNoSeries) {
-  const ReaderRun run = run_reader_on(rd1col, "");
+  const ReaderRun run = run_reader_on(kRd1col, "");
   EXPECT_EQ(run.store->nser, 0);
   EXPECT_EQ(run.console, "");
 }
@@ -124,7 +124,7 @@ TEST(SingleColumnReader, EmptyFileHasNoSeries) {
 TEST(SingleColumnReader, FirstNumberOfALineCountsAndEmptyLinesArePassedOver) {
   // The name keeps its first 8 characters; a value line holding two numbers
   // gives its first, and blank lines inside the block are no values.
-  const ReaderRun run = run_reader_on(rd1col, "long series name\n\n  1850\n1.5 9.5\n\n-2.25\n\n");
+  const ReaderRun run = run_reader_on(kRd1col, "long series name\n\n  1850\n1.5 9.5\n\n-2.25\n\n");
   const SeriesStore& s = *run.store;
   ASSERT_EQ(s.nser, 1);
   EXPECT_EQ(s.names[1].view(), "long ser");
@@ -136,7 +136,7 @@ TEST(SingleColumnReader, FirstNumberOfALineCountsAndEmptyLinesArePassedOver) {
 }
 
 TEST(SingleColumnReader, BlockWithoutValuesEndsOneYearBeforeItsFirst) {
-  const ReaderRun run = run_reader_on(rd1col, "first\n1900\nsecond\n1950\n7\n");
+  const ReaderRun run = run_reader_on(kRd1col, "first\n1900\nsecond\n1950\n7\n");
   const SeriesStore& s = *run.store;
   ASSERT_EQ(s.nser, 2);
   EXPECT_EQ(s.npts[1], 0);
@@ -147,7 +147,7 @@ TEST(SingleColumnReader, BlockWithoutValuesEndsOneYearBeforeItsFirst) {
 }
 
 TEST(SingleColumnReader, ExtremeFirstYearDoesNotOverflowTheLastYear) {
-  const ReaderRun run = run_reader_on(rd1col, "edge\n2147483647\n1\n2\n3\n");
+  const ReaderRun run = run_reader_on(kRd1col, "edge\n2147483647\n1\n2\n3\n");
   EXPECT_EQ(run.store->npts[1], 3);
   EXPECT_EQ(run.store->last[1], 2147483647);
 }
@@ -156,7 +156,7 @@ TEST(SingleColumnReader, ExtremeFirstYearDoesNotOverflowTheLastYear) {
 // Two columns
 
 TEST(TwoColumnReader, TabSeparatedBlocksWithHeadings) {
-  const ReaderRun run = run_reader(rd2col, data_path("age_ti_tab.txt"), "0\n");
+  const ReaderRun run = run_reader(kRd2col, data_path("age_ti_tab.txt"), "0\n");
   expect_age_ti(*run.store);
   EXPECT_EQ(run.console, kSkipPromptText);
 }
@@ -179,7 +179,7 @@ TEST(TwoColumnReader, SmallFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ReaderRun run = run_reader_on(rd2col, c.content, c.answers);
+    const ReaderRun run = run_reader_on(kRd2col, c.content, c.answers);
     const SeriesStore& s = *run.store;
     ASSERT_EQ(s.nser, c.nser);
     for (std::size_t j = 1; j <= static_cast<std::size_t>(c.nser); ++j) {
@@ -195,7 +195,7 @@ TEST(TwoColumnReader, SmallFiles) {
 }
 
 TEST(TwoColumnReader, PairOverTwoLinesTakesTheNextLinesFirstNumber) {
-  const ReaderRun run = run_reader_on(rd2col, "Age      Ti\n100.9\n0.5\n101.2 0.6\n", "0\n");
+  const ReaderRun run = run_reader_on(kRd2col, "Age      Ti\n100.9\n0.5\n101.2 0.6\n", "0\n");
   const SeriesStore& s = *run.store;
   EXPECT_FLOAT_EQ(s.y(1)[1], 100.9f);
   EXPECT_FLOAT_EQ(s.y(2)[1], 0.5f);
@@ -204,7 +204,7 @@ TEST(TwoColumnReader, PairOverTwoLinesTakesTheNextLinesFirstNumber) {
 }
 
 TEST(TwoColumnReader, SkipAnswerOutOfRangeIsAskedAgain) {
-  const ReaderRun run = run_reader_on(rd2col, "x y\n1 2\n", "-1\n-9\n1\n");
+  const ReaderRun run = run_reader_on(kRd2col, "x y\n1 2\n", "-1\n-9\n1\n");
   EXPECT_EQ(run.console, kSkipPromptText + " WARNING: the number of lines to skip must be between 0 and 99\n" + kSkipPromptText +
                              " WARNING: the number of lines to skip must be between 0 and 99\n" + kSkipPromptText);
   // One line skipped: the heading, so "1 2" became the heading of a block
@@ -215,7 +215,7 @@ TEST(TwoColumnReader, SkipAnswerOutOfRangeIsAskedAgain) {
 }
 
 TEST(TwoColumnReader, WholePartOfAHugeTimeStaysInRange) {
-  const ReaderRun run = run_reader_on(rd2col, "t v\n-5e30 1\n1e30 2\n", "0\n");
+  const ReaderRun run = run_reader_on(kRd2col, "t v\n-5e30 1\n1e30 2\n", "0\n");
   EXPECT_EQ(run.store->first[1], -2147483647 - 1);
   EXPECT_EQ(run.store->last[1], 2147483647);
 }
@@ -224,7 +224,7 @@ TEST(TwoColumnReader, WholePartOfAHugeTimeStaysInRange) {
 // Multiple columns
 
 TEST(MultiColumnReader, StarFillerTable) {
-  const ReaderRun run = run_reader(rdmcol, data_path("hktc_stars.txt"), "0\n6\n*\n");
+  const ReaderRun run = run_reader(kRdmcol, data_path("hktc_stars.txt"), "0\n6\n*\n");
   expect_hktc_stars(*run.store);
   EXPECT_EQ(run.console, kMultiPromptText);
 }
@@ -234,17 +234,17 @@ TEST(MultiColumnReader, StarFillerTable) {
 TEST(MultiColumnReader, FillerAnswersTakenAsTheFileHoldsThem) {
   for (const char* answer : {"*******", "  *", "**", "   *******"}) {
     SCOPED_TRACE(answer);
-    const ReaderRun run = run_reader(rdmcol, data_path("hktc_stars.txt"), std::string("0\n6\n") + answer + "\n");
+    const ReaderRun run = run_reader(kRdmcol, data_path("hktc_stars.txt"), std::string("0\n6\n") + answer + "\n");
     expect_hktc_stars(*run.store);
     EXPECT_EQ(run.console, kMultiPromptText);
   }
-  const ReaderRun minus = run_reader(rdmcol, data_path("hktc_minus99.txt"), "0\n6\n  -9.9\n");
+  const ReaderRun minus = run_reader(kRdmcol, data_path("hktc_minus99.txt"), "0\n6\n  -9.9\n");
   EXPECT_EQ(minus.store->nser, 6);
   EXPECT_EQ(minus.console, kMultiPromptText);
 }
 
 TEST(MultiColumnReader, NumericFillerTable) {
-  const ReaderRun run = run_reader(rdmcol, data_path("hktc_minus99.txt"), "0\n6\n-9.9\n");
+  const ReaderRun run = run_reader(kRdmcol, data_path("hktc_minus99.txt"), "0\n6\n-9.9\n");
   const SeriesStore& s = *run.store;
   ASSERT_EQ(s.nser, 6);
   EXPECT_EQ(s.names[1].view(), "HKTC01A ");
@@ -294,7 +294,7 @@ TEST(MultiColumnReader, SmallTables) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ReaderRun run = run_reader_on(rdmcol, c.content, c.answers);
+    const ReaderRun run = run_reader_on(kRdmcol, c.content, c.answers);
     const SeriesStore& s = *run.store;
     ASSERT_EQ(s.nser, c.nser);
     EXPECT_EQ(s.names[1].view(), c.name1);
@@ -308,7 +308,7 @@ TEST(MultiColumnReader, SmallTables) {
 }
 
 TEST(MultiColumnReader, ShortLineSecondSeries) {
-  const ReaderRun run = run_reader_on(rdmcol, "YEAR A B\n1950 1.0\n2.0\n1951 3.0 4.0\n", "0\n3\n*\n");
+  const ReaderRun run = run_reader_on(kRdmcol, "YEAR A B\n1950 1.0\n2.0\n1951 3.0 4.0\n", "0\n3\n*\n");
   const SeriesStore& s = *run.store;
   EXPECT_EQ(s.names[2].view(), "B       ");
   ASSERT_EQ(s.npts[2], 2);
@@ -318,7 +318,7 @@ TEST(MultiColumnReader, ShortLineSecondSeries) {
 }
 
 TEST(MultiColumnReader, EmptyFileGivesSeriesWithoutValues) {
-  const ReaderRun run = run_reader_on(rdmcol, "", "0\n3\n*\n");
+  const ReaderRun run = run_reader_on(kRdmcol, "", "0\n3\n*\n");
   EXPECT_EQ(run.store->nser, 3);
   EXPECT_EQ(run.store->npts[1], 0);
   EXPECT_EQ(run.store->npts[2], 0);
@@ -326,7 +326,7 @@ TEST(MultiColumnReader, EmptyFileGivesSeriesWithoutValues) {
 
 TEST(MultiColumnReader, ColumnCountOutOfRangeIsAskedAgain) {
   // 1 column would leave no series and 12 would be more than the store holds.
-  const ReaderRun run = run_reader(rdmcol, data_path("hktc_stars.txt"), "0\n1\n12\n0\n6\n*\n");
+  const ReaderRun run = run_reader(kRdmcol, data_path("hktc_stars.txt"), "0\n1\n12\n0\n6\n*\n");
   const std::string warning = " WARNING: enter a number of columns between 2 and 11\n";
   const std::string ask =
       "\n Enter the total number of columns in your file\n"
@@ -347,7 +347,7 @@ TEST(MultiColumnReader, ElevenColumnsFillTheStore) {
     content += ".5";
   }
   content += "\n";
-  const ReaderRun run = run_reader_on(rdmcol, content, "0\n11\n*\n");
+  const ReaderRun run = run_reader_on(kRdmcol, content, "0\n11\n*\n");
   const SeriesStore& s = *run.store;
   ASSERT_EQ(s.nser, 11);
   EXPECT_EQ(s.names[10].view(), "S10     ");
@@ -378,14 +378,14 @@ TEST(ColumnReaderLineEnds, EveryConventionReadsTheSame) {
   ASSERT_FALSE(ageTi.empty());
   for (const Variant& v : variants) {
     SCOPED_TRACE(v.name);
-    expect_two_blocks(*run_reader_on(rd1col, v.convert(kTwoBlocks)).store);
-    expect_age_ti(*run_reader_on(rd2col, v.convert(ageTi), "0\n").store);
-    expect_hktc_stars(*run_reader_on(rdmcol, v.convert(stars), "0\n6\n*\n").store);
+    expect_two_blocks(*run_reader_on(kRd1col, v.convert(kTwoBlocks)).store);
+    expect_age_ti(*run_reader_on(kRd2col, v.convert(ageTi), "0\n").store);
+    expect_hktc_stars(*run_reader_on(kRdmcol, v.convert(stars), "0\n6\n*\n").store);
   }
 }
 
 TEST(ColumnReaderLineEnds, AnswersTypedWithCarriageReturns) {
-  const ReaderRun run = run_reader(rdmcol, data_path("hktc_minus99.txt"), "0\r\n6\r\n-9.9\r\n");
+  const ReaderRun run = run_reader(kRdmcol, data_path("hktc_minus99.txt"), "0\r\n6\r\n-9.9\r\n");
   EXPECT_EQ(run.store->first[1], 1945);
   EXPECT_EQ(run.store->npts[5], 0);
 }
@@ -402,7 +402,7 @@ TEST(ColumnReaderCapacity, SingleColumnKeepsTenSeries) {
     content += std::to_string(1900 + b);
     content += "\n1\n2\n";
   }
-  const ReaderRun run = run_reader_on(rd1col, content);
+  const ReaderRun run = run_reader_on(kRd1col, content);
   const SeriesStore& s = *run.store;
   ASSERT_EQ(s.nser, 10);
   EXPECT_EQ(s.names[10].view(), "s10     ");
@@ -415,7 +415,7 @@ TEST(ColumnReaderCapacity, SingleColumnKeeps50000Values) {
   std::string content = "long\n1\n";
   for (int i = 1; i <= 50003; ++i) content += std::to_string(i % 1000) + "\n";
   content += "next\n5\n9\n";
-  const ReaderRun run = run_reader_on(rd1col, content);
+  const ReaderRun run = run_reader_on(kRd1col, content);
   const SeriesStore& s = *run.store;
   ASSERT_EQ(s.nser, 2);
   EXPECT_EQ(s.npts[1], 50000);
@@ -432,7 +432,7 @@ TEST(ColumnReaderCapacity, SingleColumnKeeps50000Values) {
 TEST(ColumnReaderCapacity, TwoColumnsKeepFivePairs) {
   std::string content;
   for (int b = 1; b <= 7; ++b) content += "Age      P" + std::to_string(b) + "\n" + std::to_string(b) + ".5 1\n";
-  const ReaderRun run = run_reader_on(rd2col, content, "0\n");
+  const ReaderRun run = run_reader_on(kRd2col, content, "0\n");
   const SeriesStore& s = *run.store;
   ASSERT_EQ(s.nser, 5);
   EXPECT_EQ(s.names[10].view(), " P5     ");
@@ -444,7 +444,7 @@ TEST(ColumnReaderCapacity, TwoColumnsKeep50000Pairs) {
   std::string content = "t v\n";
   for (int i = 1; i <= 50002; ++i) content += std::to_string(i) + " 1\n";
   content += "t w\n7 8\n";
-  const ReaderRun run = run_reader_on(rd2col, content, "0\n");
+  const ReaderRun run = run_reader_on(kRd2col, content, "0\n");
   const SeriesStore& s = *run.store;
   ASSERT_EQ(s.nser, 2);
   EXPECT_EQ(s.npts[1], 50000);
@@ -458,7 +458,7 @@ TEST(ColumnReaderCapacity, TwoColumnsKeep50000Pairs) {
 TEST(ColumnReaderCapacity, MultiColumnKeeps50000Lines) {
   std::string content = "YEAR A\n";
   for (int i = 1; i <= 50002; ++i) content += std::to_string(i) + " 2.5\n";
-  const ReaderRun run = run_reader_on(rdmcol, content, "0\n2\n*\n");
+  const ReaderRun run = run_reader_on(kRdmcol, content, "0\n2\n*\n");
   const SeriesStore& s = *run.store;
   ASSERT_EQ(s.nser, 2);
   EXPECT_EQ(s.npts[1], 49999);  // the heading is one of the 50000 lines
@@ -471,7 +471,7 @@ TEST(ColumnReaderCapacity, MultiColumnKeeps50000Lines) {
 // The example files a newcomer starts with.
 
 TEST(ColumnReaderExamples, ExampleFilesRead) {
-  const ReaderRun single = run_reader(rd1col, example_path("single_column.txt"));
+  const ReaderRun single = run_reader(kRd1col, example_path("single_column.txt"));
   const SeriesStore& s1 = *single.store;
   ASSERT_EQ(s1.nser, 3);
   EXPECT_EQ(s1.names[1].view(), "abscdef ");
@@ -485,8 +485,8 @@ TEST(ColumnReaderExamples, ExampleFilesRead) {
   EXPECT_EQ(s1.npts[3], 8);
   EXPECT_FLOAT_EQ(s1.y(1)[1], 0.1f);
 
-  expect_age_ti(*run_reader(rd2col, example_path("two_column.txt"), "0\n").store);
-  expect_hktc_stars(*run_reader(rdmcol, example_path("multi_column.txt"), "0\n6\n*\n").store);
+  expect_age_ti(*run_reader(kRd2col, example_path("two_column.txt"), "0\n").store);
+  expect_hktc_stars(*run_reader(kRdmcol, example_path("multi_column.txt"), "0\n6\n*\n").store);
 }
 
 // ---------------------------------------------------------------------------
@@ -494,12 +494,13 @@ TEST(ColumnReaderExamples, ExampleFilesRead) {
 
 // Runs a reader that is expected to end the program; the store is static so
 // that nothing it holds is left behind as a leak when the process exits.
-void run_until_stop(Reader reader, const std::string& path, std::string_view answers, const std::string& consolePath) {
+void run_until_stop(const Reader& reader, const std::string& path, std::string_view answers,
+                    const std::string& consolePath) {
   static SeriesStore store;
   static ReaderTables tables;
   CapturedConsole con(answers, consolePath);
-  fio::open_old(kDataUnit, path);
-  reader(kDataUnit, store, tables);
+  static DataFile file(path);
+  read_as_dialogue(reader, file.unit, store, tables);
 }
 
 TEST(ColumnReaderDeathTest, StopsWithItsMessage) {
@@ -513,12 +514,12 @@ TEST(ColumnReaderDeathTest, StopsWithItsMessage) {
   const std::string iyr = " Rd1col: Error reading series IYR value\n";
   const std::string exitPause = " Hit return to exit \n";
   const Case cases[] = {
-      {"second line not a number", rd1col, "abscdef\nyear 1771\n0.1\n", "\n",
+      {"second line not a number", kRd1col, "abscdef\nyear 1771\n0.1\n", "\n",
        iyr + "        Series: abscdef  Number:     1\n" + exitPause},
-      {"name line then the end", rd1col, "abscdef\n", "\n", iyr + "        Series: abscdef  Number:     1\n" + exitPause},
-      {"second block", rd1col, "abscdef\n1771\n0.1\nbbscdef\n\n17.5\n", "\n",
+      {"name line then the end", kRd1col, "abscdef\n", "\n", iyr + "        Series: abscdef  Number:     1\n" + exitPause},
+      {"second block", kRd1col, "abscdef\n1771\n0.1\nbbscdef\n\n17.5\n", "\n",
        iyr + "        Series: bbscdef  Number:     2\n" + exitPause},
-      {"year not a number", rdmcol, "YEAR A\n19x4 1.5\n", "0\n2\n*\n", kMultiPromptText + " error reading iyr\n"},
+      {"year not a number", kRdmcol, "YEAR A\n19x4 1.5\n", "0\n2\n*\n", kMultiPromptText + " error reading iyr\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

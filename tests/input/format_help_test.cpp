@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../support/test_support.hpp"
+#include "reader_dialogue.hpp"
 #include "input/column_readers.hpp"
 #include "input/row_readers.hpp"
 #include "input/tree_ring.hpp"
@@ -482,9 +482,8 @@ std::unique_ptr<SeriesStore> load_example(const std::string& example, std::strin
   auto store = std::make_unique<SeriesStore>();
   const TempFile file(join_lines(example_data(example)));
   CapturedConsole con(answers);
-  fio::open_old(kDataUnit, file.path());
-  load(*store);
-  fio::close_unit(kDataUnit);
+  DataFile data(file.path());
+  load(*store, data.unit);
   return store;
 }
 
@@ -498,12 +497,13 @@ TEST(HelpExamplesAsData, RingWidths) {
   };
   std::vector<Series> got;
   auto values = std::make_unique<Array1<float, seriesCapacity>>();
-  load_example(ex[0], "", [&](SeriesStore&) {
+  load_example(ex[0], "", [&](SeriesStore&, fio::FileUnit& f) {
     std::int32_t status = 0;
+    ReadReport report;
     for (int calls = 0; calls < 10; ++calls) {
       SeriesName name;
       std::int32_t first = 0, count = 0;
-      trrw(name, first, count, *values, status, kDataUnit, test_tables());
+      trrw(name, first, count, *values, status, f, test_tables(), report);
       if (status == -999) break;
       got.push_back({std::string(name.view()), first, count, (*values)[1], (*values)[static_cast<std::size_t>(count)]});
     }
@@ -523,7 +523,7 @@ TEST(HelpExamplesAsData, RingWidths) {
 TEST(HelpExamplesAsData, Chronologies) {
   const std::vector<std::string> ex = screen_examples("2");
   ASSERT_EQ(ex.size(), 1u);
-  const auto s = load_example(ex[0], "", [](SeriesStore& st) { read_chronology_file(kDataUnit, st, test_tables()); });
+  const auto s = load_example(ex[0], "", [](SeriesStore& st, fio::FileUnit& f) { read_as_dialogue(kChronologies, f, st, test_tables()); });
   ASSERT_EQ(s->nser, 2);
   for (std::size_t k = 1; k <= 2; ++k) {
     SCOPED_TRACE(k);
@@ -540,7 +540,7 @@ TEST(HelpExamplesAsData, Chronologies) {
 TEST(HelpExamplesAsData, SingleColumn) {
   const std::vector<std::string> ex = screen_examples("3");
   ASSERT_EQ(ex.size(), 1u);
-  const auto s = load_example(ex[0], "", [](SeriesStore& st) { rd1col(kDataUnit, st, test_tables()); });
+  const auto s = load_example(ex[0], "", [](SeriesStore& st, fio::FileUnit& f) { read_as_dialogue(kRd1col, f, st, test_tables()); });
   ASSERT_EQ(s->nser, 3);
   const char* names[] = {"abscdef ", "bbscdef ", "cbscdef "};
   const float firstValues[] = {0.1f, 0.2f, 0.3f};
@@ -557,7 +557,7 @@ TEST(HelpExamplesAsData, SingleColumn) {
 TEST(HelpExamplesAsData, TwoColumns) {
   const std::vector<std::string> ex = screen_examples("4");
   ASSERT_EQ(ex.size(), 1u);
-  const auto s = load_example(ex[0], "0\n", [](SeriesStore& st) { rd2col(kDataUnit, st, test_tables()); });
+  const auto s = load_example(ex[0], "0\n", [](SeriesStore& st, fio::FileUnit& f) { read_as_dialogue(kRd2col, f, st, test_tables()); });
   ASSERT_EQ(s->nser, 2);
   EXPECT_EQ(s->names[1].view(), "Age     ");
   EXPECT_EQ(s->names[2].view(), " Ti1 (%)");
@@ -572,7 +572,7 @@ TEST(HelpExamplesAsData, TwoColumns) {
 TEST(HelpExamplesAsData, MultipleColumns) {
   const std::vector<std::string> ex = screen_examples("5");
   ASSERT_EQ(ex.size(), 2u);
-  const auto stars = load_example(ex[0], "0\n6\n*\n", [](SeriesStore& st) { rdmcol(kDataUnit, st, test_tables()); });
+  const auto stars = load_example(ex[0], "0\n6\n*\n", [](SeriesStore& st, fio::FileUnit& f) { read_as_dialogue(kRdmcol, f, st, test_tables()); });
   ASSERT_EQ(stars->nser, 6);  // columns, the year column included
   EXPECT_EQ(stars->names[1].view(), "HKTC01A ");
   EXPECT_EQ(stars->first[1], 1945);
@@ -580,7 +580,7 @@ TEST(HelpExamplesAsData, MultipleColumns) {
   EXPECT_EQ(stars->npts[3], 10);
   EXPECT_EQ(stars->first[5], 1953);
 
-  const auto minus = load_example(ex[1], "0\n6\n-9.9\n", [](SeriesStore& st) { rdmcol(kDataUnit, st, test_tables()); });
+  const auto minus = load_example(ex[1], "0\n6\n-9.9\n", [](SeriesStore& st, fio::FileUnit& f) { read_as_dialogue(kRdmcol, f, st, test_tables()); });
   ASSERT_EQ(minus->nser, 6);
   EXPECT_EQ(minus->first[1], 1945);
   EXPECT_EQ(minus->npts[5], 0);
@@ -589,7 +589,7 @@ TEST(HelpExamplesAsData, MultipleColumns) {
 TEST(HelpExamplesAsData, MonthlyClimate) {
   const std::vector<std::string> ex = screen_examples("6");
   ASSERT_EQ(ex.size(), 1u);
-  const auto s = load_example(ex[0], "5\n12\n0.01\n", [](SeriesStore& st) { rdmet(kDataUnit, st, test_tables()); });
+  const auto s = load_example(ex[0], "5\n12\n0.01\n", [](SeriesStore& st, fio::FileUnit& f) { read_as_dialogue(kRdmet, f, st, test_tables()); });
   ASSERT_EQ(s->nser, 2);
   EXPECT_EQ(s->names[1].view(), "Cell___1");
   EXPECT_EQ(s->names[2].view(), "Cell___2");

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../support/test_support.hpp"
+#include "reader_dialogue.hpp"
 
 namespace varnelo {
 namespace {
@@ -63,7 +63,7 @@ TEST(MonthlyRdmet, HelpExampleGivesTwoCells) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.label));
-    const ReaderRun run = run_reader_on(rdmet, c.content, "5\n12\n0.01\n");
+    const ReaderRun run = run_reader_on(kRdmet, c.content, "5\n12\n0.01\n");
     const SeriesStore& s = *run.store;
     ASSERT_EQ(s.nser, 2);
     EXPECT_EQ(s.nvar, 12);
@@ -88,7 +88,7 @@ TEST(MonthlyRdmet, HelpExampleGivesTwoCells) {
 }
 
 TEST(MonthlyRdmet, LastBlockEndsAtTheEndOfTheFile) {
-  const ReaderRun run = run_reader_on(rdmet,
+  const ReaderRun run = run_reader_on(kRdmet,
                                 "cell one\n"
                                 "2001 1 2 3 4\n"
                                 "2002 5 6 7 8\n"
@@ -109,7 +109,7 @@ TEST(MonthlyRdmet, LastBlockEndsAtTheEndOfTheFile) {
 
 TEST(MonthlyRdmet, RowsMayRunOverSeveralLines) {
   // A list-directed row takes as many lines as it needs.
-  const ReaderRun run = run_reader_on(rdmet, "header\n1950 1 2\n3 4\n1951 5 6 7 8\n", "0\n4\n2\n");
+  const ReaderRun run = run_reader_on(kRdmet, "header\n1950 1 2\n3 4\n1951 5 6 7 8\n", "0\n4\n2\n");
   ASSERT_EQ(run.store->nser, 1);
   EXPECT_EQ(run.store->npts[1], 8);
   EXPECT_FLOAT_EQ(run.store->y(1)[4], 8.0f);
@@ -131,7 +131,7 @@ TEST(MonthlyRdmet, AnswersOutOfRangeAreAskedAgain) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.answers));
-    const ReaderRun run = run_reader(rdmet, data_path("help_monthly.txt"), c.answers);
+    const ReaderRun run = run_reader(kRdmet, data_path("help_monthly.txt"), c.answers);
     EXPECT_EQ(run.console, c.console);
     ASSERT_EQ(run.store->nser, 2);
     EXPECT_EQ(run.store->npts[2], 48);
@@ -144,7 +144,7 @@ TEST(MonthlyRdmet, MoreThanTenBlocksKeepsTheFirstTen) {
   for (int k = 1; k <= 12; ++k) {
     content += "block " + std::to_string(k) + "\n" + std::to_string(1900 + k) + " 1 2\n";
   }
-  const ReaderRun run = run_reader_on(rdmet, content, "0\n2\n1\n");
+  const ReaderRun run = run_reader_on(kRdmet, content, "0\n2\n1\n");
   const SeriesStore& s = *run.store;
   ASSERT_EQ(s.nser, 10);
   EXPECT_EQ(s.names[10].view(), "Cell__10");
@@ -159,7 +159,7 @@ TEST(MonthlyRdmet, BlockLongerThanTheStoreKeepsTheRowsThatFit) {
   std::string content = "one long block\n";
   for (int r = 0; r < 4200; ++r) content += std::to_string(r) + " 1 2 3 4 5 6 7 8 9 10 11 12\n";
   content += "second block\n1 5 5 5 5 5 5 5 5 5 5 5 5\n";
-  const ReaderRun run = run_reader_on(rdmet, content, "0\n12\n1.0\n");
+  const ReaderRun run = run_reader_on(kRdmet, content, "0\n12\n1.0\n");
   const SeriesStore& s = *run.store;
   ASSERT_EQ(s.nser, 2);
   EXPECT_EQ(s.npts[1], 4166 * 12);
@@ -172,7 +172,7 @@ TEST(MonthlyRdmet, BlockLongerThanTheStoreKeepsTheRowsThatFit) {
 }
 
 TEST(MonthlyRdmet, EmptyFileHoldsNoSeries) {
-  const ReaderRun run = run_reader_on(rdmet, "", "3\n12\n1\n");
+  const ReaderRun run = run_reader_on(kRdmet, "", "3\n12\n1\n");
   EXPECT_EQ(run.store->nser, 0);
 }
 
@@ -185,7 +185,7 @@ TEST(MonthlyRdmet, SunspotFileGivesOneRealBlockAndEmptyOnes) {
   const Case cases[] = {{"3\n12\n1.0\n", 5, 1}, {"2\n12\n1.0\n", 6, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.answers));
-    const ReaderRun run = run_reader(rdmet, data_path("sunspots_monthly.dat"), c.answers);
+    const ReaderRun run = run_reader(kRdmet, data_path("sunspots_monthly.dat"), c.answers);
     const SeriesStore& s = *run.store;
     ASSERT_EQ(s.nser, c.series);
     for (std::size_t k = 1; k <= static_cast<std::size_t>(s.nser); ++k) {
@@ -224,7 +224,7 @@ TEST(RowReadersRdrows, HelpExampleReadsTheChosenColumns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.answers));
-    const ReaderRun run = run_reader(rdrows, data_path("help_rows.txt"), c.answers);
+    const ReaderRun run = run_reader(kRdrows, data_path("help_rows.txt"), c.answers);
     const SeriesStore& s = *run.store;
     ASSERT_EQ(s.nser, c.columns);
     for (std::size_t k = 1; k <= static_cast<std::size_t>(c.columns); ++k) {
@@ -240,7 +240,7 @@ TEST(RowReadersRdrows, HelpExampleReadsTheChosenColumns) {
 }
 
 TEST(RowReadersRdrows, ThreeColumnsAreNamedInOrder) {
-  const ReaderRun run = run_reader(rdrows, data_path("help_rows.txt"), "5\n(1x,i4,3f7.2)\n3\n");
+  const ReaderRun run = run_reader(kRdrows, data_path("help_rows.txt"), "5\n(1x,i4,3f7.2)\n3\n");
   ASSERT_EQ(run.store->nser, 3);
   EXPECT_EQ(run.store->names[1].view(), "Col____1");
   EXPECT_EQ(run.store->names[2].view(), "Col____2");
@@ -248,7 +248,7 @@ TEST(RowReadersRdrows, ThreeColumnsAreNamedInOrder) {
 }
 
 TEST(RowReadersRdrows, NoColumnsGiveNoSeries) {
-  const ReaderRun run = run_reader(rdrows, data_path("help_rows.txt"), "5\n(1x,i4,7x,f7.2)\n0\n");
+  const ReaderRun run = run_reader(kRdrows, data_path("help_rows.txt"), "5\n(1x,i4,7x,f7.2)\n0\n");
   EXPECT_EQ(run.store->nser, 0);
 }
 
@@ -273,7 +273,7 @@ TEST(RowReadersRdrows, UnusableAnswersAreAskedAgain) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.label));
-    const ReaderRun run = run_reader(rdrows, data_path("help_rows.txt"), c.answers);
+    const ReaderRun run = run_reader(kRdrows, data_path("help_rows.txt"), c.answers);
     ASSERT_EQ(run.store->nser, 1);
     EXPECT_EQ(run.store->npts[1], 9);
     EXPECT_FLOAT_EQ(run.store->y(1)[1], -1.96f);
@@ -295,14 +295,14 @@ TEST(RowReadersRdrows, FormatsThatFitNoRowEndWithoutRows) {
   };
   for (std::string_view a : answers) {
     SCOPED_TRACE(std::string(a));
-    const ReaderRun run = run_reader(rdrows, data_path("help_chron.txt"), a);
+    const ReaderRun run = run_reader(kRdrows, data_path("help_chron.txt"), a);
     ASSERT_EQ(run.store->nser, 1);
     EXPECT_EQ(run.store->npts[1], 0);
   }
 }
 
 TEST(RowReadersRdrows, RowsRunOnAcrossBlocks) {
-  const ReaderRun run = run_reader_on(rdrows,
+  const ReaderRun run = run_reader_on(kRdrows,
                                 "first header\n"
                                 " 2001   1.50\n"
                                 " 2002   2.50\n"
@@ -320,7 +320,7 @@ TEST(RowReadersRdrows, RowsRunOnAcrossBlocks) {
 TEST(RowReadersRdrows, MoreRowsThanTheStoreWithColumns) {
   std::string content = "header\n";
   for (int r = 1; r <= 50003; ++r) content += "1 2.5\n";
-  const ReaderRun run = run_reader_on(rdrows, content, "0\n(i1,f4.1)\n1\n");
+  const ReaderRun run = run_reader_on(kRdrows, content, "0\n(i1,f4.1)\n1\n");
   ASSERT_EQ(run.store->nser, 1);
   EXPECT_EQ(run.store->npts[1], seriesCapacity);
   EXPECT_FLOAT_EQ(run.store->y(1)[50000], 2.5f);

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../support/test_support.hpp"
+#include "reader_dialogue.hpp"
 
 namespace varnelo {
 namespace {
@@ -55,17 +55,25 @@ struct DecadeRead {
   std::string console;
 };
 
+// Tells a report on the console as the data-input dialogue does, without
+// the listing of series.
+void tell(const fio::FileUnit& file, const ReadReport& report) {
+  static const auto store = std::make_unique<SeriesStore>();
+  show_report(fio::console(), file, 0, report, *store);
+}
+
 DecadeRead read_decade_file(const std::string& path) {
   static Array1<float, seriesCapacity> buffer;
   DecadeRead result;
   CapturedConsole console;
-  fio::open_old(kDataUnit, path);
+  DataFile data(path);
+  ReadReport report;
   std::int32_t status = 0;
   for (int call = 0; call < 100000; ++call) {
     SeriesName name;
     std::int32_t first = 0;
     std::int32_t count = 0;
-    trrw(name, first, count, buffer, status, kDataUnit, test_tables());
+    trrw(name, first, count, buffer, status, data.unit, test_tables(), report);
     if (status == -999) {
       result.finalStatus = status;
       result.finalCount = count;
@@ -81,7 +89,7 @@ DecadeRead read_decade_file(const std::string& path) {
     for (std::int32_t i = 1; i <= count; ++i) d.values.push_back(buffer[static_cast<std::size_t>(i)]);
     result.series.push_back(std::move(d));
   }
-  fio::close_unit(kDataUnit);
+  tell(data.unit, report);
   result.console = console.text();
   return result;
 }
@@ -327,8 +335,10 @@ void first_trrw_call_on(const std::string& path) {
   std::int32_t first = 0;
   std::int32_t count = 0;
   std::int32_t status = 0;
-  fio::open_old(kDataUnit, path);
-  trrw(name, first, count, buffer, status, kDataUnit, test_tables());
+  static DataFile data(path);
+  ReadReport report;
+  trrw(name, first, count, buffer, status, data.unit, test_tables(), report);
+  tell(data.unit, report);
 }
 
 TEST(TreeRingTrrwDeathTest, TwentySixTextLinesStopTheProgram) {
@@ -428,9 +438,10 @@ TEST(TreeRingTrrw, SelfDescribedBlockFailures) {
     std::int32_t first = 0;
     std::int32_t count = 0;
     std::int32_t status = 0;
-    fio::open_old(kDataUnit, file.path());
-    trrw(name, first, count, buffer, status, kDataUnit, test_tables());
-    fio::close_unit(kDataUnit);
+    DataFile data(file.path());
+    ReadReport report;
+    trrw(name, first, count, buffer, status, data.unit, test_tables(), report);
+    tell(data.unit, report);
     EXPECT_EQ(count, c.count);
     if (c.count > 0) {
       EXPECT_GT(status, 0);
@@ -479,9 +490,8 @@ struct ChronologyRead {
 ChronologyRead load_chronology_file(const std::string& path) {
   ChronologyRead r;
   CapturedConsole console;
-  fio::open_old(kDataUnit, path);
-  read_chronology_file(kDataUnit, *r.store, test_tables());
-  fio::close_unit(kDataUnit);
+  DataFile data(path);
+  tell(data.unit, read_chronology_file(data.unit, *r.store, test_tables()));
   r.console = console.text();
   return r;
 }
@@ -540,7 +550,8 @@ TEST(TreeRingAindx, HelpExampleHoldsTwoBlocks) {
 TEST(TreeRingAindx, EachCallReadsOneSeriesAndThenReportsTheEnd) {
   const TempFile file(file_text(data_path("help_chron.txt")));
   auto store = std::make_unique<SeriesStore>();
-  fio::open_old(kDataUnit, file.path());
+  DataFile data(file.path());
+  ReadReport report;
   struct Step {
     std::int32_t row;
     bool atEnd;
@@ -550,10 +561,10 @@ TEST(TreeRingAindx, EachCallReadsOneSeriesAndThenReportsTheEnd) {
   for (const Step& s : steps) {
     store->nser = s.row;
     bool begun = !s.begun;
-    EXPECT_EQ(aindx(*store, test_tables(), kDataUnit, 3, &begun), s.atEnd) << "row " << s.row;
+    EXPECT_EQ(aindx(*store, test_tables(), data.unit, 3, report, &begun), s.atEnd) << "row " << s.row;
     EXPECT_EQ(begun, s.begun) << "row " << s.row;
   }
-  fio::close_unit(kDataUnit);
+  EXPECT_TRUE(report.diagnostics.empty());
   EXPECT_EQ(store->npts[3], 0);  // untouched
 }
 
@@ -672,10 +683,12 @@ TEST(TreeRingAindxDeathTest, UndecodableLinesStopTheProgram) {
           fio::console().rebind(stdin, stderr);
           auto store = std::make_unique<SeriesStore>();
           store->nser = 1;
-          fio::open_old(kDataUnit, file.path());
+          static DataFile data(file.path());
+          ReadReport report;
           for (int call = 0; call < 10; ++call) {
-            if (aindx(*store, test_tables(), kDataUnit, 3)) break;
+            if (aindx(*store, test_tables(), data.unit, 3, report)) break;
           }
+          tell(data.unit, report);
           std::exit(0);
         },
         testing::ExitedWithCode(1), "^ Error reading data \n Program terminating \n$");

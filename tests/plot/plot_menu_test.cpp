@@ -160,12 +160,28 @@ TEST(PlotMenu, RedrawsUseTheChangedStyle) {
 }
 
 TEST(PlotMenu, LimitsKeptUntilReset) {
-  // y max 50, then x max 0.3 (the y window stays the user's), then 99
-  // (both windows back to the ones derived from the data).
-  auto f = make_plot_fixture();
-  const auto run = run_display(*f, rawSpectrumPlot, "16\n50\n14\n0.3\n99\nc\n");
-  EXPECT_EQ(calls_starting(run.calls, "plwind"),
-            (Calls{"plwind 0 0.5 1 10", "plwind 0 0.5 1 50", "plwind 0 0.3 1 50", "plwind 0 0.5 1 10"}));
+  // The fixture's kind 1 derives the window x 0..0.5, y 1..10 from its data.
+  // A limit typed by the user stays until 99, which goes back to that window.
+  struct Case {
+    const char* name;
+    const char* answers;
+    Calls windows;
+  };
+  const Case cases[] = {
+      {"y max, then x max, then reset", "16\n50\n14\n0.3\n99\nc\n",
+       {"plwind 0 0.5 1 10", "plwind 0 0.5 1 50", "plwind 0 0.3 1 50", "plwind 0 0.5 1 10"}},
+      // A y min below every data value would, if the reset kept it, widen
+      // the derived window downwards (the data's extremes are tracked from
+      // the reset limits).
+      {"y min below the data, then reset", "17\n0.25\n99\nc\n",
+       {"plwind 0 0.5 1 10", "plwind 0 0.5 0.25 10", "plwind 0 0.5 1 10"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto f = make_plot_fixture();
+    const auto run = run_display(*f, rawSpectrumPlot, c.answers);
+    EXPECT_EQ(calls_starting(run.calls, "plwind"), c.windows);
+  }
   // The x ticks changed by option 8 survive a limit change, not a reset.
   auto g = make_plot_fixture();
   const auto ticks = run_display(*g, rawSpectrumPlot, "8\n0.2\n16\n20\n99\nc\n");

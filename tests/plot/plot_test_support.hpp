@@ -15,7 +15,7 @@
 
 #include "formatted_io/formatted_io.hpp"
 #include "plot/display.hpp"
-#include "plot/plot_device.hpp"
+#include "plot/recording_device.hpp"
 #include "plot/plot_fixture.hpp"
 #include "support/test_support.hpp"
 

@@ -340,6 +340,41 @@ TEST_F(ReconTest, BlendSearchStepsAndTies) {
   }
 }
 
+// A series that is one constraint pass alone: the best blend gives that
+// pass the whole weight, which is the last of the 51 grid values, 0.02
+// added fifty times in 32-bit (0.99999958), with w3 = (1 - w1) - w2 the
+// small positive remainder. A grid one step short would stop at 0.98.
+TEST_F(ReconTest, BlendSearchReachesTheEdgeOfItsGrid) {
+  const std::int32_t n = 50;
+  float edge = 0.0f;
+  for (int i = 0; i < 50; ++i) edge = edge + 0.02f;
+  struct Case {
+    const char* name;
+    std::size_t pass;  // the series equals this pass
+    float w1, w2;
+  };
+  const Case cases[] = {
+      {"norm pass alone", 1, edge, 0.0f},
+      {"slope pass alone", 2, 0.0f, edge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uint32_t seed = 77u;
+    for (std::size_t t = 1; t <= std::size_t(n); ++t) {
+      for (std::size_t q = 1; q <= 3; ++q) {
+        seed = seed * 1664525u + 1013904223u;
+        work->pass(t, q) = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+      }
+      work->y[t] = work->pass(t, c.pass);
+    }
+    blend_search(n, *work);
+    EXPECT_EQ(work->weights[1], c.w1);
+    EXPECT_EQ(work->weights[2], c.w2);
+    EXPECT_EQ(work->weights[3], (1.0f - c.w1) - c.w2);
+    EXPECT_LT(work->misfit, 1.0e-9f);
+  }
+}
+
 TEST_F(ReconTest, ReconstructionRunSumsTheMarkedSignals) {
   auto series = std::make_unique<TimeSeries>();
   auto reconstruction = std::make_unique<Reconstruction>();

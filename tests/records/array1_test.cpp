@@ -22,6 +22,29 @@ TEST(Array1, IndexesFromOne) {
   EXPECT_TRUE(a.range(3, 2).empty());
 }
 
+// A 32-bit count and a std::size_t index reach the same element.
+TEST(Array1, TakesBothIndexTypes) {
+  Array1<int, 4> a;
+  for (std::int32_t i = 1; i <= 4; ++i) a[i] = 10 * i;
+  for (std::size_t i = 1; i <= 4; ++i) EXPECT_EQ(&a[i], &a[static_cast<std::int32_t>(i)]);
+  EXPECT_EQ(a.data()[3], 40);
+}
+
+// Column by column: a(i, k) is element (k - 1) Rows + (i - 1), whatever the
+// integer types of i and k.
+TEST(Array2, IndexesFromOneColumnByColumn) {
+  Array2<int, 3, 2> a;
+  for (std::int32_t k = 1; k <= 2; ++k)
+    for (std::int32_t i = 1; i <= 3; ++i) a(i, k) = 10 * k + i;
+  EXPECT_EQ(a.data()[0], 11);
+  EXPECT_EQ(a.data()[2], 13);
+  EXPECT_EQ(a.data()[3], 21);
+  EXPECT_EQ(a.column(2)[2], 23);
+  const std::size_t row = 2;
+  EXPECT_EQ(a(row, 2), 22);
+  EXPECT_EQ(a(2, std::size_t{1}), 12);
+}
+
 // A view addresses the table it was made from: (i, k) is row i of column k,
 // and a read-only view of a writable table sees its writes.
 TEST(TableView, AddressesTheTableColumnByColumn) {
@@ -36,6 +59,7 @@ TEST(TableView, AddressesTheTableColumnByColumn) {
   EXPECT_EQ(a(1, 2), 21);
   EXPECT_EQ(a.data()[3], 21);  // column 2 follows the 3 rows of column 1
   EXPECT_EQ(v.column(2), a.column(2));
+  EXPECT_EQ(v(std::int32_t{2}, std::size_t{1}), 12);  // either integer type, as for Array2
   const TableView<const int> r = v;
   a(2, 2) = -5;
   EXPECT_EQ(r(2, 2), -5);

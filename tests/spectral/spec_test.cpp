@@ -177,6 +177,68 @@ TEST_F(SpecTest, AdaptiveWeightingFollowsItsDefinitionInEveryBin) {
   }
 }
 
+// Bins whose weighting does not settle within the pass limit. With
+// lambda = (0.99999, 0.77) and s_2 = 1, the map S -> S' has a fixed point
+// where its slope is close to 1 for s_1 near 0.02..0.03, so the relative
+// change stays above 0.0003 for far more than 20 passes; such a bin must
+// end with the estimate of exactly the 20th pass. Bins that settle at once
+// (s_1 = s_2) sit between them, so the four bins of one pass of adwait end
+// at different passes.
+TEST_F(SpecTest, AdaptiveWeightingStopsAfterTwentyPasses) {
+  constexpr int passLimit = 20;
+  const double sigma2 = 2.0;
+  const double lambda[2] = {0.99999, 0.77};
+  const double firstPower[] = {0.025413430367026365, 1.0, 0.030270016537634618, 1.0, 0.01};  // s_1 per bin
+  const std::int32_t m = 5;
+  const std::int32_t k = 2;
+  rec->lambda[1] = lambda[0];
+  rec->lambda[2] = lambda[1];
+  for (std::int32_t i = 1; i <= m; ++i) {
+    rec->yr(i, 1) = static_cast<float>(std::sqrt(firstPower[i - 1] * sigma2));
+    rec->yi(i, 1) = 0.0f;
+    rec->yr(i, 2) = 0.0f;
+    rec->yi(i, 2) = static_cast<float>(std::sqrt(sigma2));
+  }
+  adwait(rec->yr, rec->yi, rec->lambda, k, m, result->specraw0, sigma2);
+
+  std::int32_t unsettled = 0;
+  for (std::int32_t i = 1; i <= m; ++i) {
+    double sk[2];
+    for (std::int32_t j = 1; j <= k; ++j) {
+      sk[j - 1] = static_cast<double>(rec->yr(i, j) * rec->yr(i, j) + rec->yi(i, j) * rec->yi(i, j)) / sigma2;
+    }
+    // S' = sum d_k^2 s_k / sum d_k^2, d_k = sqrt(l_k) S/(l_k S + 1 - l_k);
+    // `settled` is the pass at which |S' - S|/S < 0.0003 kept S, 0 if none.
+    auto step = [&](double est) {
+      double num = 0.0, den = 0.0;
+      for (std::int32_t j = 0; j < k; ++j) {
+        const double d = std::sqrt(lambda[j]) * est / (lambda[j] * est + (1.0 - lambda[j]));
+        num += d * d * sk[j];
+        den += d * d;
+      }
+      return num / den;
+    };
+    double est = (sk[0] + sk[1]) / 2.0;
+    int settled = 0;
+    for (int pass = 1; pass <= passLimit && settled == 0; ++pass) {
+      const double next = step(est);
+      if (std::fabs(next - est) / est < 0.0003) {
+        settled = pass;
+      } else {
+        est = next;
+      }
+    }
+    if (settled == 0) {
+      ++unsettled;
+      // One pass more would still move the estimate by more than the
+      // tolerance, so a limit of 21 gives another value.
+      EXPECT_GT(std::fabs(step(est) - est) / est, 0.0003) << "bin " << i;
+    }
+    EXPECT_EQ(result->specraw0[i], static_cast<float>(sigma2 * est)) << "bin " << i << ", settled at " << settled;
+  }
+  EXPECT_EQ(unsettled, 3);  // bins 1, 3 and 5
+}
+
 // Normalisation by N divides every value by N^2, by 1/dt multiplies it by
 // dt^2, for both estimators.
 TEST_F(SpecTest, NormalisationByNAndByTheSamplingRate) {

@@ -1,6 +1,7 @@
-// Helpers shared by the tests of the formatted-record engine and of the
-// data-file readers: temporary data files, the console fed with typed
-// answers and its output kept, and a few small text utilities.
+// Helpers shared by the tests of the formatted-record engine, of the
+// data-file readers and of the command line: temporary data files, the
+// console fed with typed answers and its output kept, and a few small text
+// utilities.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -144,41 +145,11 @@ class CapturedConsole {
   std::FILE* out_;
 };
 
-// What one reader call left: the store it filled and its console text.
-struct ReaderRun {
-  std::unique_ptr<SeriesStore> store = std::make_unique<SeriesStore>();
-  std::unique_ptr<ReaderTables> tables = std::make_unique<ReaderTables>();
-  std::string console;
-};
-
 // The readers' tables shared by the tests of one program, as the session
 // holds them for the whole run.
 inline ReaderTables& test_tables() {
   static ReaderTables tables;
   return tables;
-}
-
-// A reader of one layout.
-using Reader = void (*)(int, SeriesStore&, ReaderTables&);
-
-// One call of `reader` on the file at `path`, open on kDataUnit, with
-// `answers` typed at its prompts.
-inline ReaderRun run_reader(Reader reader, const std::string& path,
-                            std::string_view answers = {}) {
-  ReaderRun run;
-  CapturedConsole console(answers);
-  fio::open_old(kDataUnit, path);
-  reader(kDataUnit, *run.store, *run.tables);
-  fio::close_unit(kDataUnit);
-  run.console = console.text();
-  return run;
-}
-
-// One call of `reader` on a temporary file holding `content`.
-inline ReaderRun run_reader_on(Reader reader, std::string_view content,
-                               std::string_view answers = {}) {
-  const TempFile file(content);
-  return run_reader(reader, file.path(), answers);
 }
 
 // Standard normal deviates by the Box-Muller transform over a 64-bit linear

@@ -1,0 +1,120 @@
+// What the data-file readers are told and what they tell back: the answers
+// of each layout's questions, and the report of one reading (how it ended,
+// how many series it kept, and every problem met, with its line).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "records/shared_records.hpp"
+#include "records/text.hpp"
+
+namespace varnelo {
+
+// Answers of the layouts that ask questions. The ring-width, chronology and
+// single-column layouts ask none.
+struct TwoColumnAnswers {
+  std::int32_t linesToSkip = 0;  // 0..99
+};
+
+struct MultiColumnAnswers {
+  std::int32_t linesToSkip = 0;  // 0..99
+  std::int32_t columns = 2;      // 2..11, the year column included
+  Text<8> filler;                // the token of a missing value, as typed
+};
+
+struct MonthlyAnswers {
+  std::int32_t linesToSkip = 0;       // 0..99
+  std::int32_t variablesPerLine = 1;  // 1..99
+  float multiplier = 1.0f;            // finite
+};
+
+struct RowAnswers {
+  std::int32_t linesToSkip = 0;  // 0..99
+  Text<40> format;               // the row format, in parentheses
+  std::int32_t columns = 0;      // 0..10
+};
+
+// The answers for any layout: only the record of the layout read is used.
+struct LayoutAnswers {
+  TwoColumnAnswers twoColumn;
+  MultiColumnAnswers multiColumn;
+  MonthlyAnswers monthly;
+  RowAnswers rows;
+};
+
+// How a reading ended.
+enum class ReadStatus : std::uint8_t {
+  read,             // the file was read to its end
+  stopped,          // the reader gave up on data it cannot read (the last diagnostic)
+  unreadable_line,  // a line met a condition the layout has no answer for (the last diagnostic)
+  cannot_open,      // the file could not be opened
+  answers_refused,  // an answer lies outside what the layout takes (the last diagnostic)
+};
+
+// Each kind of problem a reader reports.
+enum class Problem : std::uint8_t {
+  // A line of a decade file that is not data, shown as a title line.
+  text_line,
+  // A decade line whose name and year read, but not all of its values;
+  // shown as a title line too.
+  unreadable_values,
+  // The values of a self-described decade block cannot be read, or the
+  // file ends among them.
+  block_values_unreadable,
+  block_values_cut_short,
+  // Capacity: more series than the store keeps (`count` of them), or a
+  // series longer than its 50000 values.
+  too_many_series,
+  series_too_long,
+  // Stops.
+  too_many_text_lines,      // more than 25 lines that are not data in one series
+  series_name_unreadable,   // single column: the name line of a block
+  first_year_unreadable,    // single column: the first-year line of a block
+  value_token_unreadable,   // multiple columns: a value that is not a number nor the filler
+  year_token_unreadable,    // multiple columns: the year of a series' first value
+  chronology_unreadable,    // a chronology line that does not decode
+  unreadable_line,          // a condition the layout has no answer for
+  answer_refused,           // an answer the layout cannot take
+};
+
+// How much a problem matters to a reading of the whole file.
+enum class Severity : std::uint8_t {
+  note,     // nothing is lost (a title line)
+  warning,  // data were left out
+  error,    // values could not be read
+};
+
+struct ReadDiagnostic {
+  Problem problem = Problem::text_line;
+  Severity severity = Severity::note;
+  std::int32_t line = 0;    // line of the file, from 1; 0 when none is to blame
+  std::int32_t column = 0;  // column of that line, from 1; 0 when not known
+  std::string message;      // what was wrong, in plain words
+  // Series of the file read to their end before this was found, so that a
+  // listing of the series can put the diagnostic in its place.
+  std::int32_t seriesBefore = 0;
+  // Details for the dialogue's own wording.
+  std::int32_t series = 0;  // the series concerned, numbered in the file from 1
+  SeriesName name;          // its name as read
+  Text<80> text;            // the line shown (title lines)
+  std::int32_t count = 0;   // title lines of this series so far; series kept
+  std::string detail;       // the engine's account of an unreadable line
+};
+
+struct ReadReport {
+  ReadStatus status = ReadStatus::read;
+  std::int32_t seriesKept = 0;    // series in the store (store.nser)
+  std::int32_t seriesInFile = 0;  // series met in the file, kept or not
+  bool moreSeries = false;        // series beyond those kept follow
+  std::vector<ReadDiagnostic> diagnostics;
+
+  bool ended_early() const { return status != ReadStatus::read; }
+  // The diagnostic that ended the reading (the last one), when it ended early.
+  const ReadDiagnostic* reason() const {
+    return ended_early() && !diagnostics.empty() ? &diagnostics.back() : nullptr;
+  }
+};
+
+}  // namespace varnelo
