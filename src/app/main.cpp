@@ -18,5 +18,5 @@ int main(int argc, char** argv) {
       std::getenv("VARNELO_PLOT_DEVICE"), std::getenv("DISPLAY"), varnelo::fio::error_stream());
   // Every record of the run, several MB: one owner, on the heap.
   const auto session = std::make_unique<varnelo::Session>();
-  return varnelo::run_program(*session, *plotDevice);
+  return varnelo::run_program(*session, varnelo::fio::console(), *plotDevice);
 }

@@ -19,17 +19,23 @@
 namespace varnelo {
 namespace {
 
-using fio::console;
 using fio::In;
 
 // The unit the data file is read on.
 constexpr int kDataUnit = 17;
 
-// One list-directed console line holding `line`.
-void say(std::string_view line) { fio::write_list(console(), {fio::Out(line)}); }
+// What the main dialogue works with: the session's records, the console it
+// asks on, and the plot device.
+struct Dialogue {
+  Session& s;
+  fio::ConsoleUnit& c;
+  PlotDevice& plotDevice;
+};
 
-void banner() {
-  auto& c = console();
+// One list-directed console line holding `line`.
+void say(fio::Unit& c, std::string_view line) { fio::write_list(c, {fio::Out(line)}); }
+
+void banner(fio::Unit& c) {
   fio::write_list(c);
   fio::write_formatted(c, "(/1x,'Program: VARNELO v15b ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~')");
   fio::write_list(c);
@@ -47,8 +53,7 @@ bool data_file_exists(const FileName& name) {
   return std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), R_OK) == 0;
 }
 
-void ask_for_file(Session& s) {
-  auto& c = console();
+void ask_for_file(fio::Unit& c, Session& s) {
   for (;;) {
     fio::write_formatted(c, "(1x,'Enter Time Series File : ',$)");
     fio::read_formatted(c, "(a)", {In(s.seriesFileName)});
@@ -84,151 +89,151 @@ void post_input_initialisation(Session& s) {
 
 // The lines of each menu option, with the current settings.
 
-void show_tradeoff(const Session& s) {
-  auto& c = console();
+void show_tradeoff(fio::Unit& c, const Session& s) {
   fio::write_formatted(c, "(1x,'1) variance/resolution tradeoff:')");
   fio::write_formatted(c, "(6x,'Resolution = ',i6)", {s.settings.resolution});
   fio::write_formatted(c, "(6x,'Number of tapers = ',i6)", {s.settings.taperCount});
 }
 
-void show_null_hypothesis(const Session& s) {
+void show_null_hypothesis(fio::Unit& c, const Session& s) {
   const AnalysisSettings& a = s.settings;
   if (a.nullHypothesis == NullHypothesis::red) {
-    say("2) null hypothesis: red noise");
+    say(c, "2) null hypothesis: red noise");
   } else if (a.nullHypothesis == NullHypothesis::white) {
-    say("2) null hypothesis: white noise");
+    say(c, "2) null hypothesis: white noise");
   } else {
-    say("2) null hypothesis: locally-white noise");
+    say(c, "2) null hypothesis: locally-white noise");
   }
   if (a.signalAssumption != SignalAssumption::harmonic) {
     if (a.backgroundEstimation == BackgroundEstimation::raw) {
-      say("    * raw noise background estimation");
+      say(c, "    * raw noise background estimation");
     } else {
-      say("    * robust noise background estimation");
-      fio::write_list(console(), {"         & fsmooth = ", a.fsmooth});
+      say(c, "    * robust noise background estimation");
+      fio::write_list(c, {"         & fsmooth = ", a.fsmooth});
       if (a.nullHypothesis == NullHypothesis::red) {
-        say(a.redNoiseFit == FitKind::linear ? "    (min misfit noise background)"
+        say(c, a.redNoiseFit == FitKind::linear ? "    (min misfit noise background)"
                                              : "    (min log-misfit noise background)");
       }
     }
   }
 }
 
-void show_signal_assumption(const Session& s) {
+void show_signal_assumption(fio::Unit& c, const Session& s) {
   if (s.settings.signalAssumption == SignalAssumption::harmonic_or_narrowband) {
-    say("3) signal assumption: harmonic or narrowband");
+    say(c, "3) signal assumption: harmonic or narrowband");
   } else if (s.settings.signalAssumption == SignalAssumption::narrowband) {
-    say("3) signal assumption: narrowband");
+    say(c, "3) signal assumption: narrowband");
   } else {
-    say("3) signal assumption: harmonic");
+    say(c, "3) signal assumption: harmonic");
   }
 }
 
-void show_spectrum(const Session& s) {
-  auto& c = console();
+void show_spectrum(fio::Unit& c, const Session& s) {
   const AnalysisSettings& a = s.settings;
-  say("4) spectrum: ");
-  say(a.estimateKind == EstimateKind::adaptive ? "    * adaptive estimate" : "    * high-resolution estimate");
+  say(c, "4) spectrum: ");
+  say(c, a.estimateKind == EstimateKind::adaptive ? "    * adaptive estimate" : "    * high-resolution estimate");
   if (a.normalization == Normalisation::none) {
-    say("    * no normalization");
+    say(c, "    * no normalization");
   } else if (a.normalization == Normalisation::by_n) {
-    say("    * normalize by  N ");
+    say(c, "    * normalize by  N ");
   } else {
-    say("    * normalize by 1/dt");
+    say(c, "    * normalize by 1/dt");
   }
   if (!a.reshaping) {
-    say("    * unreshaped");
+    say(c, "    * unreshaped");
   } else {
     fio::write_list(c, {"    * reshaped at threshold =", level_percent(a.reshapingLevel), "%"});
   }
   fio::write_list(c, {"    * frequency range: ", a.fmin, a.fmax});
 }
 
-void show_signals(const Session& s) { fio::write_list(console(), {"5) signals to reconstruct: ", s.signals.count}); }
+void show_signals(fio::Unit& c, const Session& s) {
+  fio::write_list(c, {"5) signals to reconstruct: ", s.signals.count});
+}
 
-void show_display(const Session& s) {
+void show_display(fio::Unit& c, const Session& s) {
   const AnalysisSettings& a = s.settings;
   if (a.showRawSpectrum == 0 && a.showReshapedHarmonic == 0 && a.showMedianBackground == 0 &&
       a.showConfidenceLevels == 0 && a.showFTest == 0) {
-    say("6) no display:");
+    say(c, "6) no display:");
     return;
   }
-  say("6) display:");
+  say(c, "6) display:");
   if (a.showFTest == 1) {
-    say("  \t *  F-test spectrum");
-    say("  \t *   & 50% 90% 95% 99% sig levels");
+    say(c, "  \t *  F-test spectrum");
+    say(c, "  \t *   & 50% 90% 95% 99% sig levels");
   }
-  if (a.showRawSpectrum == 1) say("    * raw spectrum");
-  if (a.showReshapedHarmonic == 1) say("    * reshaped & harmonic spectra");
-  if (a.showMedianBackground == 1) say("    * median smoothed spectrum");
-  if (a.showConfidenceLevels == 1) say("    * 50% 90% 95% 99% sig levels");
+  if (a.showRawSpectrum == 1) say(c, "    * raw spectrum");
+  if (a.showReshapedHarmonic == 1) say(c, "    * reshaped & harmonic spectra");
+  if (a.showMedianBackground == 1) say(c, "    * median smoothed spectrum");
+  if (a.showConfidenceLevels == 1) say(c, "    * 50% 90% 95% 99% sig levels");
 }
 
-void show_exit(const Session& /*s*/) { say("8) to exit program"); }
+void show_exit(fio::Unit& c, const Session& /*s*/) { say(c, "8) to exit program"); }
 
 // Data input (also the target of option 7), then fresh settings.
-void data_input(Session& s) {
-  setup(console(), kDataUnit, s.seriesFileName, seriesCapacity, s.series, s.reselect, s.store, s.readers);
+void data_input(Dialogue& d) {
+  Session& s = d.s;
+  setup(d.c, kDataUnit, s.seriesFileName, seriesCapacity, s.series, s.reselect, s.store, s.readers);
   post_input_initialisation(s);
 }
 
 // The signal-selection dialogue; entering it makes later runs reconstruct.
 // Leaving it with 0 on a list (or after choosing the constraint) makes a
 // run step.
-void signal_selection(Session& s, PlotDevice& plotDevice) {
+void signal_selection(Dialogue& d) {
+  Session& s = d.s;
   s.runState = after_selection_entered(s.runState);
-  if (signal_selection_dialogue(console(), s.signals, s.settings, s.series.dt) == SelectionEnd::runStep) {
-    run_step(s, console(), plotDevice);
+  if (signal_selection_dialogue(d.c, s.signals, s.settings, s.series.dt) == SelectionEnd::runStep) {
+    run_step(s, d.c, d.plotDevice);
   }
-}
-
-[[noreturn]] void quit(Session& s) {
-  destroy_fft_plans(s.spectral.fourier);
-  fio::write_list(console());
-  say("quitting...");
-  fio::stop_run(0);
 }
 
 // What each answer does. The option dialogues 1 to 4 first clear the
 // signal list (the spectrum they change is out of date).
 
-void run(Session& s, PlotDevice& plotDevice) { run_step(s, console(), plotDevice); }
+void run(Dialogue& d) { run_step(d.s, d.c, d.plotDevice); }
 
-void change_tradeoff(Session& s, PlotDevice& /*plotDevice*/) {
-  clear_signal_list(s);
-  resolution_dialogue(console(), s.settings, s.series.count);
+void change_tradeoff(Dialogue& d) {
+  clear_signal_list(d.s);
+  resolution_dialogue(d.c, d.s.settings, d.s.series.count);
 }
 
-void change_null_hypothesis(Session& s, PlotDevice& /*plotDevice*/) {
-  clear_signal_list(s);
-  null_hypothesis_dialogue(console(), s.settings);
+void change_null_hypothesis(Dialogue& d) {
+  clear_signal_list(d.s);
+  null_hypothesis_dialogue(d.c, d.s.settings);
 }
 
-void change_signal_assumption(Session& s, PlotDevice& plotDevice) {
-  clear_signal_list(s);
-  signal_assumption_dialogue(console(), s.settings);
-  signal_selection(s, plotDevice);
+void change_signal_assumption(Dialogue& d) {
+  clear_signal_list(d.s);
+  signal_assumption_dialogue(d.c, d.s.settings);
+  signal_selection(d);
 }
 
-void change_spectrum(Session& s, PlotDevice& /*plotDevice*/) {
-  clear_signal_list(s);
-  spectrum_dialogue(console(), s.settings, s.series.dt);
+void change_spectrum(Dialogue& d) {
+  clear_signal_list(d.s);
+  spectrum_dialogue(d.c, d.s.settings, d.s.series.dt);
 }
 
-void change_display(Session& s, PlotDevice& /*plotDevice*/) { display_dialogue(console(), s.settings); }
+void change_display(Dialogue& d) { display_dialogue(d.c, d.s.settings); }
 
-void another_series(Session& s, PlotDevice& /*plotDevice*/) {
-  s.reselect = 1;
-  data_input(s);
+void another_series(Dialogue& d) {
+  d.s.reselect = 1;
+  data_input(d);
 }
 
-void leave(Session& s, PlotDevice& /*plotDevice*/) { quit(s); }
+[[noreturn]] void leave(Dialogue& d) {
+  destroy_fft_plans(d.s.spectral.fourier);
+  fio::write_list(d.c);
+  say(d.c, "quitting...");
+  fio::stop_run(0);
+}
 
 // Option 5, and any number the menu does not list: the signal selection;
 // a negative number first clears the list.
-void select_signals(Session& s, PlotDevice& plotDevice) {
-  if (s.menuChoice < 0) clear_signal_list(s);
-  signal_selection(s, plotDevice);
+void select_signals(Dialogue& d) {
+  if (d.s.menuChoice < 0) clear_signal_list(d.s);
+  signal_selection(d);
 }
 
 // One option of the main menu: its number, the lines it shows (none for
@@ -236,8 +241,8 @@ void select_signals(Session& s, PlotDevice& plotDevice) {
 // shows the lines in the order of the table.
 struct MainMenuOption {
   std::int32_t number;
-  void (*show)(const Session&);
-  void (*choose)(Session&, PlotDevice&);
+  void (*show)(fio::Unit&, const Session&);
+  void (*choose)(Dialogue&);
 };
 
 constexpr MainMenuOption mainMenu[] = {
@@ -252,40 +257,40 @@ constexpr MainMenuOption mainMenu[] = {
     {0, nullptr, run},
 };
 
-void show_main_menu(const Session& s) {
-  auto& c = console();
+void show_main_menu(fio::Unit& c, const Session& s) {
   fio::write_list(c);
-  say("MAIN MENU - VARNELO");
+  say(c, "MAIN MENU - VARNELO");
   fio::write_list(c);
   for (const MainMenuOption& o : mainMenu) {
-    if (o.show != nullptr) o.show(s);
+    if (o.show != nullptr) o.show(c, s);
   }
   fio::write_formatted(c, "(1x,'option (continue=0) :>> ',$)");
 }
 
-void choose(Session& s, PlotDevice& plotDevice) {
+void choose(Dialogue& d) {
   for (const MainMenuOption& o : mainMenu) {
-    if (o.number == s.menuChoice) {
-      o.choose(s, plotDevice);
+    if (o.number == d.s.menuChoice) {
+      o.choose(d);
       return;
     }
   }
-  select_signals(s, plotDevice);
+  select_signals(d);
 }
 
 }  // namespace
 
-int run_program(Session& s, PlotDevice& plotDevice) {
-  banner();
-  ask_for_file(s);
+int run_program(Session& s, fio::ConsoleUnit& console, PlotDevice& plotDevice) {
+  Dialogue d{s, console, plotDevice};
+  banner(console);
+  ask_for_file(console, s);
   s.series.values.fill(0.0f);
   s.reselect = 0;
-  data_input(s);
+  data_input(d);
 
   for (;;) {
-    show_main_menu(s);
-    fio::read_list(console(), {In(s.menuChoice)});
-    choose(s, plotDevice);
+    show_main_menu(console, s);
+    fio::read_list(console, {In(s.menuChoice)});
+    choose(d);
   }
 }
 
