@@ -1,6 +1,6 @@
 // Benchmarks of the signal reconstruction: one signal at N = 8192 and 32768
 // with K = 8 under each constraint, and the cost of a minimum-misfit
-// reconstruction against its K transforms of 8192 points plus one taper1.
+// reconstruction against its K transforms of 8192 points plus one taper2.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,6 +13,7 @@
 #include "records/shared_records.hpp"
 #include "records/spectral_records.hpp"
 #include "spectral/fft.hpp"
+#include "spectral/tapers.hpp"
 
 namespace {
 
@@ -37,7 +38,6 @@ struct ReconCase {
                              0.3 * std::sin(2.0 * std::numbers::pi * 0.27 * x) + 1e-4 * x);
     }
   }
-  ~ReconCase() { destroy_fft_plans(spectral->fourier); }
   ReconOutcome run(std::int32_t constraint) {
     const float bandwidth = 2.0f * benchP / static_cast<float>(n);
     return recon(*values, benchK, benchP, 1.0f, n, bandwidth, 0.1f, constraint, *spectral, *work, *signal);
@@ -72,7 +72,7 @@ BENCHMARK(BM_BlendSearch)->ArgName("N")->Arg(8192)->Arg(32768)->Unit(benchmark::
 
 // The target: a minimum-misfit reconstruction of one signal (N = 8192)
 // within 3x the cost of its K = 8 transforms of 8192 points plus one call
-// of taper1, both timed in the same loop by the thread's processor time (so
+// of taper2, both timed in the same loop by the thread's processor time (so
 // that other programs on the machine do not enter the ratio). Counter
 // `ratio` is the quotient.
 double thread_seconds() {
@@ -87,11 +87,14 @@ void BM_ReconRatio(benchmark::State& state) {
   double reconSeconds = 0.0;
   double taperSeconds = 0.0;
   double transformSeconds = 0.0;
+  Array1<float, benchK> sums;
+  Array1<double, benchK> lambda;
   for (auto _ : state) {
     const double t0 = thread_seconds();
     benchmark::DoNotOptimize(c.run(0));
     const double t1 = thread_seconds();
-    benchmark::DoNotOptimize(taper1(8192, benchK, static_cast<float>(benchP), *c.work));
+    benchmark::DoNotOptimize(taper2(8192, benchK, static_cast<float>(benchP), c.spectral->eigen, c.work->v.view(),
+                                    sums.range(1, benchK), lambda.range(1, benchK)));
     const double t2 = thread_seconds();
     FourierWork& fw = c.spectral->fourier;
     for (std::int32_t k = 1; k <= benchK; ++k) {
@@ -108,7 +111,7 @@ void BM_ReconRatio(benchmark::State& state) {
   }
   const double iterations = static_cast<double>(state.iterations());
   state.counters["recon_ms"] = 1e3 * reconSeconds / iterations;
-  state.counters["taper1_ms"] = 1e3 * taperSeconds / iterations;
+  state.counters["taper2_ms"] = 1e3 * taperSeconds / iterations;
   state.counters["fft8_ms"] = 1e3 * transformSeconds / iterations;
   state.counters["ratio"] = reconSeconds / (taperSeconds + transformSeconds);
 }

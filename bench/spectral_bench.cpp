@@ -11,10 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
-#include <string>
-#include <string_view>
 
-#include "formatted_io/formatted_io.hpp"
 #include "records/background_records.hpp"
 #include "records/shared_records.hpp"
 #include "records/spectral_records.hpp"
@@ -26,14 +23,6 @@ namespace {
 
 using namespace varnelo;
 
-// A console that drops what is written (a run writes nothing anyway).
-class QuietConsole final : public fio::Unit {
- public:
-  bool read_record(std::string& /*record*/) override { return false; }
-  bool write_record(std::string_view /*record*/, bool /*keepOpen*/) override { return true; }
-  std::string describe() const override { return "quiet"; }
-};
-
 // The records of a run over an AR(1) series (rho = 0.6) of n values,
 // dt = 1, with the main menu's start values and the band 0..Nyquist.
 struct RunCase {
@@ -42,7 +31,6 @@ struct RunCase {
   std::unique_ptr<BackgroundWork> work = std::make_unique<BackgroundWork>();
   std::unique_ptr<SpectrumResult> result = std::make_unique<SpectrumResult>();
   AnalysisSettings settings;
-  QuietConsole console;
 
   RunCase(std::int32_t n, std::int32_t p, std::int32_t k) {
     std::mt19937_64 engine(42);
@@ -61,7 +49,6 @@ struct RunCase {
     // fsmooth of the dialogue's start value: a fifth of the band.
     settings.fsmooth = 0.1f;
   }
-  ~RunCase() { destroy_fft_plans(rec->fourier); }
 
   // The run's own values, as spec derives them, for the estimate alone.
   SpecRun run_values() const {
@@ -87,11 +74,13 @@ void taper_args(benchmark::internal::Benchmark* b) {
 void BM_Taper2(benchmark::State& state) {
   RunCase c(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)),
             static_cast<std::int32_t>(state.range(2)));
-  c.rec->p = static_cast<float>(state.range(1));
+  const auto p = static_cast<float>(state.range(1));
   const auto n = static_cast<std::int32_t>(state.range(0));
   const auto k = static_cast<std::int32_t>(state.range(2));
+  const auto uk = static_cast<std::size_t>(k);
   for (auto _ : state) {
-    const EigenReport r = taper2(n, k, *c.rec);
+    const EigenReport r = taper2(n, k, p, c.rec->eigen, c.rec->tapers.view(), c.rec->taperSum.range(1, uk),
+                                 c.rec->lambda.range(1, uk));
     benchmark::DoNotOptimize(r);
     benchmark::DoNotOptimize(c.rec->tapers.data());
   }
@@ -104,7 +93,7 @@ void BM_Spec(benchmark::State& state) {
   RunCase c(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)),
             static_cast<std::int32_t>(state.range(2)));
   for (auto _ : state) {
-    const SpecOutcome r = spec(*c.series, c.settings, *c.rec, *c.work, *c.result, c.console);
+    const SpecStatus r = spec(*c.series, c.settings, *c.rec, *c.work, *c.result);
     benchmark::DoNotOptimize(r);
     benchmark::DoNotOptimize(c.result->specraw0.data());
   }
@@ -116,7 +105,7 @@ BENCHMARK(BM_Spec)->Apply(taper_args);
 void BM_SpectrumEstimate(benchmark::State& state) {
   RunCase c(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)),
             static_cast<std::int32_t>(state.range(2)));
-  if (spec(*c.series, c.settings, *c.rec, *c.work, *c.result, c.console) != SpecOutcome::completed) {
+  if (spec(*c.series, c.settings, *c.rec, *c.work, *c.result).outcome != SpecOutcome::completed) {
     state.SkipWithError("run failed");
     return;
   }
@@ -126,7 +115,7 @@ void BM_SpectrumEstimate(benchmark::State& state) {
     sigma2 += static_cast<double>(c.rec->demeaned[t] * c.rec->demeaned[t]);
   }
   for (auto _ : state) {
-    eigencoefficients(run, 1.0f, *c.rec);
+    run_eigencoefficients(run, 1.0f, *c.rec);
     adwait(c.rec->yr, c.rec->yi, c.rec->lambda, run.k, run.m, c.result->specraw0, sigma2);
     benchmark::DoNotOptimize(c.result->specraw0.data());
   }
@@ -137,7 +126,7 @@ BENCHMARK(BM_SpectrumEstimate)->Apply(taper_args);
 void BM_Adwait(benchmark::State& state) {
   RunCase c(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)),
             static_cast<std::int32_t>(state.range(2)));
-  if (spec(*c.series, c.settings, *c.rec, *c.work, *c.result, c.console) != SpecOutcome::completed) {
+  if (spec(*c.series, c.settings, *c.rec, *c.work, *c.result).outcome != SpecOutcome::completed) {
     state.SkipWithError("run failed");
     return;
   }
@@ -211,7 +200,7 @@ BENCHMARK(BM_RealTransforms)->Apply(taper_args);
 void BM_RealVsComplexBins(benchmark::State& state) {
   RunCase c(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)),
             static_cast<std::int32_t>(state.range(2)));
-  if (spec(*c.series, c.settings, *c.rec, *c.work, *c.result, c.console) != SpecOutcome::completed) {
+  if (spec(*c.series, c.settings, *c.rec, *c.work, *c.result).outcome != SpecOutcome::completed) {
     state.SkipWithError("run failed");
     return;
   }
@@ -270,13 +259,13 @@ namespace {
 void BM_Eigencoefficients(benchmark::State& state) {
   RunCase c(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)),
             static_cast<std::int32_t>(state.range(2)));
-  if (spec(*c.series, c.settings, *c.rec, *c.work, *c.result, c.console) != SpecOutcome::completed) {
+  if (spec(*c.series, c.settings, *c.rec, *c.work, *c.result).outcome != SpecOutcome::completed) {
     state.SkipWithError("run failed");
     return;
   }
   const SpecRun run = c.run_values();
   for (auto _ : state) {
-    eigencoefficients(run, 1.0f, *c.rec);
+    run_eigencoefficients(run, 1.0f, *c.rec);
     benchmark::DoNotOptimize(c.rec->yr.data());
   }
 }

@@ -29,13 +29,14 @@ bool finite_result(const SpectrumResult& r) {
 }  // namespace
 
 SpectralRunOutcome spectral_run(const TimeSeries& series, const AnalysisSettings& settings,
-                                const SpectralRunRecords& r, fio::Unit& console) {
+                                const SpectralRunRecords& r) {
   SpectralRunOutcome outcome;
   outcome.refusal = check_run(series, settings);
   if (outcome.refusal != RunRefusal::none) return outcome;
-  const SpecOutcome spectrum = spec(series, settings, r.spectral, r.background, r.spectrum, console);
-  if (spectrum != SpecOutcome::completed) {
-    outcome.status = spectrum == SpecOutcome::refused ? SpectralRunStatus::refused : SpectralRunStatus::failed;
+  outcome.spec = spec(series, settings, r.spectral, r.background, r.spectrum);
+  if (outcome.spec.outcome != SpecOutcome::completed) {
+    outcome.status =
+        outcome.spec.outcome == SpecOutcome::refused ? SpectralRunStatus::refused : SpectralRunStatus::failed;
     return outcome;
   }
   // The last guard: values too large for the 32-bit sums give infinities

@@ -5,11 +5,11 @@
 #include <cstdint>
 
 #include "analysis/run_refusal.hpp"
-#include "formatted_io/formatted_io.hpp"
 #include "records/background_records.hpp"
 #include "records/peak_records.hpp"
 #include "records/shared_records.hpp"
 #include "records/spectral_records.hpp"
+#include "spectral/spec.hpp"
 
 namespace varnelo {
 
@@ -35,11 +35,14 @@ enum class SpectralRunStatus : std::uint8_t {
 struct SpectralRunOutcome {
   SpectralRunStatus status = SpectralRunStatus::refused;
   RunRefusal refusal = RunRefusal::none;
+  // What `spec` reported (all ok when the checks refused the run before
+  // it), for the front end's messages.
+  SpecStatus spec;
 };
 
 // The run on series.values(1..count) with `settings`: check_run, then the
-// spectrum (`spec`), then `findpeaks`.
+// spectrum (`spec`), then `findpeaks`. Prints nothing.
 SpectralRunOutcome spectral_run(const TimeSeries& series, const AnalysisSettings& settings,
-                                const SpectralRunRecords& records, fio::Unit& console);
+                                const SpectralRunRecords& records);
 
 }  // namespace varnelo

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "analysis/spectral_run.hpp"
@@ -17,39 +19,56 @@
 namespace varnelo::batch {
 namespace {
 
-std::string trimmed(std::string_view s) {
-  const std::size_t a = s.find_first_not_of(' ');
-  if (a == std::string_view::npos) return {};
-  const std::size_t b = s.find_last_not_of(' ');
-  return std::string(s.substr(a, b - a + 1));
+// A number as the shortest text that reads back to it.
+std::string number_text(float v) {
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
+  return ec == std::errc() ? std::string(text, end) : std::string();
+}
+
+// What a chsppf call that failed reports, as one line.
+std::string percent_point_message(const PercentPoint& point) {
+  switch (point.status) {
+    case PercentPointStatus::ok:
+      break;
+    case PercentPointStatus::probabilityOutOfRange:
+      return "fatal error--the first input argument to the chsppf subroutine is outside the allowable (0,1) "
+             "interval; the value of the argument is " + number_text(point.p);
+    case PercentPointStatus::nonPositiveDegrees:
+      return "fatal error--the second input argument to the chsppf subroutine is non-positive; the value of the "
+             "argument is " + std::to_string(point.nu);
+    case PercentPointStatus::seriesNotConverged:
+      return "error in internal operations in the chsppf subroutine--the number of iterations exceeds " +
+             std::to_string(chsppfSeriesTermLimit) + "; the input value of p is " + number_text(point.p) +
+             ", the input value of nu is " + std::to_string(point.nu) +
+             "; the output value of ppf has been set to 0.0";
+  }
+  return {};
+}
+
+// The messages of a spectral run, in the order the dialogue shows them.
+std::vector<std::string> spec_messages(const SpecStatus& status) {
+  std::vector<std::string> lines;
+  for (std::size_t j = 1; j <= decltype(status.confidence.level)::capacity; ++j) {
+    if (status.confidence.level[j].status != PercentPointStatus::ok) {
+      lines.push_back(percent_point_message(status.confidence.level[j]));
+    }
+  }
+  if (status.outcome == SpecOutcome::taperFailure) {
+    lines.push_back(status.tapers.status == EigenStatus::notConverged
+                        ? "Slepian taper " + std::to_string(status.tapers.detail) +
+                              " did not converge: the spectral analysis is stopped"
+                        : std::string("the Slepian tapers could not be computed: the spectral analysis is stopped"));
+  } else if (status.outcome == SpecOutcome::transformFailure) {
+    lines.push_back("the Fourier transform could not be made: the spectral analysis is stopped");
+  }
+  return lines;
 }
 
 // How often the calling thread looks at the work done while workers run.
 constexpr std::chrono::milliseconds kProgressInterval{100};
 
 }  // namespace
-
-bool KeptLines::write_record(std::string_view record, bool keepOpen) {
-  open_ += record;
-  if (!keepOpen) {
-    lines_.push_back(trimmed(open_));
-    open_.clear();
-  }
-  return true;
-}
-
-std::vector<std::string> KeptLines::take() {
-  if (!open_.empty()) {
-    lines_.push_back(trimmed(open_));
-    open_.clear();
-  }
-  std::vector<std::string> lines;
-  lines.swap(lines_);
-  std::erase_if(lines, [](const std::string& l) { return l.empty(); });
-  return lines;
-}
-
-Worker::~Worker() { destroy_fft_plans(spectral->fourier); }
 
 void analyse_series(const FileSeries& series, const SettingsChoice& choice, Worker& worker, SeriesResult& result) {
   result = SeriesResult{};
@@ -78,9 +97,8 @@ void analyse_series(const FileSeries& series, const SettingsChoice& choice, Work
   }
 
   const SpectralRunOutcome outcome = spectral_run(
-      ts, a, SpectralRunRecords{*worker.spectral, *worker.background, *worker.spectrum, *worker.peakWork, *worker.peaks},
-      worker.messages);
-  result.messages = worker.messages.take();
+      ts, a, SpectralRunRecords{*worker.spectral, *worker.background, *worker.spectrum, *worker.peakWork, *worker.peaks});
+  result.messages = spec_messages(outcome.spec);
   if (outcome.status != SpectralRunStatus::completed) {
     if (outcome.refusal != RunRefusal::none) {
       result.reason = std::string(refusal_text(outcome.refusal));

@@ -12,7 +12,6 @@
 
 #include "batch/batch_options.hpp"
 #include "batch/whole_file.hpp"
-#include "formatted_io/formatted_io.hpp"
 #include "records/background_records.hpp"
 #include "records/peak_records.hpp"
 #include "records/shared_records.hpp"
@@ -39,25 +38,7 @@ struct SeriesResult {
   float meanRawLevel = 0.0f;
   float meanFitLevel = 0.0f;
   std::vector<PeakRow> peaks;     // increasing frequency, as the signal list
-  std::vector<std::string> messages;  // console lines the analysis wrote
-};
-
-// A console unit that keeps its records in memory: one per worker, so that
-// workers never share a unit.
-class KeptLines final : public fio::Unit {
- public:
-  bool read_record(std::string& record) override {
-    record.clear();
-    return false;
-  }
-  bool write_record(std::string_view record, bool keepOpen) override;
-  std::string describe() const override { return "analysis messages"; }
-  // The complete lines written since the last call, trimmed of blanks.
-  std::vector<std::string> take();
-
- private:
-  std::string open_;
-  std::vector<std::string> lines_;
+  std::vector<std::string> messages;  // what the analysis reported, one line each
 };
 
 // One worker's analysis state: the session's records that a spectral run
@@ -73,14 +54,8 @@ struct Worker {
   std::unique_ptr<SpectrumResult> spectrum = std::make_unique<SpectrumResult>();
   std::unique_ptr<FindpeaksWork> peakWork = std::make_unique<FindpeaksWork>();
   std::unique_ptr<PeakList> peaks = std::make_unique<PeakList>();
-  KeptLines messages;
-
-  Worker() = default;
-  // Destroys the transform plans (on the thread that destroys the worker:
-  // the planner, which destroys plans too, is not thread-safe).
-  ~Worker();
-  Worker(const Worker&) = delete;
-  Worker& operator=(const Worker&) = delete;
+  // The transform plans go with `spectral`, on the thread that destroys the
+  // worker (the planner, which destroys plans too, is not thread-safe).
 };
 
 // The run step's spectral run on one series with the chosen settings:

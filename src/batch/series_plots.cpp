@@ -8,9 +8,12 @@
 #include <cctype>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
+#include "formatted_io/formatted_io.hpp"
 #include "plot/display.hpp"
 #include "plot/plot_data.hpp"
 #include "plot/plot_device.hpp"
@@ -19,6 +22,46 @@
 
 namespace varnelo::batch {
 namespace {
+
+std::string trimmed(std::string_view s) {
+  const std::size_t a = s.find_first_not_of(' ');
+  if (a == std::string_view::npos) return {};
+  const std::size_t b = s.find_last_not_of(' ');
+  return std::string(s.substr(a, b - a + 1));
+}
+
+// A console unit that keeps the lines the plot device writes in memory.
+class KeptLines final : public fio::Unit {
+ public:
+  bool read_record(std::string& record) override {
+    record.clear();
+    return false;
+  }
+  bool write_record(std::string_view record, bool keepOpen) override {
+    open_ += record;
+    if (!keepOpen) {
+      lines_.push_back(trimmed(open_));
+      open_.clear();
+    }
+    return true;
+  }
+  std::string describe() const override { return "plot device messages"; }
+  // The complete lines written since the last call, trimmed of blanks.
+  std::vector<std::string> take() {
+    if (!open_.empty()) {
+      lines_.push_back(trimmed(open_));
+      open_.clear();
+    }
+    std::vector<std::string> lines;
+    lines.swap(lines_);
+    std::erase_if(lines, [](const std::string& l) { return l.empty(); });
+    return lines;
+  }
+
+ private:
+  std::string open_;
+  std::vector<std::string> lines_;
+};
 
 // The console of the plot options menu: every answer leaves the menu ("c"),
 // and the menu's lines are dropped.

@@ -7,6 +7,7 @@
 
 #include "analysis/findpeaks.hpp"
 #include "analysis/spectral_run.hpp"
+#include "dialogue/run_messages.hpp"
 #include "plot/display.hpp"
 #include "recon/recon.hpp"
 
@@ -43,7 +44,8 @@ void warn_refusal(fio::Unit& console, RunRefusal r) {
 // signal list and the plots of the run.
 void spectral_run(Session& s, fio::Unit& console, PlotDevice& plotDevice) {
   const SpectralRunOutcome outcome = spectral_run(
-      s.series, s.settings, SpectralRunRecords{s.spectral, s.background, s.spectrum, s.peaks, s.peakList}, console);
+      s.series, s.settings, SpectralRunRecords{s.spectral, s.background, s.spectrum, s.peaks, s.peakList});
+  write_spec_messages(console, outcome.spec);
   if (outcome.refusal != RunRefusal::none) {
     warn_refusal(console, outcome.refusal);
     return;
@@ -57,8 +59,9 @@ void spectral_run(Session& s, fio::Unit& console, PlotDevice& plotDevice) {
 // Every marked signal rebuilt and summed, then the sum drawn against the
 // demeaned series.
 void reconstruction_run(Session& s, fio::Unit& console, PlotDevice& plotDevice) {
-  reconstruction_run(s.signals, s.series, s.settings, s.spectral, s.reconstructionWork, s.reconstruction,
-                     console);
+  const ReconRunOutcome outcome =
+      reconstruction_run(s.signals, s.series, s.settings, s.spectral, s.reconstructionWork, s.reconstruction);
+  write_reconstruction_messages(console, outcome);
   display_reconstruction(plotDevice, console, s.plot, s.series, s.seriesMean, s.reconstruction);
 }
 

@@ -9,7 +9,8 @@
 #include <cstring>
 #include <numbers>
 
-#include "spectral/fft.hpp"
+#include "spectral/tapered_transform.hpp"
+#include "spectral/tapers.hpp"
 
 namespace varnelo {
 
@@ -18,6 +19,9 @@ namespace {
 // Knots are at most 500 apart in count (knotCapacity); the rule
 // m = (n - 1)/500 + 1 keeps nd <= 500.
 constexpr std::int32_t knotDivisor = knotCapacity;
+
+// The tapers are made on the spectral records' eigen-solve storage.
+static_assert(reconTaperCapacity <= taperSolveCapacity && reconSeriesLimit <= spectralSeriesLimit);
 
 // Frequencies below this many bins count as the trend (frequency 0) when
 // the scale factor is chosen: 0.1 df, the 32-bit constant.
@@ -114,45 +118,8 @@ void lane_misfits(const MisfitInputs& in, const float* c1, const float* c2, cons
 }
 #endif
 
-// Why a signal could not be reconstructed, for its console line.
-const char* failure_reason(ReconStatus status) {
-  switch (status) {
-    case ReconStatus::envelopeBreakdown: return "the envelope inversion breaks down";
-    case ReconStatus::taperFailure: return "its tapers could not be computed";
-    case ReconStatus::transformFailure: return "its grid could not be transformed";
-    case ReconStatus::badArgument: return "series length or taper count out of range";
-    case ReconStatus::ok: break;
-  }
-  return "";
-}
-
 void zero_signal(std::int32_t n, Array1<float, seriesCapacity>& signal) {
   for (std::size_t t = 1; t <= static_cast<std::size_t>(n); ++t) signal[t] = 0.0f;
-}
-
-// Step 5: for each taper, ar(t) = y(t) v_k(t) (32-bit product, widened),
-// ai(t) = 0, zero to nfft, the transform, then er/ei(i, k) = the result
-// rounded to 32 bits for bins i = 1..nfft/2. No normalisation.
-bool eigencoefficients(std::int32_t n, std::int32_t k, SpectralRecords& spectral, ReconstructionWork& work) {
-  FourierWork& fw = spectral.fourier;
-  const auto un = static_cast<std::size_t>(n);
-  const auto nfft = static_cast<std::size_t>(work.grid.nfft);
-  for (std::size_t kk = 1; kk <= static_cast<std::size_t>(k); ++kk) {
-    for (std::size_t t = 1; t <= un; ++t) {
-      fw.re(t) = static_cast<double>(work.y[t] * work.v(t, kk));
-      fw.im(t) = 0.0;
-    }
-    for (std::size_t t = un + 1; t <= nfft; ++t) {
-      fw.re(t) = 0.0;
-      fw.im(t) = 0.0;
-    }
-    if (!fft2(fw, work.grid.nfft)) return false;
-    for (std::size_t i = 1; i <= nfft / 2; ++i) {
-      work.er(i, kk) = static_cast<float>(fw.re(i));
-      work.ei(i, kk) = static_cast<float>(fw.im(i));
-    }
-  }
-  return true;
 }
 
 // Step 10 for pass q: the knot envelope A(1..nd) (32-bit) extended by
@@ -212,51 +179,6 @@ std::int32_t recon_grid_length(std::int32_t n) {
   std::int32_t nfft = reconBaseGrid;
   while (nfft < n && nfft < reconSeriesLimit) nfft *= 2;
   return nfft;
-}
-
-EigenReport taper1(std::int32_t n, std::int32_t k, float p, ReconstructionWork& work) {
-  if (n < 2 || n > reconSeriesLimit || k < 1 || k > reconTaperCapacity || k > n) {
-    return {EigenStatus::badArgument, 0};
-  }
-  const auto un = static_cast<std::size_t>(n);
-  const auto uk = static_cast<std::size_t>(k);
-  const double nd = static_cast<double>(n);
-  const double w = static_cast<double>(p) / nd;
-  const double cosine = std::cos(2.0 * std::numbers::pi * w);
-
-  // The negated Slepian matrix; (N - 1)/2 is a real division so that the
-  // centre of an even-length series falls between two samples.
-  const double centre = (nd - 1.0) / 2.0;
-  for (std::size_t i = 1; i <= un; ++i) {
-    const double t = static_cast<double>(i - 1);
-    work.diag[i] = -cosine * (centre - t) * (centre - t);
-    work.sub[i] = -t * (nd - t) / 2.0;
-  }
-
-  const std::size_t workSize = tridiagonal_work_size(n, k);
-  const std::size_t iworkSize = tridiagonal_iwork_size(n, k);
-  if (workSize > decltype(work.eigenWork)::capacity || iworkSize > decltype(work.eigenIwork)::capacity) {
-    return {EigenStatus::badArgument, 0};
-  }
-  const EigenReport report = smallest_eigenpairs_persymmetric(
-      n, work.diag.range(1, un), work.sub.range(1, un), k, work.eigenvalues.range(1, uk),
-      work.eigenvectors.range(1, uk * un), work.eigenWork.range(1, workSize), work.eigenIwork.range(1, iworkSize));
-  if (report.status != EigenStatus::ok) return report;
-
-  // Normalisation in 32-bit to a sum of squares n.
-  const float nf = static_cast<float>(n);
-  for (std::size_t j = 1; j <= uk; ++j) {
-    float s2 = 0.0f;
-    for (std::size_t t = 1; t <= un; ++t) {
-      const float x = static_cast<float>(work.eigenvectors[(j - 1) * un + t]);
-      work.v(t, j) = x;
-      s2 += x * x;
-    }
-    if (!(s2 > 0.0f) || !std::isfinite(s2)) return {EigenStatus::notConverged, static_cast<std::int32_t>(j)};
-    const float rms = std::sqrt(s2 / nf);
-    for (std::size_t t = 1; t <= un; ++t) work.v(t, j) = work.v(t, j) / rms;
-  }
-  return {EigenStatus::ok, 0};
 }
 
 void blend_search(std::int32_t n, ReconstructionWork& work) {
@@ -322,20 +244,23 @@ ReconOutcome recon(const Array1<float, seriesCapacity>& values, std::int32_t k, 
     return outcome;
   }
   const auto un = static_cast<std::size_t>(n);
+  const auto uk = static_cast<std::size_t>(k);
   ReconstructionGrid& g = work.grid;
 
-  // 1. DATA, the taper count and NPIPROL.
-  spectral.data = values;
+  // 1. The taper count.
   g.k = k;
-  spectral.p = static_cast<float>(p);
 
   // 2. The grid: df = 1/(dt nfft); fmin = i0 df with i0 = int(0.1 df/df) = 0.
   g.nfft = recon_grid_length(n);
   g.df = 1.0f / (dt * static_cast<float>(g.nfft));
   g.fmin = static_cast<float>(static_cast<std::int32_t>(trendBins * g.df / g.df)) * g.df;
 
-  // 3. The tapers.
-  outcome.tapers = taper1(n, k, spectral.p, work);
+  // 3. The tapers for p = the resolution (their sums and concentrations
+  // are not used here).
+  Array1<float, reconTaperCapacity> sums;
+  Array1<double, reconTaperCapacity> lambda;
+  outcome.tapers = taper2(n, k, static_cast<float>(p), spectral.eigen, work.v.view(), sums.range(1, uk),
+                          lambda.range(1, uk));
   if (outcome.tapers.status != EigenStatus::ok) {
     outcome.status = ReconStatus::taperFailure;
     zero_signal(n, signal);
@@ -343,13 +268,13 @@ ReconOutcome recon(const Array1<float, seriesCapacity>& values, std::int32_t k, 
   }
 
   // 4. The demeaned series: s summed in order, y(t) = x(t) - s/N.
-  float s = 0.0f;
-  for (std::size_t t = 1; t <= un; ++t) s += spectral.data[t];
-  const float mean = s / static_cast<float>(n);
-  for (std::size_t t = 1; t <= un; ++t) work.y[t] = spectral.data[t] - mean;
+  remove_mean(values.range(1, un), work.y.range(1, un));
 
-  // 5. The eigencoefficients on the grid.
-  if (!eigencoefficients(n, k, spectral, work)) {
+  // 5. The eigencoefficients on the grid: bins 1..nfft/2 from frequency 0,
+  // no normalisation.
+  const CoefficientBins bins{g.nfft, 0, g.nfft / 2, 1.0};
+  if (!eigencoefficients(work.y.range(1, un), k, work.v.view(), bins, spectral.fourier, work.er.view(),
+                         work.ei.view())) {
     outcome.status = ReconStatus::transformFailure;
     zero_signal(n, signal);
     return outcome;
@@ -408,7 +333,7 @@ ReconOutcome recon(const Array1<float, seriesCapacity>& values, std::int32_t k, 
 
 ReconRunOutcome reconstruction_run(const SignalList& signals, const TimeSeries& series,
                                    const AnalysisSettings& settings, SpectralRecords& spectral,
-                                   ReconstructionWork& work, Reconstruction& reconstruction, fio::Unit& console) {
+                                   ReconstructionWork& work, Reconstruction& reconstruction) {
   ReconRunOutcome run;
   reconstruction.signal.fill(0.0f);
   reconstruction.sum.fill(0.0f);
@@ -420,9 +345,8 @@ ReconRunOutcome reconstruction_run(const SignalList& signals, const TimeSeries& 
         recon(series.values, settings.taperCount, settings.resolution, series.dt, n, settings.bandwidth, f,
               settings.constraintOption, spectral, work, reconstruction.signal);
     if (outcome.status != ReconStatus::ok) {
-      fio::write_formatted(console, "(1x,'frequency',f10.4,': ',a,'; the signal is left out')",
-                           {f, failure_reason(outcome.status)});
       ++run.failed;
+      run.failures[static_cast<std::size_t>(run.failed)] = {f, outcome.status};
       continue;
     }
     for (std::size_t t = 1; t <= static_cast<std::size_t>(n); ++t) {

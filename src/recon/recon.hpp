@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "formatted_io/formatted_io.hpp"
 #include "numeric/tridiagonal.hpp"
 #include "recon/envel.hpp"
 #include "records/recon_records.hpp"
@@ -26,16 +25,6 @@ KnotLayout knot_layout(std::int32_t n);
 // The transform length of the reconstruction grid for n values: 8192 up to
 // 8192 values, above that the next power of two >= n (at most 32768).
 std::int32_t recon_grid_length(std::int32_t n);
-
-// taper1: the k most concentrated Slepian tapers of length n for the
-// time-bandwidth product p (half-bandwidth W = p/n), as the spectral run
-// makes them: the negated Slepian tridiagonal matrix
-//   d(i) = -cos(2 pi W) ((n - 1)/2 - t)^2,  e(i) = -t (n - t)/2,  t = i - 1,
-// its k smallest eigenpairs in 64-bit, then per taper in 32-bit
-// x(t) = float(eigenvector), rms = sqrt(sum x^2 / n), v(t) = x(t)/rms, so
-// that sum v^2 = n. Out: work.v(1..n, 1..k). Requires 2 <= n <= 32768 and
-// 1 <= k <= min(16, n). Anything but an ok report leaves work.v unusable.
-EigenReport taper1(std::int32_t n, std::int32_t k, float p, ReconstructionWork& work);
 
 // The minimum-misfit blend of the three constraint passes R_1 (norm),
 // R_2 (slope), R_3 (roughness) in work.pass(1..n, q) against the demeaned
@@ -64,10 +53,10 @@ struct ReconOutcome {
 
 // recon: the signal of frequency f rebuilt from the series values(1..n)
 // (sampling interval dt) with k tapers of time-bandwidth product p:
-//   - DATA (spectral.data) receives all of `values`, NPIPROL (spectral.p)
-//     receives p; the grid of work.grid is set (nfft from
-//     recon_grid_length, df = 1/(dt nfft), fmin 0, knots from knot_layout);
-//   - eigencoefficients of the demeaned series on the grid, tapers
+//   - the grid of work.grid (nfft from recon_grid_length, df = 1/(dt nfft),
+//     fmin 0, knots from knot_layout);
+//   - the tapers (taper2, on spectral.eigen) and the eigencoefficients of
+//     the demeaned series on the grid (on spectral.fourier), tapers
 //     decimated to the knots;
 //   - f' = f, or 0 (the trend, scale factor 0.5) when bandwidth > f;
 //   - constraint 0: envelopes under minimum norm, slope and roughness and
@@ -82,19 +71,26 @@ ReconOutcome recon(const Array1<float, seriesCapacity>& values, std::int32_t k, 
                    std::int32_t n, float bandwidth, float f, std::int32_t constraint, SpectralRecords& spectral,
                    ReconstructionWork& work, Array1<float, seriesCapacity>& signal);
 
+// A marked signal that a reconstruction run left out, and why.
+struct ReconFailure {
+  float frequency = 0.0f;
+  ReconStatus status = ReconStatus::ok;
+};
+
 // What a reconstruction run did.
 struct ReconRunOutcome {
   std::int32_t reconstructed = 0;  // signals added into the sum
-  std::int32_t failed = 0;         // marked signals left out (one console line each)
+  std::int32_t failed = 0;         // marked signals left out: failures(1..failed), in list order
+  Array1<ReconFailure, signalCapacity> failures;
 };
 
 // The reconstruction run: both buffers of `reconstruction` cleared, then
 // for every signal of the list whose reconstruct flag is 1, in list order,
 // `recon` with the series and settings, and signal(1..N) added into
-// sum(1..N). A signal that cannot be reconstructed adds nothing, and one
-// line naming its frequency goes to `console`.
+// sum(1..N). A signal that cannot be reconstructed adds nothing and is
+// listed with its status in the outcome. Prints nothing.
 ReconRunOutcome reconstruction_run(const SignalList& signals, const TimeSeries& series,
                                    const AnalysisSettings& settings, SpectralRecords& spectral,
-                                   ReconstructionWork& work, Reconstruction& reconstruction, fio::Unit& console);
+                                   ReconstructionWork& work, Reconstruction& reconstruction);
 
 }  // namespace varnelo

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 namespace varnelo {
 
@@ -51,6 +52,37 @@ class Array1 {
   std::array<T, N> items_{};
 };
 
+// A view of a table indexed from 1 in both directions, stored column by
+// column with `rows` values per column: the form in which one kernel serves
+// tables of several capacities. It owns nothing.
+template <class T>
+class TableView {
+ public:
+  TableView(T* data, std::size_t rows, std::size_t cols) : data_(data), rows_(rows), cols_(cols) {}
+  // A view of a writable table serves where a read-only one is asked for.
+  template <class U>
+    requires std::is_same_v<const U, T> && (!std::is_same_v<U, T>)
+  TableView(const TableView<U>& other) : data_(other.data()), rows_(other.rows()), cols_(other.cols()) {}
+  // Any pair of integer indices, as for Array2.
+  template <std::integral I, std::integral K>
+  T& operator()(I i, K k) const {
+    assert(i >= 1 && static_cast<std::size_t>(i) <= rows_ && k >= 1 && static_cast<std::size_t>(k) <= cols_);
+    return data_[(static_cast<std::size_t>(k) - 1) * rows_ + (static_cast<std::size_t>(i) - 1)];
+  }
+  T* column(std::size_t k) const {
+    assert(k >= 1 && k <= cols_);
+    return data_ + (k - 1) * rows_;
+  }
+  T* data() const { return data_; }
+  std::size_t rows() const { return rows_; }
+  std::size_t cols() const { return cols_; }
+
+ private:
+  T* data_;
+  std::size_t rows_;
+  std::size_t cols_;
+};
+
 // A table indexed from 1 in both directions, stored column by column:
 // a(i, k) is row i of column k, and column(k) points at a(1, k), so each
 // column is a contiguous run of Rows values.
@@ -80,6 +112,8 @@ class Array2 {
   void fill(const T& v) { items_.fill(v); }
   T* data() { return items_.data(); }
   const T* data() const { return items_.data(); }
+  TableView<T> view() { return {items_.data(), Rows, Cols}; }
+  TableView<const T> view() const { return {items_.data(), Rows, Cols}; }
 
  private:
   template <std::integral I, std::integral K>

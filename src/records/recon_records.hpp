@@ -22,9 +22,6 @@ inline constexpr std::int32_t passCapacity = 3;           // constraint passes o
 // blocked paths ask for at most 64 columns of nd numbers plus a 65 x 64
 // block of reflector factors (checked against its own query in the tests).
 inline constexpr std::int32_t qrWorkCapacity = 64 * knotCapacity + 65 * 64;
-// Doubles and integers for the eigen-solve behind the tapers.
-inline constexpr std::int32_t reconEigenWorkCapacity = 16 * reconSeriesLimit;
-inline constexpr std::int32_t reconEigenIworkCapacity = 8 * reconSeriesLimit;
 
 // PLTOPT: the grid of one reconstruction, shared by the driver and the
 // envelope inversion.
@@ -50,14 +47,7 @@ struct ReconstructionWork {
   // is frequency (i - 1) df.
   Array2<float, reconBinCapacity, reconTaperCapacity> er;
   Array2<float, reconBinCapacity, reconTaperCapacity> ei;
-  // The eigen-solve behind the tapers, 64-bit: the Slepian matrix's
-  // diagonal and subdiagonal, eigenvalues, eigenvectors (stride N), work.
-  Array1<double, reconSeriesLimit> diag;
-  Array1<double, reconSeriesLimit> sub;
-  Array1<double, reconTaperCapacity> eigenvalues;
-  Array1<double, reconTaperCapacity * reconSeriesLimit> eigenvectors;
-  Array1<double, reconEigenWorkCapacity> eigenWork;
-  Array1<std::int32_t, reconEigenIworkCapacity> eigenIwork;
+  // The eigen-solve behind the tapers works in SpectralRecords::eigen.
 
   // The envelope inversion of one frequency and constraint.
   std::int32_t bin = 0;                               // nearest filled bin i

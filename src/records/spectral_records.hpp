@@ -1,6 +1,7 @@
 // The working records of one spectral run that several routines share:
-// the series copy, the taper tables, the eigencoefficients and the
-// background's smoothed spectrum. One instance lives in the session.
+// the taper tables, the eigencoefficients, the background's smoothed
+// spectrum, and the eigen-solve and transform storage that the
+// reconstruction uses too. One instance lives in the session.
 #pragma once
 
 #include <array>
@@ -17,20 +18,58 @@ inline constexpr std::int32_t taperLengthCapacity = 32800;      // values of one
 inline constexpr std::int32_t coefficientBinCapacity = 16400;   // eigencoefficient bins
 inline constexpr std::int32_t transformCapacity = 32768;        // longest transform
 inline constexpr std::int32_t transformPlanSlots = 16;          // lengths 2^0 .. 2^15
+// Tapers one eigen-solve makes: the reconstruction's tables take 16 (the
+// spectral run at most taperCapacity).
+inline constexpr std::int32_t taperSolveCapacity = 16;
 
 using TaperTable = Array2<float, taperLengthCapacity, taperCapacity>;
 using CoefficientTable = Array2<float, coefficientBinCapacity, taperCapacity>;
 
+// An opaque handle of a foreign library's object together with the
+// function that releases it. The owner releases the object when it is reset
+// or destroyed, on the thread that does so; records never look inside.
+class ReleasedHandle {
+ public:
+  using Release = void (*)(void*);
+  ReleasedHandle() = default;
+  ~ReleasedHandle() { reset(); }
+  ReleasedHandle(const ReleasedHandle&) = delete;
+  ReleasedHandle& operator=(const ReleasedHandle&) = delete;
+  ReleasedHandle(ReleasedHandle&& other) noexcept : handle_(other.handle_), release_(other.release_) {
+    other.handle_ = nullptr;
+  }
+  ReleasedHandle& operator=(ReleasedHandle&& other) noexcept {
+    if (this != &other) {
+      reset();
+      handle_ = other.handle_;
+      release_ = other.release_;
+      other.handle_ = nullptr;
+    }
+    return *this;
+  }
+  // Releases the object held, then holds `handle` (released by `release`).
+  void reset(void* handle = nullptr, Release release = nullptr) {
+    if (handle_ != nullptr && release_ != nullptr) release_(handle_);
+    handle_ = handle;
+    release_ = release;
+  }
+  void* get() const { return handle_; }
+
+ private:
+  void* handle_ = nullptr;
+  Release release_ = nullptr;
+};
+
 // The Fourier transform's state: one in-place buffer of complex values and
 // the transform plans, made once per length on that buffer and kept for the
-// whole run. The plans are opaque handles of the transform library, which
-// only the spectral library's transform code knows; records know nothing of
-// it. Value m + 1 (1-based) of a transform is x(m) = re(m + 1) + i im(m + 1).
+// whole run; they are released with the buffer. The plans are opaque to
+// records: only the spectral library's transform code knows what they are.
+// Value m + 1 (1-based) of a transform is x(m) = re(m + 1) + i im(m + 1).
 struct FourierWork {
   // Real and imaginary parts interleaved: buffer(2j - 1) + i buffer(2j).
   alignas(64) Array1<double, 2 * transformCapacity> buffer;
-  // plans[b]: the plan for length 2^b, or null until that length is used.
-  std::array<void*, transformPlanSlots> plans{};
+  // plans[b]: the plan for length 2^b, or empty until that length is used.
+  std::array<ReleasedHandle, transformPlanSlots> plans{};
 
   double& re(std::size_t j) { return buffer[2 * j - 1]; }
   double& im(std::size_t j) { return buffer[2 * j]; }
@@ -38,31 +77,28 @@ struct FourierWork {
   double im(std::size_t j) const { return buffer[2 * j]; }
 };
 
-struct SpectralRecords {
-  // DATA: the series array exactly as the run received it (all slots).
-  Array1<float, seriesCapacity> data;
-  // NPIPROL: the time-bandwidth product p.
-  float p = 0.0f;
-  // MISC: the transform length of the run.
-  std::int32_t nfft = 0;
+// The eigen-solve behind a set of tapers, in 64-bit: the Slepian matrix's
+// diagonal and subdiagonal, the eigenvalues, the eigenvectors (stride N) and
+// the solver's work space (at most 16 N doubles and 8 N integers). One copy
+// serves the spectral run and the reconstruction, which never solve at once.
+struct TaperEigenWork {
+  Array1<double, spectralSeriesLimit> diag;
+  Array1<double, spectralSeriesLimit> sub;
+  Array1<double, taperSolveCapacity> eigenvalues;
+  Array1<double, taperSolveCapacity * spectralSeriesLimit> eigenvectors;
+  Array1<double, 16 * spectralSeriesLimit> work;
+  Array1<std::int32_t, 8 * spectralSeriesLimit> iwork;
+};
 
-  // BLK1: the mean level L, the median-smoothed spectrum (1..M), and the
-  // grid's fmax, df and f0.
+struct SpectralRecords {
+  // BLK1: the mean level L and the median-smoothed spectrum (1..M).
   float meanLevel = 0.0f;
   Array1<float, spectrumCapacity> smoothed;
-  float fmax = 0.0f;
-  float df = 0.0f;
-  float f0 = 0.0f;
-  // BLK2: the red-noise fit kind (0 linear, else logarithmic) and the
-  // number of grid frequencies.
-  std::int32_t fitKind = 0;
-  std::int32_t frequencyCount = 0;
 
   // STAP2: taper k in column k, values 1..N, sum of squares N.
   TaperTable tapers;
-  // TAPSUM: the taper sums U_k and the second concentration estimates b_k.
+  // TAPSUM: the taper sums U_k.
   Array1<float, taperCapacity> taperSum;
-  Array1<double, taperCapacity> concentrationB;
   // The concentrations lambda_k of the run's tapers.
   Array1<double, taperCapacity> lambda;
 
@@ -72,20 +108,14 @@ struct SpectralRecords {
   CoefficientTable yr;
   CoefficientTable yi;
 
-  // The eigen-solve behind the tapers, in 64-bit: the Slepian matrix's
-  // diagonal and subdiagonal, the eigenvalues, the eigenvectors (stride N)
-  // and the solver's work space (at most 16 N doubles and 8 N integers).
-  Array1<double, spectralSeriesLimit> diag;
-  Array1<double, spectralSeriesLimit> sub;
-  Array1<double, taperCapacity> eigenvalues;
-  Array1<double, taperCapacity * spectralSeriesLimit> eigenvectors;
-  Array1<double, 16 * spectralSeriesLimit> eigenWork;
-  Array1<std::int32_t, 8 * spectralSeriesLimit> eigenIwork;
-
   // The demeaned series x'(1..N).
   Array1<float, spectralSeriesLimit> demeaned;
 
-  // The transform buffer and plans (made on first use of each length).
+  // The eigen-solve behind the tapers, shared with the reconstruction.
+  TaperEigenWork eigen;
+
+  // The transform buffer and plans (made on first use of each length),
+  // shared with the reconstruction.
   FourierWork fourier;
 };
 

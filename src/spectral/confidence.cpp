@@ -10,28 +10,6 @@ namespace varnelo {
 
 namespace {
 
-// The messages of chsppf, in the program's format language. "\xC2\xA0" is
-// the no-break space (U+00A0) in UTF-8.
-constexpr const char* badFirstArgument =
-    "(1x,'***** fatal error--the first',/,1x,'input argument to the chsppf subroutine',/,"
-    "1x,'is outside the allowable (0,1) interval *****)')";
-constexpr const char* badFirstValue = "(1x,'***** the value of the argument is ',/,1x,e15.8,1x,'*****')";
-constexpr const char* badSecondArgument =
-    "(1x,'***** fatal error--the second',/,1x,'input argument to the chsppf subroutine',/,"
-    "1x,'is non-positive *****')";
-constexpr const char* badSecondValue = "(1x,'** the value of the argument is ',i8,' ***')";
-constexpr const char* tooManyIterations =
-    "(1h ,48h*****error in internal operations in the chsppf , "
-    "45hsubroutine--the number of iterations exceeds ,i7)";
-// Each text is preceded by no-break space, blank, no-break space, no-break
-// space, blank; the first two are padded to 33 characters.
-constexpr const char* iterationP =
-    "(1h ,'\xC2\xA0 \xC2\xA0\xC2\xA0 the input value of p\xC2\xA0 \xC2\xA0\xC2\xA0 is ',e15.8)";
-constexpr const char* iterationNu =
-    "(1h ,'\xC2\xA0 \xC2\xA0\xC2\xA0 the input value of nu\xC2\xA0 \xC2\xA0 is ',i8)";
-constexpr const char* iterationPpf = "(1h ,'\xC2\xA0 \xC2\xA0\xC2\xA0 the output value of ppf has been set to 0.0')";
-
-constexpr std::int32_t seriesTermLimit = 10000;  // terms of the incomplete-gamma series
 constexpr std::int32_t bracketStepLimit = 30000; // multiples of the start value tried
 constexpr std::int32_t halvingLimit = 100;       // bisection steps
 
@@ -70,7 +48,7 @@ double gamma_function(double a) {
 bool gamma_distribution(double x, double a, double gammaA, double& g) {
   double term = 1.0 / a;
   double sum = term;
-  for (std::int32_t j = 1; j <= seriesTermLimit; ++j) {
+  for (std::int32_t j = 1; j <= chsppfSeriesTermLimit; ++j) {
     const double jd = static_cast<double>(j);
     term = term * x / (jd + a);
     sum += term;
@@ -80,13 +58,6 @@ bool gamma_distribution(double x, double a, double gammaA, double& g) {
     }
   }
   return false;
-}
-
-void report_no_convergence(float p, std::int32_t nu, fio::Unit& console) {
-  fio::write_formatted(console, tooManyIterations, {seriesTermLimit});
-  fio::write_formatted(console, iterationP, {p});
-  fio::write_formatted(console, iterationNu, {nu});
-  fio::write_formatted(console, iterationPpf);
 }
 
 // F(2, 2c) critical values, c = column 1..7 (2..14 denominator degrees of
@@ -104,16 +75,17 @@ constexpr std::array<std::array<float, 6>, 7> fTable = {{
 
 }  // namespace
 
-float chsppf(float p, std::int32_t nu, fio::Unit& console) {
+PercentPoint chsppf(float p, std::int32_t nu) {
+  PercentPoint result;
+  result.p = p;
+  result.nu = nu;
   if (p < 0.0f || p >= 1.0f) {
-    fio::write_formatted(console, badFirstArgument);
-    fio::write_formatted(console, badFirstValue, {p});
-    return 0.0f;
+    result.status = PercentPointStatus::probabilityOutOfRange;
+    return result;
   }
   if (nu < 1) {
-    fio::write_formatted(console, badSecondArgument);
-    fio::write_formatted(console, badSecondValue, {nu});
-    return 0.0f;
+    result.status = PercentPointStatus::nonPositiveDegrees;
+    return result;
   }
   const double pd = static_cast<double>(p);
   const double a = static_cast<double>(nu) / 2.0;
@@ -130,8 +102,8 @@ float chsppf(float p, std::int32_t nu, fio::Unit& console) {
     upper = static_cast<double>(i) * x0;
     double g = 0.0;
     if (!gamma_distribution(upper, a, gammaA, g)) {
-      report_no_convergence(p, nu, console);
-      return 0.0f;
+      result.status = PercentPointStatus::seriesNotConverged;
+      return result;
     }
     if (!(g < pd && i <= bracketStepLimit)) break;
     lower = upper;
@@ -142,8 +114,8 @@ float chsppf(float p, std::int32_t nu, fio::Unit& console) {
   for (std::int32_t halving = 1; halving <= halvingLimit; ++halving) {
     double g = 0.0;
     if (!gamma_distribution(mid, a, gammaA, g)) {
-      report_no_convergence(p, nu, console);
-      return 0.0f;
+      result.status = PercentPointStatus::seriesNotConverged;
+      return result;
     }
     if (g == pd) break;
     if (g > pd) {
@@ -154,17 +126,21 @@ float chsppf(float p, std::int32_t nu, fio::Unit& console) {
     mid = (lower + upper) / 2.0;
     if (mid - lower < 1.0e-10) break;
   }
-  return static_cast<float>(2.0 * mid);
+  result.value = static_cast<float>(2.0 * mid);
+  return result;
 }
 
-void spectral_confidence(std::int32_t k, Array1<float, 4>& conf, fio::Unit& console) {
+ConfidenceReport spectral_confidence(std::int32_t k, Array1<float, 4>& conf) {
   // The levels as 32-bit constants; chsppf widens them.
   constexpr std::array<float, 4> level = {0.5f, 0.9f, 0.95f, 0.99f};
   const std::int32_t nu = 2 * k;
+  ConfidenceReport report;
   for (std::size_t j = 1; j <= 4; ++j) {
-    conf[j] = chsppf(level[j - 1], nu, console);
+    report.level[j] = chsppf(level[j - 1], nu);
+    conf[j] = report.level[j].value;
     conf[j] = conf[j] / static_cast<float>(nu);
   }
+  return report;
 }
 
 bool f_critical_values(std::int32_t k, Array1<float, 6>& fconf) {

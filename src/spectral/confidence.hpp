@@ -5,22 +5,48 @@
 
 #include <cstdint>
 
-#include "formatted_io/formatted_io.hpp"
 #include "records/array1.hpp"
 #include "records/settings.hpp"
 
 namespace varnelo {
 
+// How a call of chsppf ended.
+enum class PercentPointStatus : std::uint8_t {
+  ok,
+  probabilityOutOfRange,  // P outside [0, 1)
+  nonPositiveDegrees,     // nu < 1
+  seriesNotConverged,     // the incomplete-gamma series ran past its term limit
+};
+
+// A chsppf result: the percent point (0 on any failure) and, for the
+// caller's messages, the status with the arguments P and nu.
+struct PercentPoint {
+  float value = 0.0f;
+  PercentPointStatus status = PercentPointStatus::ok;
+  float p = 0.0f;
+  std::int32_t nu = 0;
+};
+
+// The term limit of the incomplete-gamma series, which the message of a
+// series that does not converge names.
+inline constexpr std::int32_t chsppfSeriesTermLimit = 10000;
+
 // chsppf: the P-quantile of the chi-square distribution with nu degrees of
 // freedom, as a 32-bit float (computed in 64-bit). P must lie in [0, 1) and
 // nu >= 1; otherwise, or when the incomplete-gamma series does not converge
-// within 10000 terms, the routine writes its error messages on `console`
-// and returns 0.
-float chsppf(float p, std::int32_t nu, fio::Unit& console);
+// within chsppfSeriesTermLimit terms, the value is 0 and the status says
+// why. Prints nothing.
+PercentPoint chsppf(float p, std::int32_t nu);
+
+// The percent points behind the four confidence factors, in the order
+// computed (the factor of a failed one is 0 and the run goes on).
+struct ConfidenceReport {
+  Array1<PercentPoint, 4> level;
+};
 
 // conf(j) = chi2_nu(P_j)/nu for nu = 2K and P = 0.5, 0.9, 0.95, 0.99: the
 // factors that turn a background into its 50, 90, 95 and 99 % levels.
-void spectral_confidence(std::int32_t k, Array1<float, 4>& conf, fio::Unit& console);
+ConfidenceReport spectral_confidence(std::int32_t k, Array1<float, 4>& conf);
 
 // The F(2, 2K - 2) critical values at 50, 90, 95, 99, 99.5 and 99.9 % into
 // fconf(1..6), for 2 <= K <= 8. Returns false, writing nothing, otherwise.

@@ -16,6 +16,9 @@ fftw_complex* complex_buffer(FourierWork& work) {
   return reinterpret_cast<fftw_complex*>(work.buffer.data());
 }
 
+// How a plan is released when its owner resets it or goes.
+void release_plan(void* plan) { fftw_destroy_plan(static_cast<fftw_plan>(plan)); }
+
 }  // namespace
 
 std::int32_t transform_exponent(std::int32_t n) {
@@ -29,22 +32,20 @@ bool fft2(FourierWork& work, std::int32_t n) {
   const std::int32_t b = transform_exponent(n);
   if (b < 0 || n > transformCapacity) return false;
   const auto slot = static_cast<std::size_t>(b);
-  if (work.plans[slot] == nullptr) {
+  if (work.plans[slot].get() == nullptr) {
     // FFTW_ESTIMATE: the plan is chosen without trial runs, so it is made
     // quickly, does not touch the buffer and is the same on every run.
     fftw_complex* data = complex_buffer(work);
-    work.plans[slot] = fftw_plan_dft_1d(n, data, data, FFTW_BACKWARD, FFTW_ESTIMATE);
-    if (work.plans[slot] == nullptr) return false;
+    const fftw_plan plan = fftw_plan_dft_1d(n, data, data, FFTW_BACKWARD, FFTW_ESTIMATE);
+    if (plan == nullptr) return false;
+    work.plans[slot].reset(plan, &release_plan);
   }
-  fftw_execute(static_cast<fftw_plan>(work.plans[slot]));
+  fftw_execute(static_cast<fftw_plan>(work.plans[slot].get()));
   return true;
 }
 
 void destroy_fft_plans(FourierWork& work) {
-  for (void*& plan : work.plans) {
-    if (plan != nullptr) fftw_destroy_plan(static_cast<fftw_plan>(plan));
-    plan = nullptr;
-  }
+  for (ReleasedHandle& plan : work.plans) plan.reset();
 }
 
 }  // namespace varnelo

@@ -9,9 +9,9 @@
 
 #include "spectral/background.hpp"
 #include "spectral/confidence.hpp"
-#include "spectral/fft.hpp"
 #include "spectral/ftest.hpp"
 #include "spectral/reshape.hpp"
+#include "spectral/tapered_transform.hpp"
 #include "spectral/tapers.hpp"
 
 namespace varnelo {
@@ -67,25 +67,6 @@ void frequency_grid(const TimeSeries& series, const AnalysisSettings& settings, 
   result.f0 = run.f0;
 }
 
-// The line for a run that cannot go on: the taper whose eigenvector did not
-// converge, or the eigen-solve refused.
-void report_taper_failure(const EigenReport& report, fio::Unit& console) {
-  if (report.status == EigenStatus::notConverged) {
-    fio::write_formatted(console,
-                         "(1x,'***** Slepian taper ',i1,' did not converge: the spectral analysis is stopped')",
-                         {report.detail});
-  } else {
-    fio::write_formatted(console, "(1x,'***** the Slepian tapers could not be computed: the spectral analysis "
-                                  "is stopped')");
-  }
-}
-
-// The line for a transform that could not be planned.
-void report_transform_failure(fio::Unit& console) {
-  fio::write_formatted(console, "(1x,'***** the Fourier transform could not be made: the spectral analysis "
-                                "is stopped')");
-}
-
 }  // namespace
 
 std::int32_t transform_length(std::int32_t n) {
@@ -94,41 +75,10 @@ std::int32_t transform_length(std::int32_t n) {
   return std::max(nfft, shortestTransform);
 }
 
-// The input is real, yet the complex transform is kept: FFTW's real-input
-// transform rounds differently (about half of the bins differ from the
-// complex transform's in the last places of 64-bit), so the 32-bit
-// eigencoefficients could change.
-bool eigencoefficients(const SpecRun& run, float g, SpectralRecords& rec) {
-  FourierWork& f = rec.fourier;
-  const auto n = idx(run.n);
-  const auto nfft = idx(run.nfft);
-  const auto bins = idx(run.nfft / 2 - run.imin);
-  const auto offset = idx(run.imin);
-  const double gd = static_cast<double>(g);
-  for (std::size_t k = 1; k <= idx(run.k); ++k) {
-    for (std::size_t t = 1; t <= n; ++t) {
-      f.re(t) = static_cast<double>(rec.tapers(t, k) * rec.demeaned[t]);
-      f.im(t) = 0.0;
-    }
-    for (std::size_t t = n + 1; t <= nfft; ++t) {
-      f.re(t) = 0.0;
-      f.im(t) = 0.0;
-    }
-    if (!fft2(f, run.nfft)) return false;
-    // Element i holds bin imin + i - 1, which is buffer value offset + i.
-    if (gd == 1.0) {
-      for (std::size_t i = 1; i <= bins; ++i) {
-        rec.yr(i, k) = static_cast<float>(f.re(offset + i));
-        rec.yi(i, k) = static_cast<float>(f.im(offset + i));
-      }
-    } else {
-      for (std::size_t i = 1; i <= bins; ++i) {
-        rec.yr(i, k) = static_cast<float>(f.re(offset + i) / gd);
-        rec.yi(i, k) = static_cast<float>(f.im(offset + i) / gd);
-      }
-    }
-  }
-  return true;
+bool run_eigencoefficients(const SpecRun& run, float g, SpectralRecords& rec) {
+  const CoefficientBins bins{run.nfft, run.imin, run.nfft / 2 - run.imin, static_cast<double>(g)};
+  return eigencoefficients(rec.demeaned.range(1, idx(run.n)), run.k, rec.tapers.view(), bins, rec.fourier,
+                           rec.yr.view(), rec.yi.view());
 }
 
 void hires(const CoefficientTable& yr, const CoefficientTable& yi, const Array1<double, taperCapacity>& lambda,
@@ -203,9 +153,13 @@ void adwait(const CoefficientTable& yr, const CoefficientTable& yi, const Array1
   }
 }
 
-SpecOutcome spec(const TimeSeries& series, const AnalysisSettings& settings, SpectralRecords& rec,
-                 BackgroundWork& work, SpectrumResult& result, fio::Unit& console) {
-  if (!acceptable(series, settings)) return SpecOutcome::refused;
+SpecStatus spec(const TimeSeries& series, const AnalysisSettings& settings, SpectralRecords& rec,
+                BackgroundWork& work, SpectrumResult& result) {
+  SpecStatus status;
+  if (!acceptable(series, settings)) {
+    status.outcome = SpecOutcome::refused;
+    return status;
+  }
 
   SpecRun run;
   run.n = series.count;
@@ -219,43 +173,31 @@ SpecOutcome spec(const TimeSeries& series, const AnalysisSettings& settings, Spe
   const std::int32_t levelIndex = clamp_level_index(code(settings.reshapingLevel));
   const std::size_t n = idx(run.n);
 
-  // 1. The shared inputs: the whole series array, the fit kind and p.
-  rec.data = series.values;
-  rec.fitKind = code(settings.redNoiseFit);
-  rec.p = static_cast<float>(settings.resolution);
-
   // 2. The transform length.
   run.nfft = transform_length(run.n);
-  rec.nfft = run.nfft;
 
   // 3. The frequency grid.
   frequency_grid(series, settings, run, result);
-  rec.frequencyCount = result.frequencyCount;
-  rec.fmax = run.fmax;
-  rec.df = run.df;
-  rec.f0 = run.f0;
   const std::size_t m = idx(run.m);
 
   // 4. Mean removal: the mean summed in order in 32-bit; no trend removed.
-  float sum = 0.0f;
-  for (std::size_t t = 1; t <= n; ++t) sum += series.values[t];
-  const float mean = sum / static_cast<float>(run.n);
-  for (std::size_t t = 1; t <= n; ++t) rec.demeaned[t] = series.values[t] - mean;
+  remove_mean(series.values.range(1, n), rec.demeaned.range(1, n));
 
   // 5. The lag-1 autocorrelation (red-noise null).
   result.rhoData = lag1_autocorrelation(run, rec);
 
   // 6.-8. Confidence factors, F critical values and detection thresholds.
-  spectral_confidence(run.k, result.conf, console);
+  status.confidence = spectral_confidence(run.k, result.conf);
   if (f_critical_values(run.k, result.fconf)) run.fThreshold = f_threshold(result.fconf, levelIndex);
   run.spectralThreshold =
       spectral_threshold_factor(result.conf, run.reshaping, run.signalAssumption, levelIndex);
 
-  // 9. The tapers, recomputed on every run.
-  const EigenReport tapers = taper2(run.n, run.k, rec);
-  if (tapers.status != EigenStatus::ok) {
-    report_taper_failure(tapers, console);
-    return SpecOutcome::failed;
+  // 9. The tapers, recomputed on every run, for p = the resolution.
+  status.tapers = taper2(run.n, run.k, static_cast<float>(settings.resolution), rec.eigen, rec.tapers.view(),
+                         rec.taperSum.range(1, idx(run.k)), rec.lambda.range(1, idx(run.k)));
+  if (status.tapers.status != EigenStatus::ok) {
+    status.outcome = SpecOutcome::taperFailure;
+    return status;
   }
 
   // 10.-11. The normalisation factor g and the eigencoefficients y_k / g.
@@ -265,9 +207,9 @@ SpecOutcome spec(const TimeSeries& series, const AnalysisSettings& settings, Spe
   } else if (settings.normalization == Normalisation::by_n) {
     g = static_cast<float>(run.n);
   }
-  if (!eigencoefficients(run, g, rec)) {
-    report_transform_failure(console);
-    return SpecOutcome::failed;
+  if (!run_eigencoefficients(run, g, rec)) {
+    status.outcome = SpecOutcome::transformFailure;
+    return status;
   }
 
   // 12. The spectrum estimate into specraw0: high-resolution (kind 0) or
@@ -331,7 +273,7 @@ SpecOutcome spec(const TimeSeries& series, const AnalysisSettings& settings, Spe
 
   // 21. The level of the fitted background.
   result.meanFitLevel = rec.meanLevel;
-  return SpecOutcome::completed;
+  return status;
 }
 
 }  // namespace varnelo

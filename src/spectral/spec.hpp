@@ -5,41 +5,52 @@
 
 #include <cstdint>
 
-#include "formatted_io/formatted_io.hpp"
+#include "numeric/tridiagonal.hpp"
 #include "records/background_records.hpp"
 #include "records/shared_records.hpp"
 #include "records/spectral_records.hpp"
+#include "spectral/confidence.hpp"
 #include "spectral/spec_run.hpp"
 
 namespace varnelo {
 
 // How a call of `spec` ended.
 enum class SpecOutcome : std::uint8_t {
-  completed,     // every result of the run is current
-  refused,       // series or settings outside what a run takes; nothing was changed
-  failed,        // the tapers or a transform could not be made; one console line, run left
+  completed,         // every result of the run is current
+  refused,           // series or settings outside what a run takes; nothing was changed
+  taperFailure,      // the tapers could not be made (see SpecStatus::tapers); run left
+  transformFailure,  // no transform of the run's length could be made; run left
+};
+
+// What a call of `spec` reports to its caller, who words the messages.
+struct SpecStatus {
+  SpecOutcome outcome = SpecOutcome::completed;
+  // The percent points behind the confidence factors (step 6). A failed one
+  // leaves a zero factor and the run goes on; all are ok for 1 <= K <= 8.
+  ConfidenceReport confidence;
+  // The eigen-solver's report on the tapers (taperFailure: its status and
+  // the taper concerned).
+  EigenReport tapers{};
 };
 
 // spec: the spectral run over series.values(1..count) with the settings.
 // Fills `result` (grid, spectra, confidence factors, levels, AR(1)
-// parameters) and the shared records in `rec` (series copy, p, nfft, the
-// grid values, tapers, eigencoefficients, demeaned series). The caller
-// keeps to 3 <= N <= 32768, 1 <= K <= min(8, N), 1 <= p < N/2 and a
-// positive finite dt; otherwise the run is refused and nothing changes.
-// The only console output is that of chsppf and the line for a failed
-// taper computation.
-SpecOutcome spec(const TimeSeries& series, const AnalysisSettings& settings, SpectralRecords& rec,
-                 BackgroundWork& work, SpectrumResult& result, fio::Unit& console);
+// parameters) and the working records in `rec` (tapers, eigencoefficients,
+// demeaned series, smoothed spectrum). The caller keeps to 3 <= N <= 32768,
+// 1 <= K <= min(8, N), 1 <= p < N/2 and a positive finite dt; otherwise the
+// run is refused and nothing changes. Prints nothing: the status carries
+// what the caller's messages need.
+SpecStatus spec(const TimeSeries& series, const AnalysisSettings& settings, SpectralRecords& rec,
+                BackgroundWork& work, SpectrumResult& result);
 
 // nfft: the smallest power of two that is at least n, and at least 1024.
 std::int32_t transform_length(std::int32_t n);
 
-// The eigencoefficients of the run's K tapers: for each taper k the series
-// rec.demeaned(1..N) times rec.tapers(., k), widened to 64-bit, zero-padded
-// to nfft and transformed (fft2); element i of column k of rec.yr/rec.yi
-// receives transform bin imin + i - 1 divided by g in 64-bit, as a 32-bit
-// float, for i = 1..nfft/2 - imin. False if the transform cannot be made.
-bool eigencoefficients(const SpecRun& run, float g, SpectralRecords& rec);
+// The eigencoefficients of a run's K tapers (see tapered_transform.hpp):
+// rec.demeaned(1..N) under rec.tapers, element i of column k of
+// rec.yr/rec.yi holding transform bin imin + i - 1 divided by g, for
+// i = 1..nfft/2 - imin. False if the transform cannot be made.
+bool run_eigencoefficients(const SpecRun& run, float g, SpectralRecords& rec);
 
 // hires: out(i) = sqrt(sum_k w_k |y_k(i)|^2), w_k = 1/(K lambda_k), i = 1..m,
 // in 32-bit (w_k computed in 64-bit); its square is the high-resolution

@@ -16,15 +16,15 @@ namespace {
 // Euler's constant, to the ten decimals of the concentration formula.
 constexpr double eulerGamma = 0.5772156649;
 
-// Concentrations of the tapers j = 0..k-1 (in lambda(1..k), 64-bit) from two
-// asymptotic formulas for the fraction of a taper's energy inside |f| <= W,
-// with C = N pi W = pi p:
+// Concentrations of the tapers j = 0..k-1 (in lambda[0..k-1], 64-bit) from
+// two asymptotic formulas for the fraction of a taper's energy inside
+// |f| <= W, with C = N pi W = pi p:
 //   a_j = 1 - phi_j, phi_0 = 4 sqrt(pi C) exp(-2C), phi_(j+1) = phi_j 8C/(j+1)
 //     (Slepian's expansion for large C, good for the first tapers);
 //   b_j = 1 / (1 + exp(-2 pi^2 (N W - j/2 - 1/4) / (ln(8 N sin(2 pi W)) + gamma)))
 //     (valid near the edge of the concentrated set, where a_j fails);
 // lambda_j = max(a_j, b_j).
-void concentrations(std::int32_t n, std::int32_t k, double w, SpectralRecords& rec) {
+void concentrations(std::int32_t n, std::int32_t k, double w, std::span<double> lambda) {
   const double pi = std::numbers::pi;
   const double nd = static_cast<double>(n);
   const double c = nd * pi * w;
@@ -35,22 +35,25 @@ void concentrations(std::int32_t n, std::int32_t k, double w, SpectralRecords& r
     const double jd = static_cast<double>(j);
     const double a = 1.0 - phi;
     const double b = 1.0 / (1.0 + std::exp(-2.0 * pi * pi * (nd * w - jd / 2.0 - 0.25) / logTerm));
-    rec.concentrationB[static_cast<std::size_t>(j + 1)] = b;
-    rec.lambda[static_cast<std::size_t>(j + 1)] = std::max(b, a);
+    lambda[static_cast<std::size_t>(j)] = std::max(b, a);
     phi = phi * 8.0 * c / (jd + 1.0);
   }
 }
 
 }  // namespace
 
-EigenReport taper2(std::int32_t n, std::int32_t k, SpectralRecords& rec) {
-  if (n < 2 || n > spectralSeriesLimit || k < 1 || k > taperCapacity || k > n) {
+EigenReport taper2(std::int32_t n, std::int32_t k, float p, TaperEigenWork& eigen, TableView<float> tapers,
+                   std::span<float> sums, std::span<double> lambda) {
+  if (n < 2 || n > spectralSeriesLimit || k < 1 || k > taperSolveCapacity || k > n) {
     return {EigenStatus::badArgument, 0};
   }
   const auto un = static_cast<std::size_t>(n);
   const auto uk = static_cast<std::size_t>(k);
+  if (tapers.rows() < un || tapers.cols() < uk || sums.size() < uk || lambda.size() < uk) {
+    return {EigenStatus::badArgument, 0};
+  }
   const double nd = static_cast<double>(n);
-  const double w = static_cast<double>(rec.p) / nd;
+  const double w = static_cast<double>(p) / nd;
   const double cosine = std::cos(2.0 * std::numbers::pi * w);
 
   // The negated Slepian matrix, rows i = 1..n with t = i - 1:
@@ -60,34 +63,34 @@ EigenReport taper2(std::int32_t n, std::int32_t k, SpectralRecords& rec) {
   const double centre = (nd - 1.0) / 2.0;
   for (std::size_t i = 1; i <= un; ++i) {
     const double t = static_cast<double>(i - 1);
-    rec.diag[i] = -cosine * (centre - t) * (centre - t);
-    rec.sub[i] = -t * (nd - t) / 2.0;
+    eigen.diag[i] = -cosine * (centre - t) * (centre - t);
+    eigen.sub[i] = -t * (nd - t) / 2.0;
   }
 
   const std::size_t workSize = tridiagonal_work_size(n, k);
   const std::size_t iworkSize = tridiagonal_iwork_size(n, k);
-  if (workSize > decltype(rec.eigenWork)::capacity || iworkSize > decltype(rec.eigenIwork)::capacity) {
+  if (workSize > decltype(eigen.work)::capacity || iworkSize > decltype(eigen.iwork)::capacity) {
     return {EigenStatus::badArgument, 0};
   }
   const EigenReport report = smallest_eigenpairs_persymmetric(
-      n, rec.diag.range(1, un), rec.sub.range(1, un), k, rec.eigenvalues.range(1, uk),
-      rec.eigenvectors.range(1, uk * un), rec.eigenWork.range(1, workSize), rec.eigenIwork.range(1, iworkSize));
+      n, eigen.diag.range(1, un), eigen.sub.range(1, un), k, eigen.eigenvalues.range(1, uk),
+      eigen.eigenvectors.range(1, uk * un), eigen.work.range(1, workSize), eigen.iwork.range(1, iworkSize));
   if (report.status != EigenStatus::ok) return report;
 
-  concentrations(n, k, w, rec);
+  concentrations(n, k, w, lambda);
 
   // Tapers and sums in 32-bit: x(t) = the eigenvector value as a float,
   // S1 = sum x, S2 = sum x^2 (in order), rms = sqrt(S2/N),
   // U_j = S1/rms, v_j(t) = x(t)/rms, so that sum v^2 = N.
   const float nf = static_cast<float>(n);
   // Eigenvector j, value t, in the solver's packing (stride N).
-  auto z = [&](std::size_t t, std::size_t j) { return rec.eigenvectors[(j - 1) * un + t]; };
+  auto z = [&](std::size_t t, std::size_t j) { return eigen.eigenvectors[(j - 1) * un + t]; };
   for (std::size_t j = 1; j <= uk; ++j) {
     float s1 = 0.0f;
     float s2 = 0.0f;
     for (std::size_t t = 1; t <= un; ++t) {
       const float x = static_cast<float>(z(t, j));
-      rec.tapers(t, j) = x;
+      tapers(t, j) = x;
       s1 += x;
       s2 += x * x;
     }
@@ -96,8 +99,8 @@ EigenReport taper2(std::int32_t n, std::int32_t k, SpectralRecords& rec) {
       return {EigenStatus::notConverged, static_cast<std::int32_t>(j)};
     }
     const float rms = std::sqrt(s2 / nf);
-    rec.taperSum[j] = s1 / rms;
-    for (std::size_t t = 1; t <= un; ++t) rec.tapers(t, j) = rec.tapers(t, j) / rms;
+    sums[j - 1] = s1 / rms;
+    for (std::size_t t = 1; t <= un; ++t) tapers(t, j) = tapers(t, j) / rms;
   }
   return {EigenStatus::ok, 0};
 }

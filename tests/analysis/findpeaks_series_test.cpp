@@ -8,11 +8,9 @@
 #include <numbers>
 
 #include "analysis/findpeaks.hpp"
-#include "formatted_io/formatted_io.hpp"
 #include "records/background_records.hpp"
 #include "records/shared_records.hpp"
 #include "records/spectral_records.hpp"
-#include "spectral/fft.hpp"
 #include "spectral/spec.hpp"
 #include "support/test_support.hpp"
 
@@ -50,15 +48,11 @@ TEST(FindpeaksOnSeries, SinusoidInRedNoiseIsListedAt99Percent) {
   settings.frequencyRange = 0.5f;
   settings.fsmooth = 0.1f;
 
-  auto rec = std::make_unique<SpectralRecords>();
   // The transform plans that the run makes are released with the records.
-  struct PlanRelease {
-    SpectralRecords& records;
-    ~PlanRelease() { destroy_fft_plans(records.fourier); }
-  } release{*rec};
+  auto rec = std::make_unique<SpectralRecords>();
   auto work = std::make_unique<BackgroundWork>();
   auto spectrum = std::make_unique<SpectrumResult>();
-  ASSERT_EQ(spec(*series, settings, *rec, *work, *spectrum, fio::console()), SpecOutcome::completed);
+  ASSERT_EQ(spec(*series, settings, *rec, *work, *spectrum).outcome, SpecOutcome::completed);
 
   auto peaks = std::make_unique<FindpeaksWork>();
   auto list = std::make_unique<PeakList>();

@@ -10,13 +10,12 @@
 #include <numbers>
 
 #include "analysis/settings.hpp"
-#include "spectral/fft.hpp"
 #include "support/test_support.hpp"
 
 namespace varnelo {
 namespace {
 
-// The records of one run, with the transform plans released at the end.
+// The records of one run; the transform plans go with them.
 struct RunRecords {
   std::unique_ptr<TimeSeries> series = std::make_unique<TimeSeries>();
   std::unique_ptr<SpectralRecords> spectral = std::make_unique<SpectralRecords>();
@@ -25,12 +24,10 @@ struct RunRecords {
   std::unique_ptr<FindpeaksWork> work = std::make_unique<FindpeaksWork>();
   std::unique_ptr<PeakList> peaks = std::make_unique<PeakList>();
   AnalysisSettings settings;
-  ~RunRecords() { destroy_fft_plans(spectral->fourier); }
 
   SpectralRunOutcome run() {
     reset_settings(settings, series->count, series->dt);
-    return spectral_run(*series, settings, SpectralRunRecords{*spectral, *background, *spectrum, *work, *peaks},
-                        fio::console());
+    return spectral_run(*series, settings, SpectralRunRecords{*spectral, *background, *spectrum, *work, *peaks});
   }
 };
 
@@ -80,6 +77,9 @@ TEST(SpectralRun, AnOrdinarySeriesListsItsLine) {
   const SpectralRunOutcome outcome = r.run();
   ASSERT_EQ(outcome.status, SpectralRunStatus::completed);
   EXPECT_EQ(outcome.refusal, RunRefusal::none);
+  // The spectrum's own report, for the front ends' messages: nothing to say.
+  EXPECT_EQ(outcome.spec.outcome, SpecOutcome::completed);
+  for (std::size_t j = 1; j <= 4; ++j) EXPECT_EQ(outcome.spec.confidence.level[j].status, PercentPointStatus::ok);
   bool found = false;
   for (std::int32_t i = 1; i <= r.peaks->count; ++i) {
     if (std::fabs(r.peaks->peaks[i].frequency - 0.1f) <= 0.5f * r.settings.bandwidth) found = true;

@@ -22,7 +22,6 @@
 #include "dialogue/options.hpp"
 #include "input/data_input.hpp"
 #include "records/session.hpp"
-#include "spectral/fft.hpp"
 #include "support/test_support.hpp"
 
 namespace varnelo {
@@ -73,10 +72,6 @@ std::string constructed_file(double thirdAmplitude = 0.0, double noiseScale = 1.
 // signal list.
 struct DialogueRun {
   std::unique_ptr<Session> session = std::make_unique<Session>();
-  DialogueRun() = default;
-  ~DialogueRun() { destroy_fft_plans(session->spectral.fourier); }  // as quitting the dialogue does
-  DialogueRun(const DialogueRun&) = delete;
-  DialogueRun& operator=(const DialogueRun&) = delete;
 };
 
 std::unique_ptr<DialogueRun> dialogue_run(const std::string& path, int layout, int choice,
@@ -93,8 +88,7 @@ std::unique_ptr<DialogueRun> dialogue_run(const std::string& path, int layout, i
   if (options) options(s.settings);
   EXPECT_EQ(console.unread(), "");
   const SpectralRunOutcome outcome = spectral_run(
-      s.series, s.settings, SpectralRunRecords{s.spectral, s.background, s.spectrum, s.peaks, s.peakList},
-      fio::console());
+      s.series, s.settings, SpectralRunRecords{s.spectral, s.background, s.spectrum, s.peaks, s.peakList});
   EXPECT_EQ(outcome.refusal, RunRefusal::none);
   EXPECT_EQ(outcome.status, SpectralRunStatus::completed);
   to_signal_list(s.peakList, s.signals);

@@ -16,6 +16,7 @@
 #include "numeric/tridiagonal.hpp"
 #include "recon/envel.hpp"
 #include "records/recon_records.hpp"
+#include "records/spectral_records.hpp"
 
 namespace varnelo {
 namespace {
@@ -292,12 +293,15 @@ TEST(Cossin, RotationRecurrenceFollowsThePhasor) {
   }
 }
 
+// The QR scratch of the reconstruction, and the taper eigen-solve storage
+// that it shares with the spectral run, for the largest solve either makes.
 TEST(ReconstructionWork, ScratchCoversTheSolversRequests) {
   EXPECT_LE(complex_qr_work_size(knotCapacity, reconTaperCapacity), static_cast<std::size_t>(qrWorkCapacity));
-  EXPECT_LE(tridiagonal_work_size(reconSeriesLimit, reconTaperCapacity),
-            static_cast<std::size_t>(reconEigenWorkCapacity));
-  EXPECT_LE(tridiagonal_iwork_size(reconSeriesLimit, reconTaperCapacity),
-            static_cast<std::size_t>(reconEigenIworkCapacity));
+  EXPECT_LE(tridiagonal_work_size(reconSeriesLimit, reconTaperCapacity), decltype(TaperEigenWork::work)::capacity);
+  EXPECT_LE(tridiagonal_iwork_size(reconSeriesLimit, reconTaperCapacity), decltype(TaperEigenWork::iwork)::capacity);
+  EXPECT_LE(tridiagonal_work_size(spectralSeriesLimit, taperSolveCapacity), decltype(TaperEigenWork::work)::capacity);
+  EXPECT_LE(tridiagonal_iwork_size(spectralSeriesLimit, taperSolveCapacity),
+            decltype(TaperEigenWork::iwork)::capacity);
 }
 
 }  // namespace

@@ -11,12 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "formatted_io/formatted_io.hpp"
 #include "recon/recon.hpp"
 #include "records/recon_records.hpp"
 #include "records/shared_records.hpp"
 #include "records/spectral_records.hpp"
-#include "spectral/fft.hpp"
 
 namespace varnelo {
 namespace {
@@ -50,27 +48,12 @@ TEST(ReconGrid, EightThousandUpToItsLengthThenTheNextPowerOfTwo) {
   }
 }
 
-// A capture of the lines written to a unit.
-class CaptureUnit final : public fio::Unit {
- public:
-  std::string text;
-  bool read_record(std::string&) override { return false; }
-  bool write_record(std::string_view record, bool keepOpen) override {
-    text += record;
-    if (!keepOpen) text += '\n';
-    return true;
-  }
-  std::string describe() const override { return "capture"; }
-};
-
 class ReconTest : public ::testing::Test {
  protected:
   std::unique_ptr<SpectralRecords> spectral = std::make_unique<SpectralRecords>();
   std::unique_ptr<ReconstructionWork> work = std::make_unique<ReconstructionWork>();
   std::unique_ptr<Series> values = std::make_unique<Series>();
   std::unique_ptr<Series> signal = std::make_unique<Series>();
-
-  void TearDown() override { destroy_fft_plans(spectral->fourier); }
 
   // values(t) = a cos(2 pi f (t - 1) dt + phase), t = 1..n, rest zero.
   void sinusoid(std::int32_t n, double a, double f, double dt, double phase) {
@@ -420,12 +403,9 @@ TEST_F(ReconTest, ReconstructionRunSumsTheMarkedSignals) {
   reconstruction->sum.fill(5.0f);
   reconstruction->signal.fill(5.0f);
 
-  CaptureUnit console;
-  const ReconRunOutcome outcome =
-      reconstruction_run(signals, *series, settings, *spectral, *work, *reconstruction, console);
+  const ReconRunOutcome outcome = reconstruction_run(signals, *series, settings, *spectral, *work, *reconstruction);
   EXPECT_EQ(outcome.reconstructed, 2);
   EXPECT_EQ(outcome.failed, 0);
-  EXPECT_EQ(console.text, "");
 
   // The same signals one by one.
   *values = series->values;
@@ -441,16 +421,16 @@ TEST_F(ReconTest, ReconstructionRunSumsTheMarkedSignals) {
   }
   EXPECT_EQ(reconstruction->sum[std::size_t(n + 1)], 0.0f);  // cleared, not summed
 
-  // A signal that cannot be reconstructed adds nothing and is named.
+  // A signal that cannot be reconstructed adds nothing and is listed with
+  // its frequency and status, in list order.
   settings.taperCount = 0;
-  CaptureUnit failing;
-  const ReconRunOutcome none =
-      reconstruction_run(signals, *series, settings, *spectral, *work, *reconstruction, failing);
+  const ReconRunOutcome none = reconstruction_run(signals, *series, settings, *spectral, *work, *reconstruction);
   EXPECT_EQ(none.reconstructed, 0);
-  EXPECT_EQ(none.failed, 2);
-  EXPECT_EQ(failing.text,
-            " frequency    0.2000: series length or taper count out of range; the signal is left out\n"
-            " frequency    0.7000: series length or taper count out of range; the signal is left out\n");
+  ASSERT_EQ(none.failed, 2);
+  EXPECT_EQ(none.failures[1].frequency, 0.2f);
+  EXPECT_EQ(none.failures[1].status, ReconStatus::badArgument);
+  EXPECT_EQ(none.failures[2].frequency, 0.7f);
+  EXPECT_EQ(none.failures[2].status, ReconStatus::badArgument);
   for (std::size_t t = 1; t <= std::size_t(n); ++t) ASSERT_EQ(reconstruction->sum[t], 0.0f) << t;
 }
 

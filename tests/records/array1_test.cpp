@@ -1,6 +1,11 @@
+// Arrays and tables indexed from 1, their views, and the handle that
+// releases a foreign object with its owner.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "records/shared_records.hpp"
+#include "records/spectral_records.hpp"
 
 namespace varnelo {
 namespace {
@@ -38,6 +43,68 @@ TEST(Array2, IndexesFromOneColumnByColumn) {
   const std::size_t row = 2;
   EXPECT_EQ(a(row, 2), 22);
   EXPECT_EQ(a(2, std::size_t{1}), 12);
+}
+
+// A view addresses the table it was made from: (i, k) is row i of column k,
+// and a read-only view of a writable table sees its writes.
+TEST(TableView, AddressesTheTableColumnByColumn) {
+  Array2<int, 3, 2> a;
+  TableView<int> v = a.view();
+  EXPECT_EQ(v.rows(), 3u);
+  EXPECT_EQ(v.cols(), 2u);
+  for (std::size_t k = 1; k <= 2; ++k) {
+    for (std::size_t i = 1; i <= 3; ++i) v(i, k) = static_cast<int>(10 * k + i);
+  }
+  EXPECT_EQ(a(3, 1), 13);
+  EXPECT_EQ(a(1, 2), 21);
+  EXPECT_EQ(a.data()[3], 21);  // column 2 follows the 3 rows of column 1
+  EXPECT_EQ(v.column(2), a.column(2));
+  EXPECT_EQ(v(std::int32_t{2}, std::size_t{1}), 12);  // either integer type, as for Array2
+  const TableView<const int> r = v;
+  a(2, 2) = -5;
+  EXPECT_EQ(r(2, 2), -5);
+}
+
+// Counts the releases of the objects a test hands out.
+int releases = 0;
+void count_release(void* object) {
+  ++releases;
+  *static_cast<int*>(object) = -1;
+}
+
+// Each object is released once: on reset, on destruction of its owner, or
+// by the owner it was moved to, never by the owner it was moved from.
+TEST(ReleasedHandle, ReleasesEachObjectOnceWithItsOwner) {
+  releases = 0;
+  int first = 1;
+  int second = 2;
+  {
+    ReleasedHandle h;
+    EXPECT_EQ(h.get(), nullptr);
+    h.reset(&first, &count_release);
+    EXPECT_EQ(h.get(), &first);
+    EXPECT_EQ(releases, 0);
+    h.reset(&second, &count_release);  // the first goes
+    EXPECT_EQ(releases, 1);
+    EXPECT_EQ(first, -1);
+    ReleasedHandle moved(std::move(h));
+    EXPECT_EQ(h.get(), nullptr);  // NOLINT: a moved-from handle holds nothing
+    EXPECT_EQ(moved.get(), &second);
+    EXPECT_EQ(releases, 1);
+  }
+  EXPECT_EQ(releases, 2);
+  EXPECT_EQ(second, -1);
+
+  int third = 3;
+  ReleasedHandle a;
+  a.reset(&third, &count_release);
+  ReleasedHandle b;
+  b = std::move(a);
+  a.reset();  // holds nothing: releases nothing
+  EXPECT_EQ(releases, 2);
+  b.reset();
+  EXPECT_EQ(releases, 3);
+  EXPECT_EQ(b.get(), nullptr);
 }
 
 }  // namespace

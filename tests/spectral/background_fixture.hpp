@@ -36,9 +36,6 @@ struct BackgroundCase {
     run.nyquist = 0.5f;
     result->frequencyCount = m + 1;
     result->frequencySpacing = run.df;
-    rec->df = run.df;
-    rec->fmax = run.fmax;
-    rec->frequencyCount = m + 1;
   }
   // specraw0 = specresh0 = harmonic0 = s(1..m), as at the start of a run.
   void set_raw(const std::vector<float>& s) {

@@ -8,7 +8,6 @@
 
 #include "background_fixture.hpp"
 #include "spectral/background.hpp"
-#include "spectral/memory_console.hpp"
 #include "spectral/spec.hpp"
 #include "spectral/spectral_fixture.hpp"
 #include "spectral/background_median.hpp"
@@ -153,7 +152,6 @@ void fit(BackgroundCase& c, const std::vector<float>& s, std::int32_t fitKind, f
   c.run.backgroundEstimation = static_cast<BackgroundEstimation>(1);
   c.run.nullHypothesis = static_cast<NullHypothesis>(0);
   c.run.redNoiseFit = static_cast<FitKind>(fitKind);
-  c.rec->fitKind = fitKind;
   c.run.fsmooth = fsmooth;
   c.result->rhoFit = -0.5f;  // rhoData of the run, replaced by the fit
   robust_background(c.run, *c.rec, *c.work, *c.result);
@@ -353,7 +351,6 @@ TEST(NoiseBackground, NarrowBandKeepsNyquistCosine) {
   // the AR(1) spectrum cos(2 pi f dt) (robust estimation: rhoFit and L).
   BackgroundCase c(256);
   c.run.fmax = 0.25f;
-  c.rec->fmax = 0.25f;
   c.run.nullHypothesis = static_cast<NullHypothesis>(1);
   c.run.backgroundEstimation = static_cast<BackgroundEstimation>(1);
   c.result->rhoFit = 0.3f;
@@ -430,7 +427,6 @@ TEST(NoiseBackground, EmptyRangeNeitherCrashesNorLoops) {
 
 struct BackgroundRun : spectral_testing::SpectralFixture {
   AnalysisSettings settings;
-  spectral_testing::MemoryConsole console;
 
   void prepare(std::int32_t n) {
     series->count = n;
@@ -457,7 +453,7 @@ TEST_F(BackgroundRun, Ar1SeriesGivesRhoDataAndRhoFitNearItsCoefficient) {
   ar1_series(0.6, 0.0, 0.0, 77);
   for (std::int32_t kind : {0, 1}) {
     settings.redNoiseFit = static_cast<FitKind>(kind);
-    ASSERT_EQ(spec(*series, settings, *rec, *work, *result, console), SpecOutcome::completed);
+    ASSERT_EQ(spec(*series, settings, *rec, *work, *result).outcome, SpecOutcome::completed);
     EXPECT_NEAR(result->rhoData, 0.6f, 0.02f);
     EXPECT_NEAR(result->rhoFit, 0.6f, 0.05f) << "fit kind " << kind;
     EXPECT_NEAR(result->tauFit, -1.0 / std::log(static_cast<double>(result->rhoFit)), 1.0e-3);
@@ -499,7 +495,7 @@ TEST_F(BackgroundRun, EveryCombinationWritesEveryArray) {
                 a->fill(marker);
               }
               result->fconf.fill(marker);
-              ASSERT_EQ(spec(*series, settings, *rec, *work, *result, console), SpecOutcome::completed);
+              ASSERT_EQ(spec(*series, settings, *rec, *work, *result).outcome, SpecOutcome::completed);
               const std::int32_t mm = m();
               ASSERT_EQ(mm, 1024);
               const bool smoothed = estimation == 1 || null == 2;

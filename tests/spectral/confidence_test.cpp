@@ -1,19 +1,15 @@
 // Chi-square percent points, the confidence factors and the F critical
-// values against published quantiles and closed forms, and the messages of
-// chsppf byte for byte.
+// values against published quantiles and closed forms, and the statuses of
+// chsppf's refusals.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <string>
 
 #include "spectral/confidence.hpp"
-#include "spectral/memory_console.hpp"
 
 namespace varnelo {
 namespace {
-
-using spectral_testing::MemoryConsole;
 
 // conf(j) = chi2_2K(P_j) / 2K for P = 0.5, 0.9, 0.95, 0.99. For K = 1 the
 // quantile is -2 ln(1 - P) (an exponential), so conf = ln 2, ln 10, ln 20,
@@ -32,93 +28,66 @@ TEST(ConfidenceFactors, MatchChiSquareQuantilesForOneThreeAndEightTapers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.k);
-    MemoryConsole console;
     Array1<float, 4> conf;
-    spectral_confidence(c.k, conf, console);
-    for (std::size_t j = 1; j <= 4; ++j) EXPECT_NEAR(conf[j], c.conf[j - 1], 0.6e-4) << "level " << j;
-    EXPECT_EQ(console.text, "");
+    const ConfidenceReport report = spectral_confidence(c.k, conf);
+    for (std::size_t j = 1; j <= 4; ++j) {
+      EXPECT_NEAR(conf[j], c.conf[j - 1], 0.6e-4) << "level " << j;
+      EXPECT_EQ(report.level[j].status, PercentPointStatus::ok) << "level " << j;
+    }
   }
 }
 
 TEST(Chsppf, MedianOfTwoDegreesAndZeroProbability) {
-  MemoryConsole console;
-  EXPECT_NEAR(chsppf(0.5f, 2, console), 2.0 * std::log(2.0), 0.5e-4);  // 1.3863
+  EXPECT_NEAR(chsppf(0.5f, 2).value, 2.0 * std::log(2.0), 0.5e-4);  // 1.3863
   // Odd degrees of freedom: chi2_1(0.95) = 1.96^2 = 3.8415, chi2_5(0.99) = 15.0863.
-  EXPECT_NEAR(chsppf(0.95f, 1, console), 3.8415f, 1e-4);
-  EXPECT_NEAR(chsppf(0.99f, 5, console), 15.0863f, 1e-4);
-  EXPECT_EQ(chsppf(0.0f, 6, console), 0.0f);
-  EXPECT_EQ(console.text, "");
+  EXPECT_NEAR(chsppf(0.95f, 1).value, 3.8415f, 1e-4);
+  EXPECT_NEAR(chsppf(0.99f, 5).value, 15.0863f, 1e-4);
+  const PercentPoint zero = chsppf(0.0f, 6);
+  EXPECT_EQ(zero.value, 0.0f);
+  EXPECT_EQ(zero.status, PercentPointStatus::ok);
 }
 
-TEST(Chsppf, RefusedArgumentsWriteTheirMessagesAndGiveZero) {
+// Refused arguments, and with 1000 degrees of freedom Gamma(500) overflows
+// so that the series cannot settle: each gives 0 with its status and the
+// arguments that the caller's message names.
+TEST(Chsppf, FailuresGiveZeroWithTheirStatusAndArguments) {
   struct Case {
     const char* name;
     float p;
     std::int32_t nu;
-    const char* text;
+    PercentPointStatus status;
   };
   const Case cases[] = {
-      {"P above 1", 1.5f, 4,
-       " ***** fatal error--the first\n"
-       " input argument to the chsppf subroutine\n"
-       " is outside the allowable (0,1) interval *****)\n"
-       " ***** the value of the argument is \n"
-       "  0.15000000E+01 *****\n"},
-      {"P negative", -0.25f, 4,
-       " ***** fatal error--the first\n"
-       " input argument to the chsppf subroutine\n"
-       " is outside the allowable (0,1) interval *****)\n"
-       " ***** the value of the argument is \n"
-       " -0.25000000E+00 *****\n"},
-      {"P equal to 1", 1.0f, 4,
-       " ***** fatal error--the first\n"
-       " input argument to the chsppf subroutine\n"
-       " is outside the allowable (0,1) interval *****)\n"
-       " ***** the value of the argument is \n"
-       "  0.10000000E+01 *****\n"},
-      {"nu zero", 0.5f, 0,
-       " ***** fatal error--the second\n"
-       " input argument to the chsppf subroutine\n"
-       " is non-positive *****\n"
-       " ** the value of the argument is        0 ***\n"},
-      {"nu negative", 0.9f, -16,
-       " ***** fatal error--the second\n"
-       " input argument to the chsppf subroutine\n"
-       " is non-positive *****\n"
-       " ** the value of the argument is      -16 ***\n"},
+      {"P above 1", 1.5f, 4, PercentPointStatus::probabilityOutOfRange},
+      {"P negative", -0.25f, 4, PercentPointStatus::probabilityOutOfRange},
+      {"P equal to 1", 1.0f, 4, PercentPointStatus::probabilityOutOfRange},
+      {"P out of range and nu zero", 2.0f, 0, PercentPointStatus::probabilityOutOfRange},
+      {"nu zero", 0.5f, 0, PercentPointStatus::nonPositiveDegrees},
+      {"nu negative", 0.9f, -16, PercentPointStatus::nonPositiveDegrees},
+      {"series does not settle", 0.5f, 1000, PercentPointStatus::seriesNotConverged},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryConsole console;
-    EXPECT_EQ(chsppf(c.p, c.nu, console), 0.0f);
-    EXPECT_EQ(console.text, c.text);
+    const PercentPoint point = chsppf(c.p, c.nu);
+    EXPECT_EQ(point.value, 0.0f);
+    EXPECT_EQ(point.status, c.status);
+    EXPECT_EQ(point.p, c.p);
+    EXPECT_EQ(point.nu, c.nu);
   }
 }
 
-// Number of characters (UTF-8 code points) in `s`.
-std::size_t characters(const std::string& s) {
-  std::size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0u) != 0x80u ? 1 : 0;
-  return n;
-}
-
-// With 1000 degrees of freedom Gamma(500) overflows, the series cannot
-// settle and the iteration messages follow.
-TEST(Chsppf, SeriesThatDoesNotSettleWritesTheIterationMessages) {
-  const std::string nb = "\xC2\xA0";  // no-break space
-  MemoryConsole console;
-  EXPECT_EQ(chsppf(0.5f, 1000, console), 0.0f);
-  const std::string lead = nb + " " + nb + nb + " ";
-  const std::string pLine = " " + lead + "the input value of p" + nb + " " + nb + nb + " is ";
-  const std::string nuLine = " " + lead + "the input value of nu" + nb + " " + nb + " is ";
-  const std::string ppfLine = " " + lead + "the output value of ppf has been set to 0.0";
-  EXPECT_EQ(console.text,
-            " *****error in internal operations in the chsppf subroutine--the number of iterations exceeds   10000\n" +
-                pLine + " 0.50000000E+00\n" + nuLine + "    1000\n" + ppfLine + "\n");
-  // After the leading blank: 33 characters before the value, 48 in the last line.
-  EXPECT_EQ(characters(pLine), 1u + 33u);
-  EXPECT_EQ(characters(nuLine), 1u + 33u);
-  EXPECT_EQ(characters(ppfLine), 1u + 48u);
+// Without tapers there are no degrees of freedom: all four factors fail in
+// order and are left 0 (0/0 after the division by nu = 0 is NaN).
+TEST(ConfidenceFactors, NoTaperReportsEveryLevel) {
+  Array1<float, 4> conf;
+  const ConfidenceReport report = spectral_confidence(0, conf);
+  const float level[4] = {0.5f, 0.9f, 0.95f, 0.99f};
+  for (std::size_t j = 1; j <= 4; ++j) {
+    EXPECT_EQ(report.level[j].status, PercentPointStatus::nonPositiveDegrees) << j;
+    EXPECT_EQ(report.level[j].p, level[j - 1]) << j;
+    EXPECT_EQ(report.level[j].nu, 0) << j;
+    EXPECT_TRUE(std::isnan(conf[j])) << j;
+  }
 }
 
 // F(2, 2c) quantiles have the closed form c ((1 - P)^(-1/c) - 1); the table

@@ -16,10 +16,10 @@ namespace {
 
 using Complex = std::complex<double>;
 
-// A transform buffer of the session's size, off the stack.
+// A transform buffer of the session's size, off the stack; its plans go
+// with it.
 struct FftFixture : ::testing::Test {
   std::unique_ptr<FourierWork> work = std::make_unique<FourierWork>();
-  ~FftFixture() override { destroy_fft_plans(*work); }
 
   void load(const std::vector<Complex>& x) {
     for (std::size_t j = 1; j <= x.size(); ++j) {
@@ -104,22 +104,25 @@ TEST_F(FftFixture, PlansAreMadeOncePerLengthAndBadLengthsAreRefused) {
   EXPECT_FALSE(fft2(*work, 1000));
   EXPECT_FALSE(fft2(*work, 65536));
   EXPECT_FALSE(fft2(*work, -1024));
-  for (void* plan : work->plans) EXPECT_EQ(plan, nullptr);
+  for (const ReleasedHandle& plan : work->plans) EXPECT_EQ(plan.get(), nullptr);
 
   work->buffer.fill(0.0);
   work->re(1) = 1.0;
   ASSERT_TRUE(fft2(*work, 1024));
-  void* const plan = work->plans[10];
+  void* const plan = work->plans[10].get();
   ASSERT_NE(plan, nullptr);
   // The same plan again, on new data: x(m) = delta(m - 1) gives exp(+2 pi i k/n).
   work->buffer.fill(0.0);
   work->re(2) = 1.0;
   ASSERT_TRUE(fft2(*work, 1024));
-  EXPECT_EQ(work->plans[10], plan);
+  EXPECT_EQ(work->plans[10].get(), plan);
   EXPECT_NEAR(std::abs(at(256) - Complex(0.0, 1.0)), 0.0, 1e-15);
 
   destroy_fft_plans(*work);
-  for (void* p : work->plans) EXPECT_EQ(p, nullptr);
+  for (const ReleasedHandle& p : work->plans) EXPECT_EQ(p.get(), nullptr);
+  // Released plans are made again on the next use.
+  ASSERT_TRUE(fft2(*work, 1024));
+  EXPECT_NE(work->plans[10].get(), nullptr);
 }
 
 }  // namespace

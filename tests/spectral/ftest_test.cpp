@@ -7,7 +7,6 @@
 
 #include "background_fixture.hpp"
 #include "spectral/ftest.hpp"
-#include "spectral/memory_console.hpp"
 #include "spectral/spec.hpp"
 #include "spectral/spectral_fixture.hpp"
 
@@ -132,7 +131,6 @@ TEST(HarmonicFtest, EmptyRangeWritesNothing) {
 
 struct FtestRun : spectral_testing::SpectralFixture {
   AnalysisSettings settings;
-  spectral_testing::MemoryConsole console;
 };
 
 TEST_F(FtestRun, SinusoidAtGridFrequencyInWhiteNoise) {
@@ -148,7 +146,7 @@ TEST_F(FtestRun, SinusoidAtGridFrequencyInWhiteNoise) {
     series->values[t] = static_cast<float>(2.0 * std::cos(2.0 * 3.14159265358979323846 * 100.0 / 1024.0 * t)) +
                         e[static_cast<std::size_t>(t - 1)];
   }
-  ASSERT_EQ(spec(*series, settings, *rec, *work, *result, console), SpecOutcome::completed);
+  ASSERT_EQ(spec(*series, settings, *rec, *work, *result).outcome, SpecOutcome::completed);
   ASSERT_EQ(result->frequencyCount, 513);
   EXPECT_EQ(result->fconf[6], 61.25f);
   EXPECT_GT(result->ftest[101], 10.0f * result->fconf[6]);
@@ -170,7 +168,7 @@ TEST_F(FtestRun, WhiteNoiseRunsExceedNinetyFivePercentLevelFivePercentOfTheTime)
   for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {
     const auto e = normal_values(32768, seed);
     for (std::int32_t t = 1; t <= 32768; ++t) series->values[t] = e[static_cast<std::size_t>(t - 1)];
-    ASSERT_EQ(spec(*series, settings, *rec, *work, *result, console), SpecOutcome::completed);
+    ASSERT_EQ(spec(*series, settings, *rec, *work, *result).outcome, SpecOutcome::completed);
     ASSERT_FLOAT_EQ(result->fconf[3], 6.94f);
     for (std::int32_t i = 1; i < result->frequencyCount; ++i) above += result->ftest[i] > result->fconf[3] ? 1 : 0;
     total += result->frequencyCount - 1;

@@ -10,18 +10,15 @@
 #include <numbers>
 #include <random>
 
-#include "spectral/memory_console.hpp"
 #include "spectral/spec.hpp"
 #include "spectral/spectral_fixture.hpp"
 
 namespace varnelo {
 namespace {
 
-using spectral_testing::MemoryConsole;
-
 struct SpecTest : spectral_testing::SpectralFixture {
   AnalysisSettings settings;
-  MemoryConsole console;
+  SpecStatus status;
 
   // Start values of a run over n values with spacing dt: the band 0..Nyquist.
   void prepare(std::int32_t n, float dt) {
@@ -38,7 +35,14 @@ struct SpecTest : spectral_testing::SpectralFixture {
       series->values[t] = static_cast<float>(normal(engine));
     }
   }
-  SpecOutcome run() { return spec(*series, settings, *rec, *work, *result, console); }
+  SpecOutcome run() {
+    status = spec(*series, settings, *rec, *work, *result);
+    return status.outcome;
+  }
+  // A run with 1 <= K <= 8 has every percent point it needs.
+  void expect_confidence_ok() const {
+    for (std::size_t j = 1; j <= 4; ++j) EXPECT_EQ(status.confidence.level[j].status, PercentPointStatus::ok) << j;
+  }
   std::size_t m() const { return static_cast<std::size_t>(result->frequencyCount - 1); }
   double mean_raw() const {
     double s = 0.0;
@@ -63,20 +67,14 @@ TEST_F(SpecTest, GridOfAThousandValues) {
   prepare(1000, 1.0f);
   white_noise(1.0, 1);
   ASSERT_EQ(run(), SpecOutcome::completed);
-  EXPECT_EQ(rec->nfft, 1024);
   EXPECT_EQ(result->frequencySpacing, 1.0f / 1024.0f);
   EXPECT_EQ(result->frequencyCount, 513);
-  EXPECT_EQ(rec->frequencyCount, 513);
   EXPECT_EQ(result->f0, 0.0f);
   EXPECT_EQ(result->bandwidthBins, 4);
-  EXPECT_EQ(rec->p, 2.0f);
-  EXPECT_EQ(rec->df, 1.0f / 1024.0f);
-  EXPECT_EQ(rec->fmax, 0.5f);
-  EXPECT_EQ(rec->fitKind, code(settings.redNoiseFit));
   for (std::size_t i = 1; i <= 512; ++i) ASSERT_GT(result->specraw0[i], 0.0f) << i;
   // Confidence factors of K = 3 (6 degrees of freedom).
   EXPECT_NEAR(result->conf[4], 2.8020f, 1e-4f);
-  EXPECT_EQ(console.text, "");
+  expect_confidence_ok();
 }
 
 // Each eigencoefficient is the +i transform of taper times demeaned series
@@ -365,13 +363,12 @@ TEST_F(SpecTest, RefusedRunsChangeNothing) {
     settings.resolution = c.p;
     result->frequencyCount = -7;
     result->specraw0[1] = -7.0f;
-    rec->nfft = -7;
+    rec->demeaned[1] = -7.0f;
     EXPECT_EQ(run(), SpecOutcome::refused);
     EXPECT_EQ(result->frequencyCount, -7);
     EXPECT_EQ(result->specraw0[1], -7.0f);
-    EXPECT_EQ(rec->nfft, -7);
+    EXPECT_EQ(rec->demeaned[1], -7.0f);
   }
-  EXPECT_EQ(console.text, "");
 }
 
 }  // namespace

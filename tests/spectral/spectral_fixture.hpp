@@ -1,5 +1,5 @@
 // Records of a spectral run for the tests, allocated once per test off the
-// stack, with the transform plans released at the end.
+// stack; the transform plans go with the records.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 #include "records/background_records.hpp"
 #include "records/shared_records.hpp"
 #include "records/spectral_records.hpp"
-#include "spectral/fft.hpp"
 
 namespace varnelo::spectral_testing {
 
@@ -18,7 +17,6 @@ struct SpectralFixture : ::testing::Test {
   std::unique_ptr<BackgroundWork> work = std::make_unique<BackgroundWork>();
   std::unique_ptr<SpectrumResult> result = std::make_unique<SpectrumResult>();
   std::unique_ptr<TimeSeries> series = std::make_unique<TimeSeries>();
-  ~SpectralFixture() override { destroy_fft_plans(rec->fourier); }
 };
 
 }  // namespace varnelo::spectral_testing

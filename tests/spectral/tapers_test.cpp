@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -19,16 +20,30 @@
 namespace varnelo {
 namespace {
 
+// taper2 into the spectral records' tables.
+EigenReport make_tapers(std::int32_t n, float p, std::int32_t k, SpectralRecords& rec) {
+  const auto uk = static_cast<std::size_t>(std::max(k, 0));
+  return taper2(n, k, p, rec.eigen, rec.tapers.view(), rec.taperSum.range(1, std::min<std::size_t>(uk, 8)),
+                rec.lambda.range(1, std::min<std::size_t>(uk, 8)));
+}
+
 struct TaperTest : spectral_testing::SpectralFixture {
   // taper2 for (n, p, k); false (with the solver's report) on a failure.
   ::testing::AssertionResult make(std::int32_t n, std::int32_t p, std::int32_t k) {
-    rec->p = static_cast<float>(p);
-    const EigenReport report = taper2(n, k, *rec);
+    const EigenReport report = make_tapers(n, static_cast<float>(p), k, *rec);
     if (report.status == EigenStatus::ok) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "solver status " << static_cast<int>(report.status) << " detail "
                                          << report.detail;
   }
 };
+
+// The second concentration formula, written out here:
+// b_j = 1 / (1 + exp(-2 pi^2 (p - j/2 - 1/4) / (ln(8 N sin(2 pi p/N)) + 0.5772156649))).
+double concentration_b(std::int32_t n, double p, std::int32_t j) {
+  const double pi = std::numbers::pi;
+  const double log_term = std::log(8.0 * n * std::sin(2.0 * pi * p / n)) + 0.5772156649;
+  return 1.0 / (1.0 + std::exp(-2.0 * pi * pi * (p - j / 2.0 - 0.25) / log_term));
+}
 
 // Published values of the concentration formulas (the first ones from
 // 1 - phi_j, the last one of each set from b_j).
@@ -37,12 +52,12 @@ TEST_F(TaperTest, ConcentrationsOfTheDefaultAndAWiderSet) {
   EXPECT_NEAR(rec->lambda[1], 0.999938, 0.5e-6);
   EXPECT_NEAR(rec->lambda[2], 0.996885, 0.5e-6);
   EXPECT_NEAR(rec->lambda[3], 0.945514, 0.5e-6);
-  EXPECT_EQ(rec->lambda[3], rec->concentrationB[3]);  // b_2 is the larger there
-  EXPECT_GT(rec->lambda[1], rec->concentrationB[1]);
+  EXPECT_NEAR(rec->lambda[3], concentration_b(1000, 2.0, 2), 1e-14);  // b_2 is the larger there
+  EXPECT_GT(rec->lambda[1], concentration_b(1000, 2.0, 0) + 1e-6);
 
   ASSERT_TRUE(make(1000, 3, 5));
   EXPECT_NEAR(rec->lambda[5], 0.933820, 0.5e-6);
-  EXPECT_EQ(rec->lambda[5], rec->concentrationB[5]);
+  EXPECT_NEAR(rec->lambda[5], concentration_b(1000, 3.0, 4), 1e-14);
   for (std::size_t j = 1; j < 5; ++j) EXPECT_GE(rec->lambda[j], rec->lambda[j + 1]) << j;
 }
 
@@ -54,7 +69,7 @@ TEST_F(TaperTest, ConcentrationsStayWithinZeroAndOne) {
     EXPECT_GT(rec->lambda[j], 0.0) << j;
     EXPECT_LE(rec->lambda[j], 1.0) << j;
   }
-  EXPECT_EQ(rec->lambda[8], rec->concentrationB[8]);
+  EXPECT_NEAR(rec->lambda[8], concentration_b(64, 1.0, 7), 1e-14);
 }
 
 // sum v^2 = N for every taper, whatever N, to the rounding of the 32-bit
@@ -211,16 +226,47 @@ TEST_F(TaperTest, RepeatedRunsGiveIdenticalTapers) {
 // A matrix the solver cannot handle (here: not a number) is reported, and
 // no non-finite taper is handed on as a result.
 TEST_F(TaperTest, BrokenMatrixIsReportedNotTurnedIntoTapers) {
-  rec->p = std::numeric_limits<float>::quiet_NaN();
-  EXPECT_NE(taper2(200, 3, *rec).status, EigenStatus::ok);
+  EXPECT_NE(make_tapers(200, std::numeric_limits<float>::quiet_NaN(), 3, *rec).status, EigenStatus::ok);
 }
 
 TEST_F(TaperTest, RefusesSizesOutsideItsStorage) {
-  rec->p = 2.0f;
-  EXPECT_EQ(taper2(1, 1, *rec).status, EigenStatus::badArgument);
-  EXPECT_EQ(taper2(40000, 3, *rec).status, EigenStatus::badArgument);
-  EXPECT_EQ(taper2(100, 0, *rec).status, EigenStatus::badArgument);
-  EXPECT_EQ(taper2(100, 9, *rec).status, EigenStatus::badArgument);
+  EXPECT_EQ(make_tapers(1, 2.0f, 1, *rec).status, EigenStatus::badArgument);
+  EXPECT_EQ(make_tapers(40000, 2.0f, 3, *rec).status, EigenStatus::badArgument);
+  EXPECT_EQ(make_tapers(100, 2.0f, 0, *rec).status, EigenStatus::badArgument);
+  EXPECT_EQ(make_tapers(100, 2.0f, 9, *rec).status, EigenStatus::badArgument);  // 8 columns
+  // Room for fewer sums or concentrations than tapers.
+  Array1<float, 8> sums;
+  Array1<double, 8> lambda;
+  EXPECT_EQ(taper2(100, 3, 2.0f, rec->eigen, rec->tapers.view(), sums.range(1, 2), lambda.range(1, 3)).status,
+            EigenStatus::badArgument);
+  EXPECT_EQ(taper2(100, 3, 2.0f, rec->eigen, rec->tapers.view(), sums.range(1, 3), lambda.range(1, 2)).status,
+            EigenStatus::badArgument);
+}
+
+// The reconstruction's table of 16 columns takes up to 16 tapers, and for
+// the same (N, p, K) it receives the spectral table's values bit for bit.
+TEST_F(TaperTest, WideTableTakesSixteenTapersAndTheSameValues) {
+  using WideTable = Array2<float, 32768, 16>;
+  auto wide = std::make_unique<WideTable>();
+  Array1<float, 16> sums;
+  Array1<double, 16> lambda;
+  ASSERT_EQ(taper2(777, 8, 7.0f, rec->eigen, wide->view(), sums.range(1, 8), lambda.range(1, 8)).status,
+            EigenStatus::ok);
+  ASSERT_TRUE(make(777, 7, 8));
+  for (std::size_t j = 1; j <= 8; ++j) {
+    EXPECT_EQ(rec->taperSum[j], sums[j]) << "taper " << j;
+    EXPECT_EQ(rec->lambda[j], lambda[j]) << "taper " << j;
+    for (std::size_t t = 1; t <= 777; ++t) ASSERT_EQ(rec->tapers(t, j), (*wide)(t, j)) << "taper " << j << " t " << t;
+  }
+
+  ASSERT_EQ(taper2(777, 16, 7.0f, rec->eigen, wide->view(), sums.range(1, 16), lambda.range(1, 16)).status,
+            EigenStatus::ok);
+  for (std::size_t j = 1; j <= 16; ++j) {
+    double energy = 0.0;
+    for (std::size_t t = 1; t <= 777; ++t) energy += static_cast<double>((*wide)(t, j)) * (*wide)(t, j);
+    EXPECT_NEAR(energy / 777.0, 1.0, 1e-6 + 4.0 * std::sqrt(777.0) * std::numeric_limits<float>::epsilon())
+        << "taper " << j;
+  }
 }
 
 }  // namespace
