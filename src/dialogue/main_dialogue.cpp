@@ -59,7 +59,7 @@ void ask_for_file(fio::Unit& c, Session& s) {
     fio::read_formatted(c, "(a)", {In(s.seriesFileName)});
     if (data_file_exists(s.seriesFileName)) return;
     fio::write_formatted(c, "(/1x,'WARNING: File > ',a30,'<does not exist',/)", {s.seriesFileName});
-    fio::pause_line(" Hit return to continue");
+    fio::pause_line(c, " Hit return to continue");
   }
 }
 

@@ -331,6 +331,12 @@ void flush_console();
 
 // Writes `message` as one console record and waits for one line (Return).
 void pause_line(std::string_view message);
+// The same on a given console unit.
+void pause_line(Unit& console, std::string_view message);
+
+// Writes `line` on the error stream, then ends the program as stop_run does
+// (a reader's stop message).
+[[noreturn]] void stop_with_error(std::string_view line, int status);
 
 // Ends the program: closes every file, finishes an open console line and
 // exits with `status` (0 normal end, 1 after a reader's failure message).

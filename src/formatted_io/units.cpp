@@ -311,11 +311,17 @@ bool InternalUnit::write_record(std::string_view record, bool /*keepOpen*/) {
 // ---------------------------------------------------------------------------
 // Pauses and ends
 
-void pause_line(std::string_view message) {
-  ConsoleUnit& c = console();
+void pause_line(Unit& c, std::string_view message) {
   c.write_record(message, false);
   std::string discard;
   if (!c.read_record(discard)) fail_unhandled("read", c.describe(), "end of input");
+}
+
+void pause_line(std::string_view message) { pause_line(console(), message); }
+
+void stop_with_error(std::string_view line, int status) {
+  error_stream().write_record(line, false);
+  stop_run(status);
 }
 
 namespace {

@@ -34,13 +34,13 @@ void read_file(fio::Unit& c, int unit, const FileName& fileName, SeriesStore& s,
   for (;;) {
     const int answer = format_menu(c);
     if (answer == 0) {
-      dathlp(unit, fileName);
+      dathlp(c, unit, fileName);
       continue;
     }
     const Layout* layout = find_layout(answer);
     if (layout == nullptr) {
       fio::write_formatted(c, "(/1x,'WARNING: You must enter a value between 0 and 7') ");
-      fio::pause_line(kTryAgain);
+      fio::pause_line(c, kTryAgain);
       continue;
     }
     fio::FileUnit file;
@@ -61,7 +61,7 @@ void read_file(fio::Unit& c, int unit, const FileName& fileName, SeriesStore& s,
       // Nothing to choose from: say so and let the user pick another layout.
       fio::write_formatted(c, "(/1x,'WARNING: no series found in ',a,' read as layout ',i1)",
                            {fio::trim_right(fileName.view()), answer});
-      fio::pause_line(kTryAgain);
+      fio::pause_line(c, kTryAgain);
       continue;
     }
     if (layout->reportsSeriesCount) {
@@ -163,7 +163,7 @@ void setup(fio::ConsoleUnit& c, int unit, const FileName& fileName, int capacity
     fio::read_formatted(c, "(i3)", {In(choice)});
     if (choice < 1 || choice > s.nser) {
       fio::write_formatted(c, "(/1x,'WARNING: ',i3,' is not a valid selection')", {choice});
-      fio::pause_line(kTryAgain);
+      fio::pause_line(c, kTryAgain);
       continue;
     }
     // Every listed series can be chosen; one that cannot be analysed (too

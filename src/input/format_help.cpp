@@ -23,7 +23,6 @@
 namespace varnelo {
 namespace {
 
-using fio::console;
 using fio::Handles;
 using fio::In;
 using fio::Outcome;
@@ -302,22 +301,22 @@ constexpr std::string_view kRowsCells[] = {
 
 // ---------------------------------------------------------------------------
 
-void write_lines(Lines lines) {
-  for (std::string_view format : lines) fio::write_formatted(console(), format);
+void write_lines(fio::Unit& c, Lines lines) {
+  for (std::string_view format : lines) fio::write_formatted(c, format);
 }
 
 // Writes a screen and waits for Return.
-void show(Lines lines, std::string_view pause) {
-  write_lines(lines);
-  fio::pause_line(pause);
+void show(fio::Unit& c, Lines lines, std::string_view pause) {
+  write_lines(c, lines);
+  fio::pause_line(c, pause);
 }
 
 // A screen whose example is the gridded climate file: its text, the file's
 // header lines, then its cells.
-void show_climate_screen(Lines intro, Lines cells, std::string_view pause) {
-  write_lines(intro);
-  write_lines(kClimateFileHeader);
-  show(cells, pause);
+void show_climate_screen(fio::Unit& c, Lines intro, Lines cells, std::string_view pause) {
+  write_lines(c, intro);
+  write_lines(c, kClimateFileHeader);
+  show(c, cells, pause);
 }
 
 // ---------------------------------------------------------------------------
@@ -334,67 +333,62 @@ void blank_tabs(fio::TextRef line) {
 
 // Shows the file ten lines at a time under a ruler, asking after every
 // full page whether to go on; the end of the file ends the preview at once.
-void preview(int unit, const FileName& fileName) {
-  auto& c = console();
+void preview(fio::Unit& c, int unit, const FileName& fileName) {
   fio::write_formatted(c, "(/1x,' We will now show you the first 10 lines of file: ',a)", {fileName});
-  fio::open_old(unit, fileName.view());
+  fio::FileUnit file;
+  file.set_number(unit);
+  if (!file.open_read(fileName.view())) fio::fail_unhandled("open", file.describe(), "cannot open the file for reading");
   fio::write_formatted(
       c, "(1x,'>12345678901234567890123456789012345678901234567890123456789012345678901234567890')");
-  fio::FileUnit& file = fio::external(unit);
   for (;;) {
     for (std::int32_t i = 1; i <= kPageLines; ++i) {
       fio::Text<kPreviewWidth> line;
-      if (fio::read_formatted(file, "(a) ", {In(line)}, Handles::end) == Outcome::end_of_file) {
-        fio::close_unit(unit);
-        return;
-      }
+      if (fio::read_formatted(file, "(a) ", {In(line)}, Handles::end) == Outcome::end_of_file) return;
       blank_tabs(line.ref());
       fio::write_formatted(c, "(1x,'>',a)", {line});
     }
     fio::write_formatted(c, "(1x,'Need to see more? [t]rue or [f]alse :',$)");
     bool more = false;
     fio::read_list(c, {In(more)});
-    if (!more) break;
+    if (!more) return;
   }
-  fio::close_unit(unit);
 }
 
 }  // namespace
 
-void help_ring_widths() { show(kRingWidths, kContinue); }
-void help_chronologies() { show(kChronology, kContinue); }
-void help_single_column() { show(kSingleColumn, kContinue); }
-void help_two_column() { show(kTwoColumn, kContinue); }
-void help_multiple_columns() {
-  show(kMultiColumnTitle, " Input: 2 sentinel = *******  <Hit Return to continue>");
-  show(kMultiColumnSecond, " Input: 2 sentinel = -9.9  <Hit Return to continue>");
+void help_ring_widths(fio::Unit& c) { show(c, kRingWidths, kContinue); }
+void help_chronologies(fio::Unit& c) { show(c, kChronology, kContinue); }
+void help_single_column(fio::Unit& c) { show(c, kSingleColumn, kContinue); }
+void help_two_column(fio::Unit& c) { show(c, kTwoColumn, kContinue); }
+void help_multiple_columns(fio::Unit& c) {
+  show(c, kMultiColumnTitle, " Input: 2 sentinel = *******  <Hit Return to continue>");
+  show(c, kMultiColumnSecond, " Input: 2 sentinel = -9.9  <Hit Return to continue>");
 }
-void help_monthly_climate() {
-  show_climate_screen(kMonthlyIntro, kMonthlyCells,
+void help_monthly_climate(fio::Unit& c) {
+  show_climate_screen(c, kMonthlyIntro, kMonthlyCells,
                       " Input: lskip = 5, nvar = 12, mult = 0.01  <Hit Return to continue>");
 }
-void help_rows() {
-  show_climate_screen(kRowsIntro, kRowsCells,
+void help_rows(fio::Unit& c) {
+  show_climate_screen(c, kRowsIntro, kRowsCells,
                       " Input: lskip = 5, number of rows = 4, rfmt= (1x,i4,7x,f7.2)  <Hit Return to continue>");
 }
 
 // The menu answer is read with "(i1)": only its first character counts, a
 // blank one (an empty answer) reads as 0 and leaves, and anything that is no
 // digit starts the preview of the user's file.
-void dathlp(int unit, const FileName& fileName) {
-  auto& c = console();
+void dathlp(fio::Unit& c, int unit, const FileName& fileName) {
   fio::write_formatted(c, kIntro);
   for (;;) {
     fio::write_formatted(c, kMenuTitle);
     for (const Layout& layout : layouts()) fio::write_formatted(c, layout.helpMenuLine);
-    write_lines(kMenuTail);
+    write_lines(c, kMenuTail);
     std::int32_t answer = 0;
     const Outcome got = fio::read_formatted(c, "(i1)", {In(answer)}, Handles::both);
     // Errors are handled here, but the end of the input is not: without a
     // console there is no one left to answer, and the loop must not spin.
     if (got == Outcome::end_of_file) fio::fail_unhandled("read", c.describe(), "end of input");
     if (got == Outcome::error) {
-      preview(unit, fileName);
+      preview(c, unit, fileName);
       continue;
     }
     if (answer == 0) return;
@@ -402,7 +396,7 @@ void dathlp(int unit, const FileName& fileName) {
     if (layout == nullptr) {
       fio::write_formatted(c, kOutOfRange);
     } else {
-      layout->showHelp();
+      layout->showHelp(c);
     }
   }
 }

@@ -2,21 +2,22 @@
 // the first lines of the user's data file under a column ruler.
 #pragma once
 
+#include "formatted_io/formatted_io.hpp"
 #include "records/shared_records.hpp"
 
 namespace varnelo {
 
 // Runs the help menu until the user answers 0; `unit` is used to open
 // `fileName` for the preview.
-void dathlp(int unit, const FileName& fileName);
+void dathlp(fio::Unit& console, int unit, const FileName& fileName);
 
 // The example screens of the seven layouts, each followed by its pause.
-void help_ring_widths();
-void help_chronologies();
-void help_single_column();
-void help_two_column();
-void help_multiple_columns();
-void help_monthly_climate();
-void help_rows();
+void help_ring_widths(fio::Unit& console);
+void help_chronologies(fio::Unit& console);
+void help_single_column(fio::Unit& console);
+void help_two_column(fio::Unit& console);
+void help_multiple_columns(fio::Unit& console);
+void help_monthly_climate(fio::Unit& console);
+void help_rows(fio::Unit& console);
 
 }  // namespace varnelo

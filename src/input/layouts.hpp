@@ -18,7 +18,7 @@ struct Layout {
   std::int32_t answer;                 // the format-menu answer, 1..7
   std::string_view formatMenuLine;     // its line of the format menu
   std::string_view helpMenuLine;       // its line of the help menu
-  void (*showHelp)();                  // its help screen, with the pause after it
+  void (*showHelp)(fio::Unit& console);                  // its help screen, with the pause after it
   // Asks the layout's questions on the console.
   void (*ask)(fio::Unit& console, LayoutAnswers& answers);
   // Reads the whole file open on `file` into the store with the answers;

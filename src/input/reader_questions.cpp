@@ -35,7 +35,7 @@ constexpr std::int32_t kRingWidthLayout = 1;
 [[noreturn]] void stop_on_block(fio::Unit& console, std::string_view message, const ReadDiagnostic& d) {
   fio::write_formatted(console, message);
   fio::write_formatted(console, kSeriesLine, {d.name, d.series});
-  fio::pause_line(kExitPause);
+  fio::pause_line(console, kExitPause);
   fio::stop_run(1);
 }
 
@@ -63,8 +63,7 @@ void show_diagnostic(fio::Unit& console, const fio::FileUnit& file, const ReadDi
                        " values; the values beyond are skipped");
       return;
     case Problem::too_many_text_lines:
-      fio::write_formatted(fio::error_stream(), "(a)", {Out("sbr trrw:  over 25 text lines")});
-      fio::stop_run(1);
+      fio::stop_with_error("sbr trrw:  over 25 text lines", 1);
     case Problem::series_name_unreadable:
       stop_on_block(console, kSeriesIdError, d);
     case Problem::first_year_unreadable:
