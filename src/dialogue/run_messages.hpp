@@ -3,7 +3,7 @@
 #pragma once
 
 #include "formatted_io/formatted_io.hpp"
-#include "recon/recon.hpp"
+#include "analysis/reconstruction_run.hpp"
 #include "spectral/confidence.hpp"
 #include "spectral/spec.hpp"
 

@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "analysis/findpeaks.hpp"
+#include "analysis/reconstruction_run.hpp"
 #include "analysis/spectral_run.hpp"
 #include "dialogue/run_messages.hpp"
 #include "plot/display.hpp"
-#include "recon/recon.hpp"
 
 namespace varnelo {
 

@@ -331,30 +331,4 @@ ReconOutcome recon(const Array1<float, seriesCapacity>& values, std::int32_t k, 
   return outcome;
 }
 
-ReconRunOutcome reconstruction_run(const SignalList& signals, const TimeSeries& series,
-                                   const AnalysisSettings& settings, SpectralRecords& spectral,
-                                   ReconstructionWork& work, Reconstruction& reconstruction) {
-  ReconRunOutcome run;
-  reconstruction.signal.fill(0.0f);
-  reconstruction.sum.fill(0.0f);
-  const std::int32_t n = series.count;
-  for (std::size_t i = 1; i <= static_cast<std::size_t>(signals.count); ++i) {
-    if (signals.reconstruct[i] != 1) continue;
-    const float f = signals.frequency[i];
-    const ReconOutcome outcome =
-        recon(series.values, settings.taperCount, settings.resolution, series.dt, n, settings.bandwidth, f,
-              settings.constraintOption, spectral, work, reconstruction.signal);
-    if (outcome.status != ReconStatus::ok) {
-      ++run.failed;
-      run.failures[static_cast<std::size_t>(run.failed)] = {f, outcome.status};
-      continue;
-    }
-    for (std::size_t t = 1; t <= static_cast<std::size_t>(n); ++t) {
-      reconstruction.sum[t] = reconstruction.sum[t] + reconstruction.signal[t];
-    }
-    ++run.reconstructed;
-  }
-  return run;
-}
-
 }  // namespace varnelo

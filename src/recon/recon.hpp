@@ -71,26 +71,4 @@ ReconOutcome recon(const Array1<float, seriesCapacity>& values, std::int32_t k, 
                    std::int32_t n, float bandwidth, float f, std::int32_t constraint, SpectralRecords& spectral,
                    ReconstructionWork& work, Array1<float, seriesCapacity>& signal);
 
-// A marked signal that a reconstruction run left out, and why.
-struct ReconFailure {
-  float frequency = 0.0f;
-  ReconStatus status = ReconStatus::ok;
-};
-
-// What a reconstruction run did.
-struct ReconRunOutcome {
-  std::int32_t reconstructed = 0;  // signals added into the sum
-  std::int32_t failed = 0;         // marked signals left out: failures(1..failed), in list order
-  Array1<ReconFailure, signalCapacity> failures;
-};
-
-// The reconstruction run: both buffers of `reconstruction` cleared, then
-// for every signal of the list whose reconstruct flag is 1, in list order,
-// `recon` with the series and settings, and signal(1..N) added into
-// sum(1..N). A signal that cannot be reconstructed adds nothing and is
-// listed with its status in the outcome. Prints nothing.
-ReconRunOutcome reconstruction_run(const SignalList& signals, const TimeSeries& series,
-                                   const AnalysisSettings& settings, SpectralRecords& spectral,
-                                   ReconstructionWork& work, Reconstruction& reconstruction);
-
 }  // namespace varnelo

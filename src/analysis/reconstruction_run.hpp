@@ -1,0 +1,36 @@
+// The reconstruction run of both front ends: every marked signal of the
+// list rebuilt in the time domain and summed.
+#pragma once
+
+#include <cstdint>
+
+#include "recon/recon.hpp"
+#include "records/recon_records.hpp"
+#include "records/shared_records.hpp"
+#include "records/spectral_records.hpp"
+
+namespace varnelo {
+
+// A marked signal that a reconstruction run left out, and why.
+struct ReconFailure {
+  float frequency = 0.0f;
+  ReconStatus status = ReconStatus::ok;
+};
+
+// What a reconstruction run did.
+struct ReconRunOutcome {
+  std::int32_t reconstructed = 0;  // signals added into the sum
+  std::int32_t failed = 0;         // marked signals left out: failures(1..failed), in list order
+  Array1<ReconFailure, signalCapacity> failures;
+};
+
+// The reconstruction run: both buffers of `reconstruction` cleared, then
+// for every signal of the list whose reconstruct flag is 1, in list order,
+// `recon` with the series and settings, and signal(1..N) added into
+// sum(1..N). A signal that cannot be reconstructed adds nothing and is
+// listed with its status in the outcome. Prints nothing.
+ReconRunOutcome reconstruction_run(const SignalList& signals, const TimeSeries& series,
+                                   const AnalysisSettings& settings, SpectralRecords& spectral,
+                                   ReconstructionWork& work, Reconstruction& reconstruction);
+
+}  // namespace varnelo
