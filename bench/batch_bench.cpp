@@ -26,7 +26,8 @@ void BM_WholeFile(benchmark::State& state) {
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   for (auto _ : state) {
-    const int status = varnelo::run_command_line(static_cast<int>(words.size()), argv.data());
+    const int status = varnelo::run_command_line(static_cast<int>(words.size()), argv.data(), varnelo::fio::console(),
+                                                 varnelo::fio::error_stream());
     if (status != 0) state.SkipWithError("the whole-file analysis did not end with status 0");
   }
   std::remove(peaks.c_str());

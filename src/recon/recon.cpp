@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <cstring>
 #include <numbers>
 
 #include "spectral/tapered_transform.hpp"
@@ -42,9 +41,10 @@ constexpr std::size_t blendLanes = 16;
 // The misfit kernel of the blend search: for blendLanes weight triples
 // (c1, c2, c3)[l] at once, acc[l] = sum_{t=1..n} (c3 R_3(t) + c1 R_1(t)
 // + c2 R_2(t) - y(t))^2 with every operation in 32-bit and each lane summed
-// in order of t, exactly as one pair at a time would be. The lanes are a
-// vector of the compiler (element-wise IEEE operations, no reassociation,
-// no fused multiply-add), so the same code serves every instruction set.
+// in order of t, exactly as one pair at a time would be. The lane loop is
+// the program's one vectorisation mechanism (see the top CMakeLists.txt):
+// `omp simd` over independent lanes, built for AVX2 and the baseline, no
+// fused multiply-add, so every build gives the same bits.
 struct MisfitInputs {
   const float* r1;
   const float* r2;
@@ -53,70 +53,32 @@ struct MisfitInputs {
   std::size_t n;
 };
 
-#if defined(__GNUC__)
-// Four and eight lanes, the widths of SSE and AVX registers.
-typedef float Lanes4 __attribute__((vector_size(16)));
-typedef float Lanes8 __attribute__((vector_size(32)));
-
-template <class V>
-[[gnu::always_inline]] inline void lane_misfits_body(const MisfitInputs& in, const float* c1, const float* c2,
-                                                      const float* c3, float* acc) {
-  constexpr std::size_t width = sizeof(V) / sizeof(float);
-  constexpr std::size_t groups = blendLanes / width;
-  static_assert(groups * width == blendLanes);
-  V w1[groups];
-  V w2[groups];
-  V w3[groups];
-  V sum[groups];
-  for (std::size_t g = 0; g < groups; ++g) {
-    std::memcpy(&w1[g], c1 + g * width, sizeof(V));
-    std::memcpy(&w2[g], c2 + g * width, sizeof(V));
-    std::memcpy(&w3[g], c3 + g * width, sizeof(V));
-    sum[g] = w1[g] - w1[g];  // all lanes 0
+[[gnu::noinline, gnu::target_clones("avx2", "default")]] void lane_misfits(const MisfitInputs& in, const float* c1,
+                                                                          const float* c2, const float* c3,
+                                                                          float* acc) {
+  alignas(64) float w1[blendLanes];
+  alignas(64) float w2[blendLanes];
+  alignas(64) float w3[blendLanes];
+  alignas(64) float sum[blendLanes];
+  for (std::size_t l = 0; l < blendLanes; ++l) {
+    w1[l] = c1[l];
+    w2[l] = c2[l];
+    w3[l] = c3[l];
+    sum[l] = 0.0f;
   }
   for (std::size_t t = 0; t < in.n; ++t) {
     const float x1 = in.r1[t];
     const float x2 = in.r2[t];
     const float x3 = in.r3[t];
     const float yt = in.y[t];
-#pragma GCC unroll 4
-    for (std::size_t g = 0; g < groups; ++g) {
-      const V e = ((w3[g] * x3 + w1[g] * x1) + w2[g] * x2) - yt;
-      sum[g] = sum[g] + e * e;
-    }
-  }
-  for (std::size_t g = 0; g < groups; ++g) std::memcpy(acc + g * width, &sum[g], sizeof(V));
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-// The same kernel on 256-bit registers where the processor has AVX (which
-// has no fused multiply-add, so the arithmetic is unchanged).
-[[gnu::target("avx")]] void lane_misfits_avx(const MisfitInputs& in, const float* c1, const float* c2,
-                                             const float* c3, float* acc) {
-  lane_misfits_body<Lanes8>(in, c1, c2, c3, acc);
-}
-#endif
-
-void lane_misfits(const MisfitInputs& in, const float* c1, const float* c2, const float* c3, float* acc) {
-#if defined(__x86_64__) || defined(__i386__)
-  if (__builtin_cpu_supports("avx")) {
-    lane_misfits_avx(in, c1, c2, c3, acc);
-    return;
-  }
-#endif
-  lane_misfits_body<Lanes4>(in, c1, c2, c3, acc);
-}
-#else
-void lane_misfits(const MisfitInputs& in, const float* c1, const float* c2, const float* c3, float* acc) {
-  for (std::size_t l = 0; l < blendLanes; ++l) acc[l] = 0.0f;
-  for (std::size_t t = 0; t < in.n; ++t) {
+#pragma omp simd
     for (std::size_t l = 0; l < blendLanes; ++l) {
-      const float e = ((c3[l] * in.r3[t] + c1[l] * in.r1[t]) + c2[l] * in.r2[t]) - in.y[t];
-      acc[l] = acc[l] + e * e;
+      const float e = ((w3[l] * x3 + w1[l] * x1) + w2[l] * x2) - yt;
+      sum[l] = sum[l] + e * e;
     }
   }
+  for (std::size_t l = 0; l < blendLanes; ++l) acc[l] = sum[l];
 }
-#endif
 
 void zero_signal(std::int32_t n, Array1<float, seriesCapacity>& signal) {
   for (std::size_t t = 1; t <= static_cast<std::size_t>(n); ++t) signal[t] = 0.0f;
