@@ -78,8 +78,8 @@ void analyse_series(const FileSeries& series, const SettingsChoice& choice, Work
   // zero, as after data input.
   const std::int32_t previous = ts.count;
   const std::int32_t n = std::clamp(series.count, 0, seriesCapacity);
-  for (std::int32_t i = 1; i <= n; ++i) ts.values[static_cast<std::size_t>(i)] = series.values[static_cast<std::size_t>(i - 1)];
-  for (std::int32_t i = n + 1; i <= previous; ++i) ts.values[static_cast<std::size_t>(i)] = 0.0f;
+  for (std::int32_t i = 1; i <= n; ++i) ts.values[i] = series.values[static_cast<std::size_t>(i - 1)];
+  for (std::int32_t i = n + 1; i <= previous; ++i) ts.values[i] = 0.0f;
   ts.count = n;
   ts.dt = series.dt;
   ts.title = series.name;

@@ -141,7 +141,7 @@ ReadReport rd1col(fio::FileUnit& file, SeriesStore& store, ReaderTables& tables)
     std::int32_t count = 0;
     for (;;) {
       const bool fits = kept && count < seriesCapacity;
-      float& target = fits ? store.y(k)[static_cast<std::size_t>(count) + 1] : spareValue;
+      float& target = fits ? store.y(k)[count + 1] : spareValue;
       if (fio::read_list(file, {In(target)}, Handles::both) != Outcome::ok) break;
       if (fits) {
         ++count;
@@ -296,7 +296,7 @@ ReadReport rdmcol(fio::FileUnit& file, const MultiColumnAnswers& answers, Series
   };
   auto file_line = [&tables](std::int32_t i) { return tables.tokenFileLines[static_cast<std::size_t>(i) - 1]; };
 
-  for (std::int32_t c = 2; c <= ncol; ++c) store.names[static_cast<std::size_t>(c) - 1] = token(1, c);
+  for (std::int32_t c = 2; c <= ncol; ++c) store.names[c - 1] = token(1, c);
 
   for (std::int32_t c = 2; c <= ncol; ++c) {
     const std::size_t k = static_cast<std::size_t>(c) - 1;
@@ -306,7 +306,7 @@ ReadReport rdmcol(fio::FileUnit& file, const MultiColumnAnswers& answers, Series
       const std::string_view cell = token(i, c);
       if (fio::texts_equal(cell, filler.view())) continue;
       fio::InternalUnit valueRecord(cell);
-      if (fio::read_list(valueRecord, {In(store.y(k)[static_cast<std::size_t>(n)])}, Handles::both) !=
+      if (fio::read_list(valueRecord, {In(store.y(k)[n])}, Handles::both) !=
           Outcome::ok) {
         ReadDiagnostic& d = stop_reading(report, Problem::value_token_unreadable, file_line(i), 0,
                                          "error reading " + quoted_name(cell) + " as a value of " + series +

@@ -78,7 +78,7 @@ void selection_menu(fio::Unit& c, const SeriesStore& s) {
   fio::write_formatted(c, "(1x,'____________________________________________________________________') ");
   if (s.layout == 4) {
     for (std::int32_t j = 1; j <= s.nser; ++j) {
-      fio::write_formatted(c, "(1x,i3,')',1x,a)", {j, s.names[2 * static_cast<std::size_t>(j)]});
+      fio::write_formatted(c, "(1x,i3,')',1x,a)", {j, s.names[2 * j]});
     }
   } else {
     // Rows of five entries: 1-5, 6-10.
@@ -87,7 +87,7 @@ void selection_menu(fio::Unit& c, const SeriesStore& s) {
       std::size_t n = 0;
       for (std::int32_t k = row; k <= std::min(row + 4, s.nser); ++k) {
         items[n++] = Out(k);
-        items[n++] = Out(s.names[static_cast<std::size_t>(k)]);
+        items[n++] = Out(s.names[k]);
       }
       fio::write_formatted(c, "(1x,5(1x,i3,')',1x,a))  ", fio::OutList(items.data(), n));
     }
@@ -168,13 +168,13 @@ void setup(fio::ConsoleUnit& c, int unit, const FileName& fileName, int capacity
     }
     // Every listed series can be chosen; one that cannot be analysed (too
     // short, or time values that do not increase) is refused by the run.
-    const std::int32_t count = std::min(s.npts[static_cast<std::size_t>(choice)], capacity);
+    const std::int32_t count = std::min(s.npts[choice], capacity);
     const float dt = build_time_values(s, choice, count);
     const std::size_t row = s.layout == 4 ? 2 * static_cast<std::size_t>(choice) : static_cast<std::size_t>(choice);
     series.count = count;
     series.title = s.names[row].view();
     series.dt = dt;
-    for (std::int32_t i = 1; i <= count; ++i) series.values[static_cast<std::size_t>(i)] = s.y(row)[static_cast<std::size_t>(i)];
+    for (std::int32_t i = 1; i <= count; ++i) series.values[i] = s.y(row)[i];
     if (dt > 0.0f && std::isfinite(dt) && uneven_steps(s, count, dt)) {
       fio::write_list(c, {"NOTE: the time steps are unequal; the series is analysed as evenly"
                           " spaced with dt =", dt});
@@ -185,7 +185,7 @@ void setup(fio::ConsoleUnit& c, int unit, const FileName& fileName, int capacity
     if (!yes_no(c)) return;
     fio::write_formatted(c, "(/1x,'  x       y       dt = ',f8.4)", {series.dt});
     for (std::int32_t i = 1; i <= count; ++i) {
-      fio::write_list(c, {s.x[static_cast<std::size_t>(i)], series.values[static_cast<std::size_t>(i)]});
+      fio::write_list(c, {s.x[i], series.values[i]});
     }
     fio::write_formatted(c, "(/1x,' OK? [T]rue or [F]alse : ',$) ");
     if (yes_no(c)) return;

@@ -127,7 +127,7 @@ ReadReport rdmet(fio::FileUnit& file, const MonthlyAnswers& answers, SeriesStore
     store.names[k] = numbered_name("Cell____", number);
     store.last[k] = store.first[k] + rows - 1;
     store.npts[k] = nvar * rows;
-    for (std::int32_t i = 1; i <= store.npts[k]; ++i) y[static_cast<std::size_t>(i)] *= multiplier;
+    for (std::int32_t i = 1; i <= store.npts[k]; ++i) y[i] *= multiplier;
     store.nser += 1;
   }
   store.nser -= 1;
@@ -181,7 +181,7 @@ ReadReport rdrows(fio::FileUnit& file, const RowAnswers& answers, SeriesStore& s
         continue;
       }
       for (std::int32_t c = 1; c <= ncol; ++c) {
-        store.y(static_cast<std::size_t>(c))[static_cast<std::size_t>(row)] =
+        store.y(static_cast<std::size_t>(c))[row] =
             values[static_cast<std::size_t>(c - 1)];
       }
       row += 1;

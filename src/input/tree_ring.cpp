@@ -235,13 +235,13 @@ bool take_decade_values(const DecadeLine& line, std::int32_t taken, Array1<float
   for (std::int32_t j = 0; j < taken; ++j) {
     const std::int32_t v = line.fields[static_cast<std::size_t>(j)];
     if (v == -9999) {
-      for (std::int32_t i = 1; i <= count; ++i) values[static_cast<std::size_t>(i)] *= 0.1f;
+      for (std::int32_t i = 1; i <= count; ++i) values[i] *= 0.1f;
       return true;
     }
     if (v == 999) return true;
     if (count < seriesCapacity) {
       count += 1;
-      values[static_cast<std::size_t>(count)] = static_cast<float>(v) * 0.01f;
+      values[count] = static_cast<float>(v) * 0.01f;
     } else if (!capacityWarned) {
       warn_series_too_long(report, lineNumber, series_being_read(report));
       capacityWarned = true;
@@ -379,7 +379,7 @@ bool aindx(SeriesStore& store, ReaderTables& tables, fio::FileUnit& file, int he
       std::int32_t& n = store.npts[k];
       if (n < seriesCapacity) {
         n += 1;
-        values[static_cast<std::size_t>(n)] = index[j];
+        values[n] = index[j];
         depths[static_cast<std::size_t>(n) - 1] = depth[j];
       } else if (!capacityWarned) {
         warn_series_too_long(report, file.line(), series_being_read(report));

@@ -45,7 +45,7 @@ struct Inversion {
 
 // boost: the row weights w(j) = 1, j = 1..nd.
 void boost(Inversion& in) {
-  for (std::int32_t j = 1; j <= in.nd; ++j) in.w.rowWeight[static_cast<std::size_t>(j)] = 1.0;
+  for (std::int32_t j = 1; j <= in.nd; ++j) in.w.rowWeight[j] = 1.0;
 }
 
 // The nearest filled bin to f and the offset delta = f_i - f of its
@@ -113,7 +113,7 @@ void premult(std::int32_t o, Inversion& in) {
   for (std::int32_t k = 1; k <= in.k; ++k) {
     Complex s{};
     for (std::int32_t j = 1; j <= in.nd; ++j) s += in.X(j, k);
-    in.w.response[static_cast<std::size_t>(k)] = std::conj(s);
+    in.w.response[k] = std::conj(s);
   }
   for (std::int32_t pass = 1; pass <= o; ++pass) {
     for (std::int32_t k = 1; k <= in.k; ++k) {
@@ -129,7 +129,7 @@ void postmult(std::int32_t o, Inversion& in) {
   ReconstructionWork& w = in.w;
   for (std::int32_t pass = 1; pass <= o; ++pass) {
     w.b[1] = Complex{w.b[1].real() / firstRowDivisor, w.b[1].imag() / firstRowDivisor};
-    for (std::size_t j = 2; j <= static_cast<std::size_t>(in.nd); ++j) w.b[j] = w.b[j - 1] + w.b[j];
+    for (std::int32_t j = 2; j <= in.nd; ++j) w.b[j] = w.b[j - 1] + w.b[j];
   }
   for (std::size_t j = 1; j <= static_cast<std::size_t>(in.nd); ++j) {
     w.envelope[j] = w.b[j] + Complex{w.level.real() * w.rowWeight[j], w.level.imag() * w.rowWeight[j]};

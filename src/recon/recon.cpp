@@ -81,7 +81,7 @@ struct MisfitInputs {
 }
 
 void zero_signal(std::int32_t n, Array1<float, seriesCapacity>& signal) {
-  for (std::size_t t = 1; t <= static_cast<std::size_t>(n); ++t) signal[t] = 0.0f;
+  for (std::int32_t t = 1; t <= n; ++t) signal[t] = 0.0f;
 }
 
 // Step 10 for pass q: the knot envelope A(1..nd) (32-bit) extended by

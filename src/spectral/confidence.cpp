@@ -153,13 +153,13 @@ bool f_critical_values(std::int32_t k, Array1<float, 6>& fconf) {
 std::int32_t clamp_level_index(std::int32_t index) { return std::clamp(index, 1, 6); }
 
 float f_threshold(const Array1<float, 6>& fconf, std::int32_t index) {
-  return fconf[static_cast<std::size_t>(clamp_level_index(index))];
+  return fconf[clamp_level_index(index)];
 }
 
 float spectral_threshold_factor(const Array1<float, 4>& conf, bool reshaping, SignalAssumption signalAssumption,
                                 std::int32_t index) {
   if (!reshaping || signalAssumption == SignalAssumption::harmonic) return 0.0f;
-  return conf[static_cast<std::size_t>(std::clamp(index, 1, 4))];
+  return conf[std::clamp(index, 1, 4)];
 }
 
 }  // namespace varnelo

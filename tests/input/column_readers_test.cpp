@@ -61,7 +61,7 @@ void expect_hktc_stars(const SeriesStore& s) {
     EXPECT_EQ(s.npts[k], e.npts);
     EXPECT_EQ(s.last[k], e.last);
     EXPECT_FLOAT_EQ(s.y(k)[1], e.firstValue);
-    EXPECT_FLOAT_EQ(s.y(k)[static_cast<std::size_t>(e.npts)], e.lastValue);
+    EXPECT_FLOAT_EQ(s.y(k)[e.npts], e.lastValue);
   }
 }
 

@@ -505,7 +505,7 @@ TEST(HelpExamplesAsData, RingWidths) {
       std::int32_t first = 0, count = 0;
       trrw(name, first, count, *values, status, f, test_tables(), report);
       if (status == -999) break;
-      got.push_back({std::string(name.view()), first, count, (*values)[1], (*values)[static_cast<std::size_t>(count)]});
+      got.push_back({std::string(name.view()), first, count, (*values)[1], (*values)[count]});
     }
   });
   ASSERT_EQ(got.size(), 2u);

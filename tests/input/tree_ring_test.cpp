@@ -86,7 +86,7 @@ DecadeRead read_decade_file(const std::string& path) {
     d.status = status;
     EXPECT_GE(count, 0);
     EXPECT_LE(count, seriesCapacity);
-    for (std::int32_t i = 1; i <= count; ++i) d.values.push_back(buffer[static_cast<std::size_t>(i)]);
+    for (std::int32_t i = 1; i <= count; ++i) d.values.push_back(buffer[i]);
     result.series.push_back(std::move(d));
   }
   tell(data.unit, report);
@@ -519,7 +519,7 @@ void expect_chronology(const SeriesStore& s, std::size_t k, const ChronologySeri
   EXPECT_EQ(s.last[k], e.first + e.npts - 1);
   EXPECT_FLOAT_EQ(s.y(k)[1], e.value1);
   EXPECT_FLOAT_EQ(s.y(k)[2], e.value2);
-  EXPECT_FLOAT_EQ(s.y(k)[static_cast<std::size_t>(e.npts)], e.lastValue);
+  EXPECT_FLOAT_EQ(s.y(k)[e.npts], e.lastValue);
   EXPECT_EQ(chronology_depth(test_tables(), static_cast<int>(k), 1), e.depth1);
 }
 
@@ -838,8 +838,8 @@ TEST(TreeRingRealFiles, ChronologyFilesGiveTheirSeriesAndYears) {
       std::int32_t dlo = chronology_depth(test_tables(), static_cast<int>(k), 1);
       std::int32_t dhi = dlo;
       for (std::int32_t i = 1; i <= s.npts[k]; ++i) {
-        lo = std::min(lo, s.y(k)[static_cast<std::size_t>(i)]);
-        hi = std::max(hi, s.y(k)[static_cast<std::size_t>(i)]);
+        lo = std::min(lo, s.y(k)[i]);
+        hi = std::max(hi, s.y(k)[i]);
         dlo = std::min(dlo, chronology_depth(test_tables(), static_cast<int>(k), i));
         dhi = std::max(dhi, chronology_depth(test_tables(), static_cast<int>(k), i));
       }

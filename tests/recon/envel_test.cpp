@@ -80,7 +80,7 @@ class EnvelTest : public ::testing::Test {
   }
   std::vector<Complex> envelope() const {
     std::vector<Complex> a;
-    for (std::size_t j = 1; j <= static_cast<std::size_t>(w.grid.nd); ++j) a.push_back(w.envelope[j]);
+    for (std::int32_t j = 1; j <= w.grid.nd; ++j) a.push_back(w.envelope[j]);
     return a;
   }
 };
