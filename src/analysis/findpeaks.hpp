@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "records/peak_records.hpp"
-#include "records/settings.hpp"
+#include "records/analysis_settings.hpp"
 #include "records/shared_records.hpp"
 
 namespace varnelo {

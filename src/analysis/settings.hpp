@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "records/settings.hpp"
+#include "records/analysis_settings.hpp"
 
 namespace varnelo {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "formatted_io/formatted_io.hpp"
-#include "records/settings.hpp"
+#include "records/analysis_settings.hpp"
 #include "records/shared_records.hpp"
 
 namespace varnelo::batch {

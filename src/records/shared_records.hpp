@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "records/array1.hpp"
-#include "records/settings.hpp"
+#include "records/analysis_settings.hpp"
 #include "records/text.hpp"
 
 namespace varnelo {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "records/array1.hpp"
-#include "records/settings.hpp"
+#include "records/analysis_settings.hpp"
 
 namespace varnelo {
 

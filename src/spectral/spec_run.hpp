@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "records/settings.hpp"
+#include "records/analysis_settings.hpp"
 
 namespace varnelo {
 
