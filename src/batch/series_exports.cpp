@@ -2,6 +2,8 @@
 // shortest round-trip form.
 #include "batch/series_exports.hpp"
 
+#include <algorithm>
+
 #include "batch/csv_tables.hpp"
 
 namespace varnelo::batch {
@@ -31,6 +33,9 @@ void append_spectra_rows(const FileSeries& series, const AnalysisSettings& setti
   const bool median = settings.backgroundEstimation == BackgroundEstimation::robust ||
                       settings.nullHypothesis == NullHypothesis::locally_white;
   const bool fTest = settings.taperCount >= 2;
+  // The F thresholds are the same on every row: their text is made once.
+  std::string thresholds;
+  for (std::size_t j = 2; j <= 4; ++j) add(thresholds, fTest, spectrum.fconf[j]);
   const std::int32_t m = spectrum.frequencyCount - 1;
   // About 150 characters a row.
   rows.reserve(rows.size() + static_cast<std::size_t>(std::max(m, 0)) * (prefix.size() + 160));
@@ -48,7 +53,7 @@ void append_spectra_rows(const FileSeries& series, const AnalysisSettings& setti
     add(rows, true, spectrum.specresh0[i]);
     add(rows, true, spectrum.harmonic0[i]);
     add(rows, fTest, spectrum.ftest[i]);
-    for (std::size_t j = 2; j <= 4; ++j) add(rows, fTest, spectrum.fconf[j]);
+    rows += thresholds;
     rows += '\n';
   }
 }

@@ -35,6 +35,13 @@ bool TableStream::open(const std::string& path, fio::Unit& out, std::string& rea
 
 void TableStream::write_rows(std::string_view rows) {
   if (unit_ == nullptr) return;
+  if (file_ && !rows.empty()) {
+    // A file takes the lines in one record: it writes a record's bytes as
+    // they are, then one line end.
+    if (rows.back() == '\n') rows.remove_suffix(1);
+    unit_->write_record(rows, false);
+    return;
+  }
   while (!rows.empty()) {
     const std::size_t end = rows.find('\n');
     unit_->write_record(rows.substr(0, end), false);
