@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 #include <memory>
 #include <string>
@@ -134,13 +135,16 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
     return 2;
   }
   std::vector<SeriesResult> results;
-  const auto deliver = [&](std::size_t i) {
-    SeriesResult& r = results[i];
-    spectra.write_rows(r.spectraRows);
-    signals.write_rows(r.signalRows);
-    std::string().swap(r.spectraRows);
-    std::string().swap(r.signalRows);
-  };
+  std::function<void(std::size_t)> deliver;
+  if (spectra.is_open() || signals.is_open()) {
+    deliver = [&](std::size_t i) {
+      SeriesResult& r = results[i];
+      spectra.write_rows(r.spectraRows);
+      signals.write_rows(r.signalRows);
+      std::string().swap(r.spectraRows);
+      std::string().swap(r.signalRows);
+    };
+  }
   batch::analyse_all(selected, options.settings, jobs, results, progress, options.exports, deliver);
   if (showProgress) io.error_line("");
 

@@ -215,10 +215,11 @@ void analyse_all(const std::vector<const FileSeries*>& series, const SettingsCho
     prepare_worker(*workers.back(), series, exports);
   }
 
-  if (workerCount == 1) {
+  // One worker without rows to deliver runs on this thread; with rows, the
+  // worker runs on its own so that writing them overlaps the analysis.
+  if (workerCount == 1 && !deliver) {
     for (std::size_t i = 0; i < total; ++i) {
       analyse_series(*series[i], choice, *workers[0], results[i], exports);
-      if (deliver) deliver(i);
       if (progress) progress(i + 1);
     }
     if (total == 0 && progress) progress(0);

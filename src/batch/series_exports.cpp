@@ -3,6 +3,8 @@
 #include "batch/series_exports.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "batch/csv_tables.hpp"
 
@@ -37,6 +39,7 @@ void append_spectra_rows(const FileSeries& series, const AnalysisSettings& setti
   std::string thresholds;
   for (std::size_t j = 2; j <= 4; ++j) add(thresholds, fTest, spectrum.fconf[j]);
   const std::int32_t m = spectrum.frequencyCount - 1;
+  std::string rawText;  // at most 15 characters: no allocation
   // About 150 characters a row.
   rows.reserve(rows.size() + static_cast<std::size_t>(std::max(m, 0)) * (prefix.size() + 160));
   for (std::int32_t i = 1; i <= m; ++i) {
@@ -46,12 +49,24 @@ void append_spectra_rows(const FileSeries& series, const AnalysisSettings& setti
     rows += prefix;
     append_number(rows, f);
     add(rows, f != 0.0f, 1.0f / f);
-    add(rows, true, spectrum.specraw0[i]);
+    const float raw = spectrum.specraw0[i];
+    rawText.clear();
+    append_number(rawText, raw);
+    rows += ',';
+    rows += rawText;
     add(rows, true, background);
     for (std::size_t j = 1; j <= 4; ++j) add(rows, levels, background * spectrum.conf[j]);
     add(rows, median, spectrum.specmed0[i]);
-    add(rows, true, spectrum.specresh0[i]);
-    add(rows, true, spectrum.harmonic0[i]);
+    // Away from the lines the reshaped and harmonic spectra are the raw
+    // spectrum itself: its text is copied, not made again.
+    for (const float v : {spectrum.specresh0[i], spectrum.harmonic0[i]}) {
+      rows += ',';
+      if (std::bit_cast<std::uint32_t>(v) == std::bit_cast<std::uint32_t>(raw)) {
+        rows += rawText;
+      } else {
+        append_number(rows, v);
+      }
+    }
     add(rows, fTest, spectrum.ftest[i]);
     rows += thresholds;
     rows += '\n';
