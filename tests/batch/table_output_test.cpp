@@ -74,11 +74,14 @@ TEST(TableOutput, TablesThatCannotBeWrittenWholeEndWithStatusTwo) {
     EXPECT_FALSE(std::filesystem::exists(peaks.path())) << "no table at its final name";
     EXPECT_FALSE(std::filesystem::exists(spectra.path())) << "no table at its final name";
     // No temporary file is left beside them either.
+    // (The folder is shared with other tests that come and go: the walk
+    // must not stop at an entry removed under it.)
     const std::filesystem::path folder = std::filesystem::path(peaks.path()).parent_path();
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      const std::string name = entry.path().filename().string();
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
       EXPECT_FALSE(name.rfind("varnelo_batch_output_", 0) == 0 && name.find(".partial") != std::string::npos)
-          << entry.path();
+          << it->path();
     }
   }
 }
