@@ -13,6 +13,7 @@
 #include "dialogue/signal_selection.hpp"
 #include "formatted_io/formatted_io.hpp"
 #include "input/data_input.hpp"
+#include "input/reader_questions.hpp"
 #include "records/session.hpp"
 #include "spectral/fft.hpp"
 
@@ -32,8 +33,6 @@ struct Dialogue {
   PlotDevice& plotDevice;
 };
 
-// One list-directed console line holding `line`.
-void say(fio::Unit& c, std::string_view line) { fio::write_list(c, {fio::Out(line)}); }
 
 void banner(fio::Unit& c) {
   fio::write_list(c);

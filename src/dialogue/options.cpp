@@ -9,13 +9,13 @@
 #include <string_view>
 
 #include "analysis/settings.hpp"
+#include "input/reader_questions.hpp"
 
 namespace varnelo {
 namespace {
 
 using fio::In;
 
-void say(fio::Unit& c, std::string_view line) { fio::write_list(c, {fio::Out(line)}); }
 
 void prompt(fio::Unit& c) { fio::write_formatted(c, "(4x,'enter Response :>> ',$)"); }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "input/reader_questions.hpp"
+
 namespace varnelo {
 namespace {
 
@@ -26,7 +28,6 @@ constexpr std::string_view kWideTrendLine = "(a1,i3,a11,i9,a1,i6)";
 constexpr std::string_view kWideAddLine = "(a1,i3,a22)";
 constexpr std::int32_t kFirstWideNumber = 100;
 
-void say(fio::Unit& console, std::string_view line) { fio::write_list(console, {line}); }
 
 std::int32_t ask_int(fio::Unit& console) {
   fio::write_formatted(console, kPrompt);
