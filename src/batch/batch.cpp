@@ -22,6 +22,7 @@
 #include "batch/series_plots.hpp"
 #include "batch/whole_file.hpp"
 #include "formatted_io/formatted_io.hpp"
+#include "input/reader_support.hpp"
 #include "records/reader_tables.hpp"
 #include "records/shared_records.hpp"
 
@@ -77,7 +78,9 @@ bool write_table(const std::string& path, const std::vector<std::string>& rows, 
   return false;
 }
 
-std::string series_label(const FileSeries& s) { return "series " + std::to_string(s.number) + " (" + s.name + ")"; }
+std::string series_label(const FileSeries& s) {
+  return "series " + std::to_string(s.number) + " (" + printable(s.name) + ")";
+}
 
 }  // namespace
 
@@ -101,12 +104,15 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
   // is done.
   std::vector<FileSeries> all;
   std::vector<std::string> readMessages;
+  bool passedOver = false;
   {
     // The readers' storage of a session: its series store and tables.
     auto store = std::make_unique<SeriesStore>();
     auto tables = std::make_unique<ReaderTables>();
     const batch::ReadOutcome read = batch::read_whole_file(options, *store, *tables, all, readMessages);
     for (const std::string& m : readMessages) io.error_line(m);
+    // A file read whole has messages only for what the reader passed over.
+    passedOver = !readMessages.empty();
     if (read == batch::ReadOutcome::stopped || read == batch::ReadOutcome::cannot_open) return 2;
     if (read == batch::ReadOutcome::no_series) {
       io.error_line(head + "no series found in " + options.file + " read as layout " + std::to_string(options.layout));
@@ -154,6 +160,13 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
   batch::analyse_all(selected, options.settings, jobs, results, progress);
   if (showProgress) io.error_line("");
 
+  // A series whose values the reading lost or misdated is not analysed.
+  for (std::size_t i = 0; i < selected.size(); ++i) {
+    if (selected[i]->refusal.empty()) continue;
+    results[i] = SeriesResult{};
+    results[i].reason = selected[i]->refusal;
+  }
+
   bool someRefused = false;
   for (std::size_t i = 0; i < selected.size(); ++i) {
     for (const std::string& m : results[i].messages) io.error_line(head + series_label(*selected[i]) + ": " + m);
@@ -190,7 +203,7 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
     return 2;
   }
   if (!put(options.peaksPath, batch::peaks_table(selected, results), "peaks")) return 2;
-  return someRefused ? 1 : 0;
+  return someRefused || passedOver ? 1 : 0;
 }
 
 }  // namespace varnelo
