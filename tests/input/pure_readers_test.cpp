@@ -28,6 +28,9 @@ struct ExpectedProblem {
   ReadStatus status;
   std::int32_t line;
   std::int32_t column;
+  // A decade line that does not read is passed over with a warning; the
+  // other layouts stop.
+  Severity severity = Severity::error;
 };
 
 struct ReaderCase {
@@ -91,7 +94,7 @@ std::vector<ReaderCase> cases() {
   return {
       {"ring widths", 1, {}, kDecade, 1,
        {{1, "AAA     ", 1950, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f, 0.11f, 0.12f}}},
-       kDecadeBad, {Problem::unreadable_values, ReadStatus::read, 2, 19}},
+       kDecadeBad, {Problem::unreadable_values, ReadStatus::read, 2, 19, Severity::warning}},
       {"chronologies", 2, {}, chronology("1100  2"), 1,
        {{1, "ABC123  ", 1950, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1.1f}}},
        chronology("1x00  2"), {Problem::chronology_unreadable, ReadStatus::stopped, 5, 11}},
@@ -144,7 +147,7 @@ TEST(PureReaders, AValueThatCannotBeReadIsReportedWithItsLineAndColumn) {
     ASSERT_EQ(report.diagnostics.size(), 1u);
     const ReadDiagnostic& d = report.diagnostics[0];
     EXPECT_EQ(d.problem, c.bad.problem);
-    EXPECT_EQ(d.severity, Severity::error);
+    EXPECT_EQ(d.severity, c.bad.severity);
     EXPECT_EQ(d.line, c.bad.line);
     EXPECT_EQ(d.column, c.bad.column);
     EXPECT_FALSE(d.message.empty());
