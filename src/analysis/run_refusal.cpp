@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "spectral/spec.hpp"
+
 namespace varnelo {
 namespace {
 
@@ -20,6 +22,7 @@ RunRefusal check_run(const TimeSeries& series, const AnalysisSettings& a) {
   if (a.resolution < 1 || 2 * static_cast<std::int64_t>(a.resolution) >= n) {
     return RunRefusal::resolution_out_of_range;
   }
+  if (band_bins(transform_length(n), series.dt, a.fmin, a.fmax).m < 1) return RunRefusal::empty_band;
   // Equal values have no variance: the spectrum would be 0/0 throughout.
   const float first = series.values[1];
   bool varies = false;
@@ -36,6 +39,7 @@ std::string_view refusal_text(RunRefusal r) {
     case RunRefusal::time_not_increasing: return "the time values of the series do not increase";
     case RunRefusal::tapers_out_of_range: return "the number of tapers must lie between 1 and 8 and not exceed N";
     case RunRefusal::resolution_out_of_range: return "the resolution must be at least 1 and below N/2";
+    case RunRefusal::empty_band: return "the frequency band holds no frequency of the spectrum's grid";
     case RunRefusal::no_variance: return "the series has no variance: all its values are equal";
     case RunRefusal::not_finite:
       return "the spectrum of the series is not finite: its values are too large for the analysis";
@@ -53,6 +57,7 @@ std::int32_t refusal_option(RunRefusal r) {
     case RunRefusal::not_finite: return 7;
     case RunRefusal::tapers_out_of_range:
     case RunRefusal::resolution_out_of_range: return 1;
+    case RunRefusal::empty_band: return 4;
   }
   return 0;
 }

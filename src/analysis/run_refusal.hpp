@@ -16,6 +16,7 @@ enum class RunRefusal : std::uint8_t {
   time_not_increasing,    // dt not positive and finite
   tapers_out_of_range,    // K outside 1..8, or above N
   resolution_out_of_range,  // p below 1, or not below N/2
+  empty_band,             // the band fmin..fmax holds no frequency of the grid
   no_variance,            // every value the same: nothing to analyse
   not_finite,             // the run gave a number that is not finite
 };
@@ -26,8 +27,8 @@ RunRefusal check_run(const TimeSeries& series, const AnalysisSettings& settings)
 // The reason in words ("the series has fewer than 3 values").
 std::string_view refusal_text(RunRefusal r);
 
-// The main-menu option that changes what was refused: 7 (another series)
-// or 1 (resolution and tapers); 0 for none.
+// The main-menu option that changes what was refused: 7 (another series),
+// 1 (resolution and tapers) or 4 (the band); 0 for none.
 std::int32_t refusal_option(RunRefusal r);
 
 }  // namespace varnelo

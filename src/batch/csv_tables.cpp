@@ -98,7 +98,12 @@ std::vector<std::string> summary_table(const std::vector<const FileSeries*>& ser
         if (p.significance == 95.0f) ++at95;
         if (p.significance == 90.0f) ++at90;
       }
-      for (float v : {r.rhoData, r.rhoFit, r.tauFit, r.meanRawLevel, r.meanFitLevel}) add(row, csv_number(v));
+      add(row, csv_number(r.rhoData));
+      add(row, csv_number(r.rhoFit));
+      // The decorrelation time -dt/ln(rho) is defined for rho > 0 only.
+      add(row, r.rhoFit > 0.0f ? csv_number(r.tauFit) : std::string());
+      add(row, csv_number(r.meanRawLevel));
+      add(row, csv_number(r.meanFitLevel));
       for (std::int32_t n : {at99, at95, at90}) add(row, std::to_string(n));
       add(row, "");
     }

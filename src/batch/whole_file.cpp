@@ -1,7 +1,8 @@
 // Reading a whole data file for the command line: the layout's reader is
-// called with the answers given as options, again for each further group of
-// series when the file holds more than the store keeps, and its report is
-// turned into FILE:LINE lines.
+// called with the answers given as options, and its report is turned into
+// FILE:LINE lines. The decade layouts hand on each series as it is read, in
+// one pass; the others are read again for each further group of series
+// when the file holds more than the store keeps.
 #include "batch/whole_file.hpp"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "input/data_input.hpp"
 #include "input/layouts.hpp"
 #include "input/reader_support.hpp"
+#include "input/tree_ring.hpp"
 
 namespace varnelo::batch {
 namespace {
@@ -82,9 +84,27 @@ ReadOutcome read_whole_file(const BatchOptions& options, SeriesStore& store, Rea
   std::vector<std::string> warnings;
   tables.firstKept = 1;
   ReadOutcome outcome = ReadOutcome::read;
+  const bool onePass = options.layout == 1 || options.layout == 2;
   for (;;) {
     tables.moreSeries = false;
-    const ReadReport report = read_layout_file(options.layout, options.file, answers, store, tables);
+    const std::size_t groupStart = series.size();  // the series this reading adds come after
+    ReadReport report;
+    if (onePass) {
+      fio::FileUnit file;
+      if (!file.open_read(options.file)) {
+        report.status = ReadStatus::cannot_open;
+      } else {
+        store.layout = options.layout;
+        store.nser = 0;
+        const SeriesSink keep = [&series](SeriesStore& s, std::int32_t row) {
+          series.push_back(take_series(s, row, static_cast<std::int32_t>(series.size()) + 1));
+        };
+        report = options.layout == 1 ? stream_ring_width_file(file, store, tables, keep)
+                                     : stream_chronology_file(file, store, tables, keep);
+      }
+    } else {
+      report = read_layout_file(options.layout, options.file, answers, store, tables);
+    }
     if (report.status == ReadStatus::cannot_open) {
       messages.push_back("varnelo analyse: cannot open " + options.file + " for reading");
       outcome = ReadOutcome::cannot_open;
@@ -105,7 +125,6 @@ ReadOutcome read_whole_file(const BatchOptions& options, SeriesStore& store, Rea
       const std::string w = diagnostic_line(options.file, d);
       if (std::find(warnings.begin(), warnings.end(), w) == warnings.end()) warnings.push_back(w);
     }
-    const std::size_t groupStart = series.size();
     for (std::int32_t k = 1; k <= store.nser; ++k) {
       series.push_back(take_series(store, k, static_cast<std::int32_t>(series.size()) + 1));
     }
@@ -121,7 +140,7 @@ ReadOutcome read_whole_file(const BatchOptions& options, SeriesStore& store, Rea
       s.refusal = refusal_reason(d);
       if (d.problem == Problem::dating_lost) s.last = d.lastYear;
     }
-    if (!report.moreSeries || store.nser <= 0) break;
+    if (onePass || !report.moreSeries || store.nser <= 0) break;
     tables.firstKept += group_size(options.layout);
   }
   tables.firstKept = 1;

@@ -36,7 +36,8 @@ namespace {
 void warn_refusal(fio::Unit& console, RunRefusal r) {
   std::string line = "WARNING: ";
   line += refusal_text(r);
-  line += refusal_option(r) == 7 ? "; choose another series with option 7" : "; change it with option 1";
+  const std::int32_t option = refusal_option(r);
+  line += option == 7 ? "; choose another series with option 7" : "; change it with option " + std::to_string(option);
   fio::write_list(console, {std::string_view(line)});
 }
 

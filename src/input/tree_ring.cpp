@@ -552,13 +552,20 @@ bool aindx(SeriesStore& store, ReaderTables& tables, fio::FileUnit& file, int he
   }
 }
 
-ReadReport read_ring_width_file(fio::FileUnit& file, SeriesStore& store, ReaderTables& tables) {
+namespace {
+
+// The decade ring-width loop: one `trrw` call a series to the end of the
+// data. Without a sink, the series from tables.firstKept on go into the
+// store as far as it holds them; with one, each goes into row 1 and on to
+// the sink.
+ReadReport ring_width_reading(fio::FileUnit& file, SeriesStore& store, ReaderTables& tables, const SeriesSink* sink) {
   ReadReport report;
   store.kind = "mr";
   store.nser = 1;
   tables.moreSeries = false;
-  const std::int32_t firstKept = std::max(tables.firstKept, 1);
+  const std::int32_t firstKept = sink != nullptr ? 1 : std::max(tables.firstKept, 1);
   std::int32_t status = 0;
+  std::int32_t handed = 0;
   bool tooMany = false;
   for (;;) {
     SeriesName name;
@@ -580,7 +587,17 @@ ReadReport read_ring_width_file(fio::FileUnit& file, SeriesStore& store, ReaderT
     store.npts[k] = count;
     store.last[k] = first + count - 1;
     for (std::int32_t i = 1; i <= count; ++i) store.y(k)[i] = tables.decadeBuffer[i];
-    ++store.nser;
+    if (sink != nullptr) {
+      (*sink)(store, k);
+      ++handed;
+    } else {
+      ++store.nser;
+    }
+  }
+  if (sink != nullptr) {
+    store.nser = 0;
+    report.seriesKept = handed;
+    return report;
   }
   --store.nser;
   if (tooMany && !report.ended_early()) warn_too_many_series(report, 0, storeSeriesCapacity);
@@ -590,12 +607,14 @@ ReadReport read_ring_width_file(fio::FileUnit& file, SeriesStore& store, ReaderT
   return report;
 }
 
-ReadReport read_chronology_file(fio::FileUnit& file, SeriesStore& store, ReaderTables& tables) {
+// The chronology loop, kept or handed on as the ring-width loop does.
+ReadReport chronology_reading(fio::FileUnit& file, SeriesStore& store, ReaderTables& tables, const SeriesSink* sink) {
   ReadReport report;
   store.kind = "ir";
   store.nser = 1;
   tables.moreSeries = false;
-  std::int32_t before = std::max(tables.firstKept, 1) - 1;  // series still to read past
+  std::int32_t before = sink != nullptr ? 0 : std::max(tables.firstKept, 1) - 1;  // series still to read past
+  std::int32_t handed = 0;
   for (;;) {
     bool begun = false;
     const bool atEnd = aindx(store, tables, file, 3, report, &begun);
@@ -606,15 +625,45 @@ ReadReport read_chronology_file(fio::FileUnit& file, SeriesStore& store, ReaderT
         --before;  // its row is read into again
       } else {
         store.last[store.nser] = store.npts[store.nser] + store.first[store.nser] - 1;
-        ++store.nser;
+        if (sink != nullptr) {
+          (*sink)(store, store.nser);
+          ++handed;
+        } else {
+          ++store.nser;
+        }
       }
     }
     if (atEnd) break;
+  }
+  if (sink != nullptr) {
+    store.nser = 0;
+    report.seriesKept = handed;
+    return report;
   }
   --store.nser;
   report.moreSeries = tables.moreSeries;
   report.seriesKept = store.nser;
   return report;
+}
+
+}  // namespace
+
+ReadReport read_ring_width_file(fio::FileUnit& file, SeriesStore& store, ReaderTables& tables) {
+  return ring_width_reading(file, store, tables, nullptr);
+}
+
+ReadReport read_chronology_file(fio::FileUnit& file, SeriesStore& store, ReaderTables& tables) {
+  return chronology_reading(file, store, tables, nullptr);
+}
+
+ReadReport stream_ring_width_file(fio::FileUnit& file, SeriesStore& store, ReaderTables& tables,
+                                  const SeriesSink& sink) {
+  return ring_width_reading(file, store, tables, &sink);
+}
+
+ReadReport stream_chronology_file(fio::FileUnit& file, SeriesStore& store, ReaderTables& tables,
+                                  const SeriesSink& sink) {
+  return chronology_reading(file, store, tables, &sink);
 }
 
 }  // namespace varnelo

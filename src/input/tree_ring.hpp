@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "formatted_io/formatted_io.hpp"
 #include "input/read_report.hpp"
@@ -79,6 +80,19 @@ void chronology_line_format(std::int32_t year, Text<17>& format);
 // holds. Series beyond are read and dropped with one warning (and
 // tables.moreSeries set); those before firstKept are read past.
 ReadReport read_ring_width_file(fio::FileUnit& file, SeriesStore& store, ReaderTables& tables);
+
+// Where a reading in one pass hands each series as soon as it is complete:
+// the store and the row that holds it, valid only during the call.
+using SeriesSink = std::function<void(SeriesStore& store, std::int32_t row)>;
+
+// The same readings in one pass over the file, for files of any number of
+// series: each series is read into store row 1 and handed to `sink`;
+// tables.firstKept is not used, and the report counts the series handed
+// on in seriesKept.
+ReadReport stream_ring_width_file(fio::FileUnit& file, SeriesStore& store, ReaderTables& tables,
+                                  const SeriesSink& sink);
+ReadReport stream_chronology_file(fio::FileUnit& file, SeriesStore& store, ReaderTables& tables,
+                                  const SeriesSink& sink);
 
 // The whole of a chronology file into the store: three header lines before
 // every series. A series cut off by the end of the file counts. Series are

@@ -1,12 +1,14 @@
 // The PLplot plot device, and the choice of the device at start-up: the
 // named device is checked against PLplot's list and, for a screen device,
-// against the X display before any drawing begins.
+// against the X display before any drawing begins, and PLplot's errors end
+// a call or a drawing, never the program.
 #include <X11/Xlib.h>
 #include <plplot.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <array>
+#include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -64,6 +66,9 @@ constexpr std::string_view fallbackDevice = "svg";
 
 constexpr std::size_t maxListedDevices = 128;  // more than PLplot has drivers
 constexpr std::size_t textCapacity = 256;       // longest label or file name passed on
+// plsError's message buffer: PLplot asks for at least 160 characters and
+// writes its messages of up to 256 there with a suffix.
+constexpr std::size_t errorMessageCapacity = 1024;
 
 bool contains(std::span<const std::string_view> list, std::string_view name) {
   return std::find(list.begin(), list.end(), name) != list.end();
@@ -108,6 +113,36 @@ void swallow_quit_key(PLGraphicsIn* key, void* /*data*/, int* /*leaveLoop*/) {
   }
 }
 
+// PLplot's error handlers carry no data of the caller's, so the drawing
+// call in progress is reached through this one pointer, set only while a
+// PLplot call of the device runs.
+struct ErrorGuard {
+  std::jmp_buf resume;       // where an error that ends the drawing goes
+  fio::Unit* errorStream;    // where its one line goes
+};
+ErrorGuard* activeGuard = nullptr;
+
+// plabort's handler: PLplot skips the call that failed and goes on; the
+// message goes to the error stream as one line (plsError keeps PLplot's own
+// lines off it).
+void report_skipped_call(const char* message) {
+  if (activeGuard == nullptr) return;
+  fio::write_formatted(*activeGuard->errorStream, "(a,a,a)",
+                       {"varnelo: PLplot error: ", std::string_view(message), "; the call is skipped"});
+}
+
+// plexit's handler. PLplot 5.15's plexit calls it first and then ends the
+// process whatever it returns (its return value becomes the exit status),
+// so within a drawing it does not return: it writes one line and resumes at
+// the guard, where the drawing is abandoned. Outside a drawing it returns 1
+// and PLplot ends the program as it always did.
+int abandon_drawing(const char* message) {
+  if (activeGuard == nullptr) return 1;
+  fio::write_formatted(*activeGuard->errorStream, "(a,a,a)",
+                       {"varnelo: PLplot error: ", std::string_view(message), "; the drawing is abandoned"});
+  std::longjmp(activeGuard->resume, 1);
+}
+
 // A text copied into a fixed, NUL-terminated buffer for PLplot.
 class CText {
  public:
@@ -136,6 +171,7 @@ class PlplotDevice final : public PlotDevice {
   std::string_view name() const override { return name_; }
 
   bool begin_drawing(std::int32_t number, std::string_view kindName) override {
+    abandoned_ = false;
     if (output_ == Output::files) {
       std::snprintf(fileName_.data(), fileName_.size(), "varnelo-%03d-%.*s.%.*s", static_cast<int>(number),
                     static_cast<int>(kindName.size()), kindName.data(), static_cast<int>(extension_.size()),
@@ -160,49 +196,91 @@ class PlplotDevice final : public PlotDevice {
   }
 
   void plsdev(std::string_view device) override {
-    ::plsdev(CText(device).c_str());
-    if (output_ == Output::files) ::plsfnam(fileName_.data());
-    if (xwin_) ::plsKeyEH(swallow_quit_key, nullptr);
+    guarded([&] {
+      ::plsdev(CText(device).c_str());
+      // plend clears the stream, so each drawing sets the message buffer again.
+      ::plsError(&errorCode_, errorMessage_.data());
+      if (output_ == Output::files) ::plsfnam(fileName_.data());
+      if (xwin_) ::plsKeyEH(swallow_quit_key, nullptr);
+    });
   }
   void plscol0(std::int32_t icol0, std::int32_t r, std::int32_t g, std::int32_t b) override {
-    ::plscol0(icol0, r, g, b);
+    guarded([&] { ::plscol0(icol0, r, g, b); });
   }
-  void plscolbg(std::int32_t r, std::int32_t g, std::int32_t b) override { ::plscolbg(r, g, b); }
-  void plinit() override { ::plinit(); }
-  void plfontld(std::int32_t fnt) override { ::plfontld(fnt); }
-  void plfont(std::int32_t ifont) override { ::plfont(ifont); }
-  void plssub(std::int32_t nx, std::int32_t ny) override { ::plssub(nx, ny); }
-  void pladv(std::int32_t page) override { ::pladv(page); }
-  void plvpor(double xmin, double xmax, double ymin, double ymax) override { ::plvpor(xmin, xmax, ymin, ymax); }
-  void plwind(double xmin, double xmax, double ymin, double ymax) override { ::plwind(xmin, xmax, ymin, ymax); }
-  void plcol0(std::int32_t icol0) override { ::plcol0(icol0); }
+  void plscolbg(std::int32_t r, std::int32_t g, std::int32_t b) override {
+    guarded([&] { ::plscolbg(r, g, b); });
+  }
+  void plinit() override { guarded([] { ::plinit(); }); }
+  void plfontld(std::int32_t fnt) override { guarded([&] { ::plfontld(fnt); }); }
+  void plfont(std::int32_t ifont) override { guarded([&] { ::plfont(ifont); }); }
+  void plssub(std::int32_t nx, std::int32_t ny) override { guarded([&] { ::plssub(nx, ny); }); }
+  void pladv(std::int32_t page) override { guarded([&] { ::pladv(page); }); }
+  void plvpor(double xmin, double xmax, double ymin, double ymax) override {
+    guarded([&] { ::plvpor(xmin, xmax, ymin, ymax); });
+  }
+  void plwind(double xmin, double xmax, double ymin, double ymax) override {
+    guarded([&] { ::plwind(xmin, xmax, ymin, ymax); });
+  }
+  void plcol0(std::int32_t icol0) override { guarded([&] { ::plcol0(icol0); }); }
   void plaxes(double x0, double y0, std::string_view xopt, double xtick, std::int32_t nxsub,
               std::string_view yopt, double ytick, std::int32_t nysub) override {
-    ::plaxes(x0, y0, CText(xopt).c_str(), xtick, nxsub, CText(yopt).c_str(), ytick, nysub);
+    guarded([&] { ::plaxes(x0, y0, CText(xopt).c_str(), xtick, nxsub, CText(yopt).c_str(), ytick, nysub); });
   }
   void pllab(std::string_view xlabel, std::string_view ylabel, std::string_view tlabel) override {
-    ::pllab(CText(xlabel).c_str(), CText(ylabel).c_str(), CText(tlabel).c_str());
+    guarded([&] { ::pllab(CText(xlabel).c_str(), CText(ylabel).c_str(), CText(tlabel).c_str()); });
   }
   void plmtex(std::string_view side, double disp, double pos, double just, std::string_view text) override {
-    ::plmtex(CText(side).c_str(), disp, pos, just, CText(text).c_str());
+    guarded([&] { ::plmtex(CText(side).c_str(), disp, pos, just, CText(text).c_str()); });
   }
   void plline(std::span<const float> x, std::span<const float> y) override {
     const std::size_t n = std::min({x.size(), y.size(), xs_.size()});
     std::copy_n(x.begin(), n, xs_.begin());
     std::copy_n(y.begin(), n, ys_.begin());
-    ::plline(static_cast<PLINT>(n), xs_.data(), ys_.data());
+    guarded([&] { ::plline(static_cast<PLINT>(n), xs_.data(), ys_.data()); });
   }
-  void pllsty(std::int32_t lin) override { ::pllsty(lin); }
-  void plwidth(double width) override { ::plwidth(width); }
+  void pllsty(std::int32_t lin) override { guarded([&] { ::pllsty(lin); }); }
+  void plwidth(double width) override { guarded([&] { ::plwidth(width); }); }
   void plend() override {
-    ::plend();
-    if (output_ == Output::files) {
+    guarded([] { ::plend(); });
+    if (output_ == Output::files && !abandoned_) {
       fio::write_formatted(errorStream_, "(a,a)",
                            {"varnelo: drawing written to ", std::string_view(fileName_.data())});
     }
   }
 
  private:
+  // Runs one PLplot call of the drawing under the error guard. After an
+  // error that ends the drawing, the drawing's remaining calls do nothing.
+  // `call` holds only objects that need no destructor, as the jump back
+  // from PLplot's exit handler passes over its frame.
+  template <class Call>
+  void guarded(const Call& call) {
+    if (abandoned_) return;
+    ErrorGuard guard{{}, &errorStream_};
+    activeGuard = &guard;
+    if (setjmp(guard.resume) == 0) {
+      call();
+    } else {
+      abandon();
+    }
+    activeGuard = nullptr;
+  }
+
+  // What plexit would do before ending the process: no pause, and plend,
+  // which frees the stream so that the next plinit starts afresh. The
+  // file of an abandoned drawing is removed: it holds part of a plot.
+  void abandon() {
+    abandoned_ = true;
+    ErrorGuard guard{{}, &errorStream_};
+    activeGuard = &guard;
+    if (setjmp(guard.resume) == 0) {
+      ::plspause(0);
+      ::plend();
+    }
+    activeGuard = nullptr;
+    if (output_ == Output::files) std::remove(fileName_.data());
+  }
+
   std::string name_;
   Output output_;
   bool xwin_;
@@ -211,6 +289,9 @@ class PlplotDevice final : public PlotDevice {
   std::vector<double> xs_;  // PLplot's double copies of one curve, sized once
   std::vector<double> ys_;
   std::array<char, textCapacity> fileName_{};
+  bool abandoned_ = false;  // the drawing in progress met an error that ends it
+  PLINT errorCode_ = 0;     // plsError's code and message: PLplot writes
+  std::array<char, errorMessageCapacity> errorMessage_{};  // there, not on the error stream
 };
 
 // The one line of a fallback, then the fallback device.
@@ -223,6 +304,8 @@ std::unique_ptr<PlotDevice> fall_back(fio::Unit& errorStream, const std::string&
 
 std::unique_ptr<PlotDevice> open_plot_device(const char* envDevice, const char* display,
                                              fio::Unit& errorStream) {
+  ::plsexit(abandon_drawing);
+  ::plsabort(report_skipped_call);
   const bool named = envDevice != nullptr && envDevice[0] != '\0';
   if (!named) {
     if (display == nullptr || display[0] == '\0') return fall_back(errorStream, "no X display (DISPLAY is not set)");

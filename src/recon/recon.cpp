@@ -53,7 +53,16 @@ struct MisfitInputs {
   std::size_t n;
 };
 
-[[gnu::noinline, gnu::target_clones("avx2", "default")]] void lane_misfits(const MisfitInputs& in, const float* c1,
+// Built for AVX2 and the baseline by g++ multiversioning, as the eigen-
+// solver's lane kernels are; clang does not combine multiversioning with
+// noinline, so there it is built once.
+#if defined(__clang__)
+#define VARNELO_BLEND_KERNEL [[gnu::noinline]]
+#else
+#define VARNELO_BLEND_KERNEL [[gnu::noinline, gnu::target_clones("avx2", "default")]]
+#endif
+
+VARNELO_BLEND_KERNEL void lane_misfits(const MisfitInputs& in, const float* c1,
                                                                           const float* c2, const float* c3,
                                                                           float* acc) {
   alignas(64) float w1[blendLanes];

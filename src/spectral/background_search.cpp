@@ -8,7 +8,9 @@
 
 #include <cmath>
 
-#if defined(__x86_64__)
+// The libmvec kernels are written for g++; a clang build (the fuzz build)
+// takes the portable path, the same arithmetic one candidate at a time.
+#if defined(__x86_64__) && !defined(__clang__)
 #include <immintrin.h>
 #define VARNELO_LIBMVEC 1
 // glibc's vector logf (libmvec), in its AVX-512 (16 lanes), AVX2 (8 lanes)

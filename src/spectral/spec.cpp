@@ -46,13 +46,10 @@ bool acceptable(const TimeSeries& series, const AnalysisSettings& settings) {
 void frequency_grid(const TimeSeries& series, const AnalysisSettings& settings, SpecRun& run,
                     SpectrumResult& result) {
   const float dt = series.dt;
-  const float df = 1.0f / (static_cast<float>(run.nfft) * dt);
-  const float guard = 0.1f * df;
-  const std::int32_t half = run.nfft / 2;
-  const auto bin = [&](float f) { return static_cast<std::int32_t>((f + guard) / df); };
-  const std::int32_t imin = std::clamp(bin(std::max(settings.fmin, 0.0f)), 0, half);
-  const std::int32_t imax = bin(std::max(settings.fmax, 0.0f));
-  run.m = std::clamp(imax - imin, 0, half - imin);
+  const BandBins band = band_bins(run.nfft, dt, settings.fmin, settings.fmax);
+  const float df = band.df;
+  const std::int32_t imin = band.imin;
+  run.m = band.m;
   run.imin = imin;
   run.dt = dt;
   run.df = df;
@@ -68,6 +65,23 @@ void frequency_grid(const TimeSeries& series, const AnalysisSettings& settings, 
 }
 
 }  // namespace
+
+BandBins band_bins(std::int32_t nfft, float dt, float fmin, float fmax) {
+  BandBins b;
+  b.df = 1.0f / (static_cast<float>(nfft) * dt);
+  const float guard = 0.1f * b.df;
+  const std::int32_t half = nfft / 2;
+  // A band limit far beyond the grid (or not a number) is held at its end.
+  const auto bin = [&](float f) {
+    const float x = (f + guard) / b.df;
+    if (!(x < static_cast<float>(half) + 1.0f)) return half + 1;
+    return static_cast<std::int32_t>(x);
+  };
+  b.imin = std::clamp(bin(std::max(fmin, 0.0f)), 0, half);
+  const std::int32_t imax = bin(std::max(fmax, 0.0f));
+  b.m = std::clamp(imax - b.imin, 0, half - b.imin);
+  return b;
+}
 
 std::int32_t transform_length(std::int32_t n) {
   std::int32_t nfft = 1;

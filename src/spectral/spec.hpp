@@ -43,6 +43,17 @@ struct SpecStatus {
 SpecStatus spec(const TimeSeries& series, const AnalysisSettings& settings, SpectralRecords& rec,
                 BackgroundWork& work, SpectrumResult& result);
 
+// The grid of a band: spacing df = 1/(nfft dt), imin and imax the bins of
+// fmin and fmax (each plus a guard of 0.1 df against a value just below a
+// bin), and m = imax - imin elements, limited to nfft/2 - imin; element i
+// lies at (imin + i - 1) df. A band that holds no bin has m = 0.
+struct BandBins {
+  float df = 0.0f;
+  std::int32_t imin = 0;
+  std::int32_t m = 0;
+};
+BandBins band_bins(std::int32_t nfft, float dt, float fmin, float fmax);
+
 // nfft: the smallest power of two that is at least n, and at least 1024.
 std::int32_t transform_length(std::int32_t n);
 

@@ -49,12 +49,45 @@ TEST(RunRefusal, EachReasonAndItsOption) {
     AnalysisSettings settings;
     settings.taperCount = c.tapers;
     settings.resolution = c.resolution;
+    settings.fmin = 0.0f;
+    settings.fmax = 0.5f;  // the Nyquist frequency of dt = 1
     const RunRefusal r = check_run(*series, settings);
     EXPECT_EQ(r, c.expected);
     EXPECT_EQ(refusal_option(r), c.option);
     EXPECT_EQ(refusal_text(r).empty(), c.expected == RunRefusal::none);
   }
   EXPECT_EQ(refusal_text(RunRefusal::too_few_values), "the series has fewer than 3 values");
+}
+
+// N = 100 gives nfft = 1024 and a grid spacing of 1/1024 at dt = 1: a band
+// narrower than that spacing may hold no element.
+TEST(RunRefusal, BandWithoutAFrequencyOfTheGrid) {
+  auto series = std::make_unique<TimeSeries>();
+  series->count = 100;
+  series->dt = 1.0f;
+  for (std::int32_t t = 1; t <= 100; ++t) series->values[t] = static_cast<float>(t % 7);
+  struct Case {
+    float fmin;
+    float fmax;
+    RunRefusal expected;
+  };
+  const Case cases[] = {
+      {0.1f, 0.1000001f, RunRefusal::empty_band},
+      {0.25f, 0.25f + 0.25f / 1024.0f, RunRefusal::empty_band},  // a quarter of a spacing
+      {0.1f, 0.1f + 1.5f / 1024.0f, RunRefusal::none},         // one element at least
+      {0.0f, 0.5f, RunRefusal::none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fmax);
+    AnalysisSettings settings;
+    settings.fmin = c.fmin;
+    settings.fmax = c.fmax;
+    const RunRefusal r = check_run(*series, settings);
+    EXPECT_EQ(r, c.expected);
+    if (r == RunRefusal::empty_band) {
+      EXPECT_EQ(refusal_option(r), 4);
+    }
+  }
 }
 
 }  // namespace

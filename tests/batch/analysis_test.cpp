@@ -169,7 +169,12 @@ TEST(AnalyseAgreesWithTheDialogue, PeaksAndLevelsOfTheSameSeries) {
     EXPECT_EQ(as_float(s[5]), dialogue->session->series.dt);
     EXPECT_EQ(as_float(s[6]), spectrum.rhoData);
     EXPECT_EQ(as_float(s[7]), spectrum.rhoFit);
-    EXPECT_EQ(as_float(s[8]), spectrum.tauFit);
+    // The decorrelation time only where it is defined (rho > 0).
+    if (spectrum.rhoFit > 0.0f) {
+      EXPECT_EQ(as_float(s[8]), spectrum.tauFit);
+    } else {
+      EXPECT_EQ(s[8], "");
+    }
     EXPECT_EQ(as_float(s[9]), spectrum.meanRawLevel);
     EXPECT_EQ(as_float(s[10]), spectrum.meanFitLevel);
     // Peaks at 99, 95 and 90 %, counted on the dialogue's signal list.

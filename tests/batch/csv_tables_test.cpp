@@ -74,6 +74,11 @@ TEST(CsvTables, HeadersTrendAndReason) {
   EXPECT_EQ(row1[12], "1");  // at 95 %
   EXPECT_EQ(row1[13], "0");  // at 90 %
   EXPECT_EQ(row1[14], "");
+  // rho = 0 (white noise, or a fit at zero): no decorrelation time.
+  EXPECT_EQ(row1[8], "");
+  results[0].rhoFit = 0.5f;
+  results[0].tauFit = 1.4426950f;  // -1/ln(0.5)
+  EXPECT_EQ(csv_fields(batch::summary_table(series, results)[1])[8], "1.442695");
   EXPECT_EQ(summary[2], "2,short,1901,2000,2,1,,,,,,,,,the series has fewer than 3 values");
 }
 

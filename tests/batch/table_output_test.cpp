@@ -65,10 +65,12 @@ TEST(TableOutput, TablesThatCannotBeWrittenWholeEndWithStatusTwo) {
     EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
     EXPECT_FALSE(std::filesystem::exists(peaks.path())) << "no table at its final name";
     // No temporary file is left beside it either.
+    // (The folder is shared with other tests that come and go: the walk
+    // must not stop at an entry removed under it.)
     const std::filesystem::path folder = std::filesystem::path(peaks.path()).parent_path();
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      EXPECT_EQ(entry.path().filename().string().find("output_peaks.csv.partial"), std::string::npos)
-          << entry.path();
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      EXPECT_EQ(it->path().filename().string().find("output_peaks.csv.partial"), std::string::npos) << it->path();
     }
   }
 }

@@ -304,6 +304,108 @@ TEST_F(PlotFiles, DrawingWhoseFileCannotBeCreatedIsSkipped) {
 }
 
 // ---------------------------------------------------------------------------
+// PLplot's errors
+
+// What a spoiling device changes in the first drawing it passes on.
+enum class Spoil { exit, abort };
+
+// Passes every call on to a PLplot device, except in its first drawing:
+// Spoil::exit gives plaxes an x spacing PLplot ends the program for (pldtik:
+// below 1e-4 of the spacing it would choose), Spoil::abort gives plcol0 an
+// entry that colour map 0 lacks (PLplot skips the call).
+class SpoilingDevice final : public PlotDevice {
+ public:
+  SpoilingDevice(PlotDevice& real, Spoil spoil) : real_(real), spoil_(spoil) {}
+  std::string_view name() const override { return real_.name(); }
+  bool begin_drawing(std::int32_t number, std::string_view kindName) override {
+    ++drawings_;
+    return real_.begin_drawing(number, kindName);
+  }
+  void plsdev(std::string_view device) override { real_.plsdev(device); }
+  void plscol0(std::int32_t icol0, std::int32_t r, std::int32_t g, std::int32_t b) override {
+    real_.plscol0(icol0, r, g, b);
+  }
+  void plscolbg(std::int32_t r, std::int32_t g, std::int32_t b) override { real_.plscolbg(r, g, b); }
+  void plinit() override { real_.plinit(); }
+  void plfontld(std::int32_t fnt) override { real_.plfontld(fnt); }
+  void plfont(std::int32_t ifont) override { real_.plfont(ifont); }
+  void plssub(std::int32_t nx, std::int32_t ny) override { real_.plssub(nx, ny); }
+  void pladv(std::int32_t page) override { real_.pladv(page); }
+  void plvpor(double xmin, double xmax, double ymin, double ymax) override { real_.plvpor(xmin, xmax, ymin, ymax); }
+  void plwind(double xmin, double xmax, double ymin, double ymax) override { real_.plwind(xmin, xmax, ymin, ymax); }
+  void plcol0(std::int32_t icol0) override { real_.plcol0(spoiling(Spoil::abort) ? 99 : icol0); }
+  void plaxes(double x0, double y0, std::string_view xopt, double xtick, std::int32_t nxsub,
+              std::string_view yopt, double ytick, std::int32_t nysub) override {
+    real_.plaxes(x0, y0, xopt, spoiling(Spoil::exit) ? 1e-9 : xtick, nxsub, yopt, ytick, nysub);
+  }
+  void pllab(std::string_view xlabel, std::string_view ylabel, std::string_view tlabel) override {
+    real_.pllab(xlabel, ylabel, tlabel);
+  }
+  void plmtex(std::string_view side, double disp, double pos, double just, std::string_view text) override {
+    real_.plmtex(side, disp, pos, just, text);
+  }
+  void plline(std::span<const float> x, std::span<const float> y) override { real_.plline(x, y); }
+  void pllsty(std::int32_t lin) override { real_.pllsty(lin); }
+  void plwidth(double width) override { real_.plwidth(width); }
+  void plend() override { real_.plend(); }
+
+ private:
+  // True for the first spoiled call of the first drawing.
+  bool spoiling(Spoil what) {
+    if (what != spoil_ || drawings_ != 1 || spoiled_) return false;
+    spoiled_ = true;
+    return true;
+  }
+  PlotDevice& real_;
+  Spoil spoil_;
+  std::int32_t drawings_ = 0;
+  bool spoiled_ = false;
+};
+
+TEST_F(PlotFiles, PlplotErrorsReturnToTheMenu) {
+  // The first drawing meets the error, the answer 0 redraws. The program
+  // goes on (an exit would end this test), and the redraw is whole: PLplot
+  // was ended and starts afresh.
+  const struct {
+    const char* name;
+    Spoil spoil;
+    std::string errors;
+    bool firstWritten;
+  } cases[] = {
+      {"an error that ends the drawing", Spoil::exit,
+       "varnelo: PLplot error: pldtik: magnitude of specified tick spacing is much too small; the drawing is abandoned\n"
+       "varnelo: drawing written to varnelo-002-raw-spectrum.svg\n",
+       false},
+      {"an error that skips a call", Spoil::abort,
+       "varnelo: PLplot error: plcol0: Invalid color map entry: 99; the call is skipped\n"
+       "varnelo: drawing written to varnelo-001-raw-spectrum.svg\n"
+       "varnelo: drawing written to varnelo-002-raw-spectrum.svg\n",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) std::filesystem::remove(entry.path());
+    MemoryUnit errors;
+    auto real = open_plot_device("svg", nullptr, errors);
+    SpoilingDevice device(*real, c.spoil);
+    auto f = make_plot_fixture();
+    testing_support::CapturedConsole console("0\nc\nleft over\n");
+    const PlotSources sources{&f->spectrum, &f->series, &f->reconstruction};
+    display(device, fio::console(), f->records, rawSpectrumPlot, f->spectrum.frequencyCount, f->spectrum.f0,
+            f->spectrum.frequencySpacing, f->settings.fmax, sources);
+    EXPECT_EQ(console.text(), testing_support::menu_text() + testing_support::menu_text());
+    EXPECT_EQ(console.unread(), "left over\n");
+    EXPECT_EQ(errors.text(), c.errors);
+    // An abandoned drawing leaves no part of a plot behind.
+    EXPECT_EQ(std::filesystem::exists(path("varnelo-001-raw-spectrum.svg")), c.firstWritten);
+    const SvgDrawing d = read_svg(path("varnelo-002-raw-spectrum.svg"));
+    EXPECT_TRUE(has_text(d, "Raw Spectrum with Confidence Limits"));
+    EXPECT_EQ(curve_of(d, black, 2.0).points.size(), 10u);
+    EXPECT_EQ(curve_of(d, red, 2.0).points.size(), 10u);
+  }
+}
+
+// ---------------------------------------------------------------------------
 // The driver as a process: PLplot must take nothing from standard input.
 
 TEST_F(PlotFiles, RefusedDevicesLeaveTheAnswersToTheDialogue) {

@@ -21,6 +21,23 @@ using Calls = std::vector<std::string>;
 
 std::size_t drawings(const Calls& calls) { return calls_starting(calls, "plinit").size(); }
 
+// The table shown before the background option 1.
+std::string background_table() {
+  const std::string b13(13, ' ');
+  return "\n" + b13 + "color table (background only) ____________________________\n" + b13 + "black(0) white(1)\n" +
+         b13 + "___________________________________________________________\n\n";
+}
+
+// The colour table shown before the colour options 2 to 5.
+std::string colour_table() {
+  const std::string b13(13, ' ');
+  return "\n" + b13 + "color table ______________________________________________\n" + b13 +
+         "white(0) red(1)  yellow(2)  green(3)  aquamarine(4) pink(5) \n" + b13 +
+         "wheat(6)  grey(7)  browm(8)  blue(9)  blueviolet(10)\n" + b13 +
+         "cyan(11)  turquoise(12)  magenta(13)  salmon(14)  black(15)\n" + b13 +
+         "___________________________________________________________\n\n";
+}
+
 TEST(PlotMenu, AnswersThatLeave) {
   for (const char* answer : {"c\n", "C\n", "y\n", "Y\n", "\n", "c and more\n"}) {
     SCOPED_TRACE(answer);
@@ -68,14 +85,8 @@ TEST(PlotMenu, AnswersThatRedrawOrAskAgain) {
 // option shows one), and a check of the value stored.
 TEST(PlotMenu, StyleOptionDialogues) {
   const std::string b13(13, ' ');
-  const std::string colourTable = "\n" + b13 + "color table ______________________________________________\n" +
-                                  b13 + "white(0) red(1)  yellow(2)  green(3)  aquamarine(4) pink(5) \n" + b13 +
-                                  "wheat(6)  grey(7)  browm(8)  blue(9)  blueviolet(10)\n" + b13 +
-                                  "cyan(11)  turquoise(12)  magenta(13)  salmon(14)  black(15)\n" + b13 +
-                                  "___________________________________________________________\n\n";
-  const std::string backgroundTable = "\n" + b13 + "color table (background only) ____________________________\n" +
-                                      b13 + "black(0) white(1)\n" + b13 +
-                                      "___________________________________________________________\n\n";
+  const std::string colourTable = colour_table();
+  const std::string backgroundTable = background_table();
   const std::string to = b13 + "to > ";
   // The fixture's kind 1 starts from: x window 0..0.5 in ticks of 0.1 with
   // 5 minor ticks, y window 1..10 in ticks of 1 with 5 minor ticks.
@@ -126,8 +137,8 @@ TEST(PlotMenu, StyleOptionDialogues) {
        [](const PlotStyle& s) { return s.xMin == 0.1f; }},
       {"16: y max", "16\n50\n", " " + b13 + "change y axis max value from:   10.0000\n" + to,
        [](const PlotStyle& s) { return s.yMax == 50.0f; }},
-      {"17: y min, no range check", "17\n99\n", " " + b13 + "change y axis min value from:   1.00000\n" + to,
-       [](const PlotStyle& s) { return s.yMin == 99.0f; }},
+      {"17: y min", "17\n0.5\n", " " + b13 + "change y axis min value from:   1.00000\n" + to,
+       [](const PlotStyle& s) { return s.yMin == 0.5f; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,6 +147,93 @@ TEST(PlotMenu, StyleOptionDialogues) {
     EXPECT_EQ(run.console, menu_text() + c.dialogue + menu_text());
     EXPECT_TRUE(c.stored(f->records.style));
     EXPECT_EQ(drawings(run.calls), 2u);  // every style option redraws
+  }
+}
+
+// Answers PLplot cannot draw with: one warning line with the allowed range,
+// then the option's question again (without the colour table); the style
+// keeps the answer that fits. The fixture's kind 1 window is x 0..0.5 in
+// ticks of 0.1, y 1..10 in ticks of 1, so 500 ticks allow an x spacing of
+// 0.001 and y limits within 500 of the other limit.
+TEST(PlotMenu, RefusedAnswersAskAgain) {
+  const std::string b13(13, ' ');
+  const std::string to = b13 + "to > ";
+  const std::string xTick = " \n " + b13 + "change x axis major tics from:   0.100000\n" + to;
+  const std::string yTick = " " + b13 + "change y axis major tics from:   1.00000\n" + to;
+  const std::string xMax = " " + b13 + "change x axis max value from:   0.500000\n" + to;
+  const std::string xMin = " " + b13 + "change x axis min value from:   0.000000\n" + to;
+  const std::string yMin = " " + b13 + "change y axis min value from:   1.00000\n" + to;
+  const std::string xMinor = "\n" + b13 + "change x axis minor tics from:        5\n" + to;
+  const std::string yMinor = "\n" + b13 + "change y axis minor tics from:        5\n" + to;
+  const std::string xSpacing = " WARNING: enter a spacing of at least  0.100000E-02 for at most  500 tics on the axis\n";
+  const std::string minorRange = " WARNING: enter a value between  1 and  100\n";
+  const std::string levelRange = " WARNING: enter a value between  0 and  255\n";
+  struct Case {
+    const char* name;
+    const char* answers;
+    std::string dialogue;
+    bool (*stored)(const PlotStyle&);
+  };
+  const Case cases[] = {
+      {"x tick 1e-7", "8\n1e-7\n0.05\n", xTick + xSpacing + xTick,
+       [](const PlotStyle& s) { return s.xMajorTick == 0.05f; }},
+      {"x tick just below 500 ticks, then exactly 500", "8\n0.000999\n0.001\n", xTick + xSpacing + xTick,
+       [](const PlotStyle& s) { return s.xMajorTick == 0.001f; }},
+      {"x tick 0 and negative", "8\n0\n-0.1\n0.2\n", xTick + xSpacing + xTick + xSpacing + xTick,
+       [](const PlotStyle& s) { return s.xMajorTick == 0.2f; }},
+      {"y tick 1e-9", "10\n1e-9\n2\n",
+       yTick + " WARNING: enter a spacing of at least  0.180000E-01 for at most  500 tics on the axis\n" + yTick,
+       [](const PlotStyle& s) { return s.yMajorTick == 2.0f; }},
+      {"y min 1e38", "17\n1e38\n2\n",
+       yMin + " WARNING: enter a value of at least -490.000 and below  10.0000\n" + yMin,
+       [](const PlotStyle& s) { return s.yMin == 2.0f && s.yMax == 10.0f; }},
+      {"inverted x range: max below min", "14\n-1\n0\n0.4\n",
+       xMax + " WARNING: enter a value above  0.000000 and at most  50.0000\n" + xMax +
+           " WARNING: enter a value above  0.000000 and at most  50.0000\n" + xMax,
+       [](const PlotStyle& s) { return s.xMax == 0.4f && s.xMin == 0.0f; }},
+      {"inverted x range: min above max", "15\n0.6\n0.1\n",
+       xMin + " WARNING: enter a value of at least -49.5000 and below  0.500000\n" + xMin,
+       [](const PlotStyle& s) { return s.xMin == 0.1f; }},
+      {"x max beyond 500 ticks", "14\n50.1\n50\n",
+       xMax + " WARNING: enter a value above  0.000000 and at most  50.0000\n" + xMax,
+       [](const PlotStyle& s) { return s.xMax == 50.0f; }},
+      {"2e9 minor ticks", "9\n2000000000\n100\n", xMinor + minorRange + xMinor,
+       [](const PlotStyle& s) { return s.xMinorTicks == 100; }},
+      {"0 minor ticks, (i4)", "11\n0\n1\n", yMinor + minorRange + yMinor,
+       [](const PlotStyle& s) { return s.yMinorTicks == 1; }},
+      {"frame colour 16", "2\n16\n15\n",
+       colour_table() + b13 + "select new frame color [0-15] : " + " WARNING: enter a value between  0 and  15\n" + b13 +
+           "select new frame color [0-15] : ",
+       [](const PlotStyle& s) { return s.frameColour == 15; }},
+      {"line colour -1, (i4)", "4\n-1\n0\n",
+       colour_table() + b13 + "select new line color: [0-15] : " + " WARNING: enter a value between  0 and  15\n" + b13 +
+           "select new line color: [0-15] : ",
+       [](const PlotStyle& s) { return s.lineColour == 0; }},
+      {"line style 0", "6\n0\n8\n",
+       "\n" + b13 + "select new line style: [0-8] : " + " WARNING: enter a value between  1 and  8\n\n" + b13 +
+           "select new line style: [0-8] : ",
+       [](const PlotStyle& s) { return s.lineStyle == 8; }},
+      {"curve width 9", "7\n9\n0\n",
+       "\n" + b13 + "select new curve width: [0-8]  : " + " WARNING: enter a value between  0 and  8\n\n" + b13 +
+           "select new curve width: [0-8]  : ",
+       [](const PlotStyle& s) { return s.curveWidth == 0; }},
+      {"colour levels 256 and -1", "1\n2\n256\n255\n0\n-1\n7\n",
+       background_table() + "\n" + b13 + "select new background color [0 or 1] : " + b13 + "enter red value [0-255] > " +
+           levelRange + b13 + "enter red value [0-255] > " + b13 + "enter green value [0-255] > " + b13 +
+           "enter blue value [0-255] > " + levelRange + b13 + "enter blue value [0-255] > ",
+       [](const PlotStyle& s) { return s.bgRed == 255 && s.bgGreen == 0 && s.bgBlue == 7; }},
+      {"z tick 0", "12\n0\n1\n",
+       " " + b13 + "change z axis major tics from:   0.000000\n" + to + " WARNING: enter a spacing above 0\n" + " " +
+           b13 + "change z axis major tics from:   0.000000\n" + to,
+       [](const PlotStyle& s) { return s.zMajorTick == 1.0f; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto f = make_plot_fixture();
+    const auto run = run_display(*f, rawSpectrumPlot, std::string(c.answers) + "c\n");
+    EXPECT_EQ(run.console, menu_text() + c.dialogue + menu_text());
+    EXPECT_TRUE(c.stored(f->records.style));
+    EXPECT_EQ(drawings(run.calls), 2u);  // a refused answer draws nothing
   }
 }
 
