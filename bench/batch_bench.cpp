@@ -1,7 +1,8 @@
 // Benchmark of the whole-file analysis: every series of the largest shared
 // ring-width file (nm580.rwl, 119 series) with the start settings, from
 // reading the file to the peaks and summary tables written, on one worker
-// and on one worker per core.
+// and on one worker per core, without and with the spectra of every series
+// (--spectra).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,14 +15,20 @@
 namespace {
 
 // `varnelo analyse nm580.rwl --layout 1 --jobs J` with both tables written
-// to temporary files. Wall time: the workers run on threads of their own.
+// to temporary files, and with S = 1 the spectra too (119 x 512 rows).
+// Wall time: the workers run on threads of their own.
 void BM_WholeFile(benchmark::State& state) {
   const std::string file = std::string(VARNELO_TEST_DATA) + "/nm580.rwl";
   const std::string peaks = "/tmp/varnelo_bench_peaks.csv";
   const std::string summary = "/tmp/varnelo_bench_summary.csv";
+  const std::string spectra = "/tmp/varnelo_bench_spectra.csv";
   std::vector<std::string> words = {"varnelo", "analyse", file,      "--layout",  "1",
                                     "--jobs",  std::to_string(state.range(0)),     "--peaks",
                                     peaks,     "--summary", summary};
+  if (state.range(1) != 0) {
+    words.push_back("--spectra");
+    words.push_back(spectra);
+  }
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
@@ -32,12 +39,12 @@ void BM_WholeFile(benchmark::State& state) {
   }
   std::remove(peaks.c_str());
   std::remove(summary.c_str());
+  std::remove(spectra.c_str());
   state.counters["series"] = 119;
 }
 BENCHMARK(BM_WholeFile)
-    ->ArgName("jobs")
-    ->Arg(1)
-    ->Arg(static_cast<std::int64_t>(std::max(1u, std::thread::hardware_concurrency())))
+    ->ArgNames({"jobs", "spectra"})
+    ->ArgsProduct({{1, static_cast<std::int64_t>(std::max(1u, std::thread::hardware_concurrency()))}, {0, 1}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 #include <memory>
 #include <string>
@@ -19,7 +20,9 @@
 #include "batch/batch_options.hpp"
 #include "batch/csv_tables.hpp"
 #include "batch/series_analysis.hpp"
+#include "batch/series_exports.hpp"
 #include "batch/series_plots.hpp"
+#include "batch/table_stream.hpp"
 #include "batch/whole_file.hpp"
 #include "formatted_io/formatted_io.hpp"
 #include "input/reader_support.hpp"
@@ -39,44 +42,6 @@ struct Streams {
   fio::Unit& err;
   void error_line(const std::string& text) const { fio::write_formatted(err, "(a)", {fio::Out(text)}); }
 };
-
-// Writes `rows` to the file `name`, created or overwritten; false with the
-// system's reason when it cannot be opened, written or closed whole.
-bool write_rows(const std::string& name, const std::vector<std::string>& rows, std::string& reason) {
-  fio::FileUnit file;
-  if (!file.open_write(name)) {
-    reason = std::strerror(file.error());
-    return false;
-  }
-  const fio::Format line("(a)");
-  for (const std::string& row : rows) fio::write_formatted(file, line, {fio::Out(row)});
-  file.close();
-  if (file.error() != 0) {
-    reason = std::strerror(file.error());
-    return false;
-  }
-  return true;
-}
-
-// Writes `rows` to `path` under a temporary name, then renames it, so that
-// a table is either complete at its name or not there. A path that names
-// something other than a regular file (a device, a pipe, a symbolic link
-// such as /dev/stdout) is written directly: renaming would replace it, not
-// fill it. False, with the reason, when the table cannot be written whole;
-// no partial file is left behind.
-bool write_table(const std::string& path, const std::vector<std::string>& rows, std::string& reason) {
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    return write_rows(path, rows, reason);
-  }
-  const std::string partial = path + ".partial-" + std::to_string(getpid());
-  const bool written = write_rows(partial, rows, reason);
-  if (written && std::rename(partial.c_str(), path.c_str()) == 0) return true;
-  if (written) reason = std::strerror(errno);
-  std::remove(partial.c_str());
-  return false;
-}
 
 std::string series_label(const FileSeries& s) {
   return "series " + std::to_string(s.number) + " (" + printable(s.name) + ")";
@@ -156,16 +121,38 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
       fio::write_formatted(err, "(a,$)", {fio::Out(line)});
     };
   }
-  std::vector<SeriesResult> results;
-  batch::analyse_all(selected, options.settings, jobs, results, progress);
-  if (showProgress) io.error_line("");
-
-  // A series whose values the reading lost or misdated is not analysed.
-  for (std::size_t i = 0; i < selected.size(); ++i) {
-    if (selected[i]->refusal.empty()) continue;
-    results[i] = SeriesResult{};
-    results[i].reason = selected[i]->refusal;
+  // The spectra and signals are written as the series come, in file order,
+  // and given their names when complete.
+  batch::TableStream spectra;
+  batch::TableStream signals;
+  const auto start_export = [&](batch::TableStream& table, const std::string& path, std::string_view header,
+                                const char* what) {
+    if (path.empty()) return true;
+    std::string reason;
+    if (!table.open(path, out, reason)) {
+      io.error_line(head + "cannot write the " + what + " to " + path + ": " + reason);
+      return false;
+    }
+    table.write_rows(header);
+    return true;
+  };
+  if (!start_export(spectra, options.spectraPath, batch::spectraHeader, "spectra") ||
+      !start_export(signals, options.signalsPath, batch::signalsHeader, "signals")) {
+    return 2;
   }
+  std::vector<SeriesResult> results;
+  std::function<void(std::size_t)> deliver;
+  if (spectra.is_open() || signals.is_open()) {
+    deliver = [&](std::size_t i) {
+      SeriesResult& r = results[i];
+      spectra.write_rows(r.spectraRows);
+      signals.write_rows(r.signalRows);
+      std::string().swap(r.spectraRows);
+      std::string().swap(r.signalRows);
+    };
+  }
+  batch::analyse_all(selected, options.settings, jobs, results, progress, options.exports, deliver);
+  if (showProgress) io.error_line("");
 
   bool someRefused = false;
   for (std::size_t i = 0; i < selected.size(); ++i) {
@@ -185,17 +172,20 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
     for (const std::string& p : problems) io.error_line(head + p);
   }
 
-  // The tables: the summary first, so that a failure leaves the peaks
-  // unwritten rather than a summary missing beside them.
-  const auto put = [&](const std::string& path, const std::vector<std::string>& rows, const char* what) {
-    if (path == "-") {
-      const fio::Format line("(a)");
-      for (const std::string& row : rows) fio::write_formatted(out, line, {fio::Out(row)});
-      fio::flush_console();
-      return true;
-    }
+  // The tables: the exports, then the summary, so that a failure leaves
+  // the peaks unwritten rather than a table missing beside them.
+  const auto finished = [&](batch::TableStream& table, const std::string& path, const char* what) {
     std::string reason;
-    if (write_table(path, rows, reason)) return true;
+    if (table.finish(reason)) return true;
+    io.error_line(head + "cannot write the " + what + " to " + path + ": " + reason);
+    return false;
+  };
+  if (!finished(spectra, options.spectraPath, "spectra") || !finished(signals, options.signalsPath, "signals")) {
+    return 2;
+  }
+  const auto put = [&](const std::string& path, const std::vector<std::string>& rows, const char* what) {
+    std::string reason;
+    if (batch::write_table(path, rows, out, reason)) return true;
     io.error_line(head + "cannot write the " + what + " to " + path + ": " + reason);
     return false;
   };

@@ -47,6 +47,9 @@ struct RawOptions {
   std::string band;
   std::string peaks = "-";
   std::string summary;
+  std::string spectra;
+  std::string reconstruct;
+  std::string signals;
   std::string plots;
   std::string plotFormat = "svg";
   std::string data;
@@ -214,24 +217,59 @@ std::string check_settings(const RawOptions& raw, const CLI::App& cmd, SettingsC
   return {};
 }
 
-// The two tables' destinations: a file name or "-" for standard output,
-// never empty, never the same file for both, and at most one of them on
-// standard output. The first problem, or empty.
-std::string check_table_paths(const CLI::App& cmd, const std::string& peaks, const std::string& summary) {
-  if (cmd.count("--peaks") > 0 && peaks.empty()) return "--peaks: the file name is empty (use - for standard output)";
-  if (cmd.count("--summary") > 0 && summary.empty()) {
-    return "--summary: the file name is empty (use - for standard output)";
+// One output table: the option that names it and its destination.
+struct TableDestination {
+  const char* flag;
+  const std::string& path;
+};
+
+// The tables' destinations: each a file name or "-" for standard output,
+// never empty when given, no two the same file, and at most one of them on
+// standard output (the peaks go there unless named otherwise). The first
+// problem, or empty.
+std::string check_table_paths(const CLI::App& cmd, std::span<const TableDestination> tables) {
+  for (const TableDestination& t : tables) {
+    if (cmd.count(t.flag) > 0 && t.path.empty()) {
+      return std::string(t.flag) + ": the file name is empty (use - for standard output)";
+    }
   }
-  if (summary.empty()) return {};
-  if (peaks == "-" && summary == "-") return "--peaks and --summary cannot both go to standard output";
-  if (peaks == "-" || summary == "-") return {};
-  std::error_code e1;
-  std::error_code e2;
-  const std::filesystem::path a = std::filesystem::weakly_canonical(peaks, e1);
-  const std::filesystem::path b = std::filesystem::weakly_canonical(summary, e2);
-  std::error_code e3;
-  const bool same = peaks == summary || (!e1 && !e2 && a == b) || std::filesystem::equivalent(peaks, summary, e3);
-  if (same) return "--peaks and --summary name the same file " + summary;
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    const TableDestination& a = tables[i];
+    if (a.path.empty()) continue;
+    for (std::size_t j = i + 1; j < tables.size(); ++j) {
+      const TableDestination& b = tables[j];
+      if (b.path.empty()) continue;
+      if (a.path == "-" && b.path == "-") {
+        return std::string(a.flag) + " and " + b.flag + " cannot both go to standard output";
+      }
+      if (a.path == "-" || b.path == "-") continue;
+      std::error_code e1;
+      std::error_code e2;
+      const std::filesystem::path pa = std::filesystem::weakly_canonical(a.path, e1);
+      const std::filesystem::path pb = std::filesystem::weakly_canonical(b.path, e2);
+      std::error_code e3;
+      const bool same =
+          a.path == b.path || (!e1 && !e2 && pa == pb) || std::filesystem::equivalent(a.path, b.path, e3);
+      if (same) return std::string(a.flag) + " and " + b.flag + " name the same file " + b.path;
+    }
+  }
+  return {};
+}
+
+// The exports asked for: --reconstruct takes 90, 95 or 99, and --signals
+// needs it. The first problem, or empty.
+std::string check_exports(const RawOptions& raw, const CLI::App& cmd, ExportChoice& exports) {
+  exports.spectra = !raw.spectra.empty();
+  exports.signals = !raw.signals.empty();
+  if (cmd.count("--reconstruct") > 0) {
+    if (raw.reconstruct != "90" && raw.reconstruct != "95" && raw.reconstruct != "99") {
+      return "--reconstruct: " + raw.reconstruct + " is not one of 90, 95, 99";
+    }
+    parse_int(raw.reconstruct, exports.reconstructLevel);
+  }
+  if (exports.signals && exports.reconstructLevel == 0) {
+    return "--signals needs --reconstruct 90|95|99 to choose the signals rebuilt";
+  }
   return {};
 }
 
@@ -297,6 +335,12 @@ const OptionRow kOptionRows[] = {
      &RawOptions::band},
     {"--peaks", "CSV file of the significant peaks; - for standard output", "", "-", &RawOptions::peaks},
     {"--summary", "CSV file of one row per series; - for standard output", "", "none", &RawOptions::summary},
+    {"--spectra", "CSV file of the spectra, levels and F-test of every series; - for standard output", "", "none",
+     &RawOptions::spectra},
+    {"--reconstruct", "Rebuild the listed signals at or above the level 90, 95 or 99 (min misfit)", "90|95|99",
+     "none", &RawOptions::reconstruct},
+    {"--signals", "CSV file of every series beside its reconstruction (needs --reconstruct); - for standard output",
+     "", "none", &RawOptions::signals},
     {"--plots", "Folder for the drawings of every series, named by series number and name", "", "none",
      &RawOptions::plots},
     {"--plot-format", "File format of the drawings", "svg|png|pdf", "svg", &RawOptions::plotFormat, 0, 0, {},
@@ -441,7 +485,14 @@ CommandKind parse_command_line(fio::Unit& out, int argc, const char* const* argv
   options.jobs = raw.jobs;
   options.peaksPath = raw.peaks;
   options.summaryPath = raw.summary;
-  message = check_table_paths(*cmd, options.peaksPath, options.summaryPath);
+  options.spectraPath = raw.spectra;
+  options.signalsPath = raw.signals;
+  const TableDestination tables[] = {{"--peaks", options.peaksPath},
+                                     {"--summary", options.summaryPath},
+                                     {"--spectra", options.spectraPath},
+                                     {"--signals", options.signalsPath}};
+  message = check_table_paths(*cmd, tables);
+  if (message.empty()) message = check_exports(raw, *cmd, options.exports);
   if (!message.empty()) return CommandKind::usage_error;
   options.plotsDir = raw.plots;
   options.plotFormat = raw.plotFormat;

@@ -44,6 +44,13 @@ struct SettingsChoice {
   std::optional<float> fmax;
 };
 
+// The full-precision exports of every series beside the tables.
+struct ExportChoice {
+  bool spectra = false;               // the spectra and levels of each series
+  std::int32_t reconstructLevel = 0;  // 90, 95 or 99: the signals at or above it rebuilt; 0 none
+  bool signals = false;               // each series beside its reconstruction
+};
+
 // Everything `varnelo analyse` was asked to do.
 struct BatchOptions {
   std::string file;
@@ -54,6 +61,9 @@ struct BatchOptions {
   SettingsChoice settings;
   std::string peaksPath = "-";  // a file, or - for standard output
   std::string summaryPath;      // a file, - for standard output, or empty for none
+  std::string spectraPath;      // the same, for the spectra of every series
+  std::string signalsPath;      // the same, for the reconstructions of every series
+  ExportChoice exports;
   std::string plotsDir;     // empty: no drawings
   std::string plotFormat = "svg";
   std::string dataDir;      // empty: no plot-data files

@@ -48,17 +48,29 @@ std::string csv_field(std::string_view text) {
 }
 
 std::string csv_number(float v) {
-  if (std::isnan(v)) return "nan";
-  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-  char buffer[32];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
-  return ec == std::errc() ? std::string(buffer, end) : std::string();
+  std::string text;
+  append_number(text, v);
+  return text;
+}
+
+void append_number(std::string& row, float v) {
+  if (std::isnan(v)) {
+    row += "nan";
+  } else if (std::isinf(v)) {
+    row += v > 0 ? "inf" : "-inf";
+  } else {
+    // The shortest round trip of a float takes at most 15 characters
+    // (-1.1754944e-38); std::to_chars finds it without iostreams.
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    if (ec == std::errc()) row.append(buffer, end);
+  }
 }
 
 std::vector<std::string> peaks_table(const std::vector<const FileSeries*>& series,
                                      const std::vector<SeriesResult>& results) {
   std::vector<std::string> rows;
-  rows.push_back(std::string(kSeriesColumns) + ",frequency,period,significance,statistic,test,trend");
+  rows.push_back(std::string(kSeriesColumns) + ",frequency,period,significance,statistic,test,trend,reconstructed");
   for (std::size_t i = 0; i < series.size() && i < results.size(); ++i) {
     const SeriesResult& r = results[i];
     if (!r.analysed) continue;
@@ -72,6 +84,7 @@ std::vector<std::string> peaks_table(const std::vector<const FileSeries*>& serie
       add(row, csv_number(p.statistic));
       add(row, r.fTest ? "F" : "ratio");
       add(row, p.trend ? "yes" : "no");
+      add(row, p.reconstructed ? "yes" : "no");
       rows.push_back(row);
     }
   }

@@ -16,11 +16,16 @@ namespace varnelo::batch {
 // otherwise as it is.
 std::string csv_field(std::string_view text);
 
-// A 32-bit float in the shortest form that reads back as the same float.
+// A 32-bit float in the shortest form that reads back as the same float
+// ("nan", "inf" and "-inf" for the values that are not finite).
 std::string csv_number(float v);
 
+// Appends csv_number(v) to `row` without a text of its own.
+void append_number(std::string& row, float v);
+
 // The header and rows of the peaks table: one row per significant peak of
-// every analysed series, in series order and by increasing frequency.
+// every analysed series, in series order and by increasing frequency; the
+// last column says whether the peak was marked and rebuilt (--reconstruct).
 std::vector<std::string> peaks_table(const std::vector<const FileSeries*>& series,
                                      const std::vector<SeriesResult>& results);
 

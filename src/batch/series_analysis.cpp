@@ -8,11 +8,17 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <system_error>
 #include <thread>
 
+#include "analysis/findpeaks.hpp"
+#include "analysis/reconstruction_run.hpp"
 #include "analysis/spectral_run.hpp"
+#include "batch/series_exports.hpp"
+#include "recon/recon.hpp"
 #include "spectral/fft.hpp"
 #include "spectral/spec.hpp"
 
@@ -65,13 +71,60 @@ std::vector<std::string> spec_messages(const SpecStatus& status) {
   return lines;
 }
 
+// Why a marked signal was left out of the reconstruction.
+const char* left_out_reason(ReconStatus status) {
+  switch (status) {
+    case ReconStatus::envelopeBreakdown: return "the envelope inversion breaks down";
+    case ReconStatus::taperFailure: return "its tapers could not be computed";
+    case ReconStatus::transformFailure: return "its grid could not be transformed";
+    case ReconStatus::badArgument: return "the series length or taper count is out of range";
+    case ReconStatus::ok: break;
+  }
+  return "";
+}
+
+// The listed signals at or above the level marked and rebuilt with the
+// dialogue's default constraint; each peak row says whether its signal is
+// in the sum, and each signal left out is one message.
+void reconstruct_signals(const ExportChoice& exports, Worker& worker, SeriesResult& result) {
+  SignalList& signals = *worker.signals;
+  signals.reconstruct.fill(0);
+  to_signal_list(*worker.peaks, signals);
+  mark_signals(signals, static_cast<float>(exports.reconstructLevel));
+  AnalysisSettings& a = worker.settings;
+  a.constraintOption = 0;
+  const ReconRunOutcome run =
+      reconstruction_run(signals, *worker.series, a, *worker.spectral, *worker.reconWork, *worker.reconstruction);
+  // The failures come in list order: walk the marked entries beside them.
+  std::int32_t failure = 1;
+  for (std::int32_t i = 1; i <= signals.count; ++i) {
+    if (signals.reconstruct[i] != 1) continue;
+    const bool failed = failure <= run.failed && run.failures[failure].frequency == signals.frequency[i];
+    if (failed) {
+      result.messages.push_back("frequency " + number_text(signals.frequency[i]) + " not reconstructed: " +
+                                left_out_reason(run.failures[failure].status));
+      ++failure;
+    }
+    result.peaks[static_cast<std::size_t>(i - 1)].reconstructed = !failed;
+  }
+}
+
 // How often the calling thread looks at the work done while workers run.
 constexpr std::chrono::milliseconds kProgressInterval{100};
 
+// Series a worker may run ahead of the last one delivered, per worker.
+constexpr std::size_t kAheadPerWorker = 4;
+
 }  // namespace
 
-void analyse_series(const FileSeries& series, const SettingsChoice& choice, Worker& worker, SeriesResult& result) {
+void analyse_series(const FileSeries& series, const SettingsChoice& choice, Worker& worker, SeriesResult& result,
+                    const ExportChoice& exports) {
   result = SeriesResult{};
+  // A series whose values the reading lost or misdated is not analysed.
+  if (!series.refusal.empty()) {
+    result.reason = series.refusal;
+    return;
+  }
   TimeSeries& ts = *worker.series;
 
   // The series as the selection fills it; positions beyond its values are
@@ -127,12 +180,27 @@ void analyse_series(const FileSeries& series, const SettingsChoice& choice, Work
     p.trend = p.frequency < a.bandwidth;
     result.peaks.push_back(p);
   }
+  if (exports.spectra) append_spectra_rows(series, a, r, result.spectraRows);
+  if (exports.reconstructLevel != 0 && worker.reconWork) {
+    reconstruct_signals(exports, worker, result);
+    if (exports.signals) append_signal_rows(series, ts, *worker.reconstruction, result.signalRows);
+  }
 }
 
-void prepare_worker(Worker& worker, const std::vector<const FileSeries*>& series) {
+void prepare_worker(Worker& worker, const std::vector<const FileSeries*>& series, const ExportChoice& exports) {
+  const bool rebuild = exports.reconstructLevel != 0;
+  if (rebuild && !worker.reconWork) {
+    worker.signals = std::make_unique<SignalList>();
+    worker.reconWork = std::make_unique<ReconstructionWork>();
+    worker.reconstruction = std::make_unique<Reconstruction>();
+  }
   std::set<std::int32_t> lengths;
   for (const FileSeries* s : series) {
-    if (s->count >= 3 && s->count <= spectralSeriesLimit) lengths.insert(transform_length(s->count));
+    if (s->count >= 3 && s->count <= spectralSeriesLimit) {
+      lengths.insert(transform_length(s->count));
+      // The reconstruction's grid.
+      if (rebuild) lengths.insert(recon_grid_length(s->count));
+    }
   }
   // A transform of each length makes its plan; the buffer's contents do
   // not matter, every run fills it before transforming.
@@ -140,7 +208,8 @@ void prepare_worker(Worker& worker, const std::vector<const FileSeries*>& series
 }
 
 void analyse_all(const std::vector<const FileSeries*>& series, const SettingsChoice& choice, std::int32_t jobs,
-                 std::vector<SeriesResult>& results, const std::function<void(std::size_t)>& progress) {
+                 std::vector<SeriesResult>& results, const std::function<void(std::size_t)>& progress,
+                 const ExportChoice& exports, const std::function<void(std::size_t)>& deliver) {
   const std::size_t total = series.size();
   results.assign(total, SeriesResult{});
   const std::size_t workerCount =
@@ -148,34 +217,76 @@ void analyse_all(const std::vector<const FileSeries*>& series, const SettingsCho
   std::vector<std::unique_ptr<Worker>> workers;
   for (std::size_t w = 0; w < workerCount; ++w) {
     workers.push_back(std::make_unique<Worker>());
-    prepare_worker(*workers.back(), series);
+    prepare_worker(*workers.back(), series, exports);
   }
 
-  std::atomic<std::size_t> next{0};
-  std::atomic<std::size_t> done{0};
-  auto work = [&](Worker& worker) {
-    for (;;) {
-      const std::size_t i = next.fetch_add(1);
-      if (i >= total) return;
-      analyse_series(*series[i], choice, worker, results[i]);
-      done.fetch_add(1);
-    }
-  };
-
-  if (workerCount == 1) {
+  // One worker without rows to deliver runs on this thread; with rows, the
+  // worker runs on its own so that writing them overlaps the analysis.
+  if (workerCount == 1 && !deliver) {
     for (std::size_t i = 0; i < total; ++i) {
-      analyse_series(*series[i], choice, *workers[0], results[i]);
+      analyse_series(*series[i], choice, *workers[0], results[i], exports);
       if (progress) progress(i + 1);
     }
     if (total == 0 && progress) progress(0);
     return;
   }
+
+  // The workers take series in file order, at most `ahead` beyond the next
+  // one to deliver; this thread delivers each as soon as those before it
+  // are, and reports the progress.
+  const std::size_t ahead = kAheadPerWorker * workerCount;
+  std::mutex lock;
+  std::condition_variable workerWake;
+  std::condition_variable callerWake;
+  std::size_t next = 0;       // the next series to hand out
+  std::size_t delivered = 0;  // series 0..delivered-1 are delivered
+  std::size_t doneCount = 0;
+  std::vector<char> done(total, 0);
+  auto work = [&](Worker& worker) {
+    for (;;) {
+      std::size_t i = 0;
+      {
+        std::unique_lock<std::mutex> guard(lock);
+        workerWake.wait(guard, [&] { return next >= total || next < delivered + ahead; });
+        if (next >= total) return;
+        i = next++;
+      }
+      analyse_series(*series[i], choice, worker, results[i], exports);
+      {
+        const std::lock_guard<std::mutex> guard(lock);
+        done[i] = 1;
+        ++doneCount;
+      }
+      callerWake.notify_one();
+    }
+  };
   std::vector<std::thread> threads;
   for (std::size_t w = 0; w < workerCount; ++w) threads.emplace_back(work, std::ref(*workers[w]));
-  if (progress) {
-    while (done.load() < total) {
-      progress(done.load());
-      std::this_thread::sleep_for(kProgressInterval);
+  auto lastShown = std::chrono::steady_clock::now();
+  while (delivered < total) {
+    std::size_t ready = delivered;
+    std::size_t count = 0;
+    {
+      std::unique_lock<std::mutex> guard(lock);
+      callerWake.wait_for(guard, kProgressInterval, [&] { return done[delivered] != 0; });
+      while (ready < total && done[ready] != 0) ++ready;
+      count = doneCount;
+    }
+    // Delivered outside the lock: the workers go on meanwhile.
+    for (std::size_t i = delivered; i < ready; ++i) {
+      if (deliver) deliver(i);
+    }
+    if (ready != delivered) {
+      {
+        const std::lock_guard<std::mutex> guard(lock);
+        delivered = ready;
+      }
+      workerWake.notify_all();
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (progress && now - lastShown >= kProgressInterval) {
+      progress(count);
+      lastShown = now;
     }
   }
   for (std::thread& t : threads) t.join();

@@ -14,6 +14,7 @@
 #include "batch/whole_file.hpp"
 #include "records/background_records.hpp"
 #include "records/peak_records.hpp"
+#include "records/recon_records.hpp"
 #include "records/shared_records.hpp"
 #include "records/spectral_records.hpp"
 
@@ -25,6 +26,7 @@ struct PeakRow {
   float significance = 0.0f;  // 99, 95 or 90
   float statistic = 0.0f;     // spectrum over background, or F
   bool trend = false;         // below the bandwidth 2W: the trend
+  bool reconstructed = false; // marked by --reconstruct and rebuilt
 };
 
 // What the analysis of one series gave.
@@ -39,6 +41,10 @@ struct SeriesResult {
   float meanFitLevel = 0.0f;
   std::vector<PeakRow> peaks;     // increasing frequency, as the signal list
   std::vector<std::string> messages;  // what the analysis reported, one line each
+  // The rows of the exports asked for, each ending in a line end, until
+  // they are written (then emptied).
+  std::string spectraRows;
+  std::string signalRows;
 };
 
 // One worker's analysis state: the session's records that a spectral run
@@ -54,6 +60,11 @@ struct Worker {
   std::unique_ptr<SpectrumResult> spectrum = std::make_unique<SpectrumResult>();
   std::unique_ptr<FindpeaksWork> peakWork = std::make_unique<FindpeaksWork>();
   std::unique_ptr<PeakList> peaks = std::make_unique<PeakList>();
+  // The signal list and the reconstruction's records (about 6 MB), made by
+  // prepare_worker only when the signals are to be rebuilt.
+  std::unique_ptr<SignalList> signals;
+  std::unique_ptr<ReconstructionWork> reconWork;
+  std::unique_ptr<Reconstruction> reconstruction;
   // The transform plans go with `spectral`, on the thread that destroys the
   // worker (the planner, which destroys plans too, is not thread-safe).
 };
@@ -61,16 +72,28 @@ struct Worker {
 // The run step's spectral run on one series with the chosen settings:
 // the refusals of the run step, `spec`, then `findpeaks`. The worker's
 // series, settings, spectrum and signal list hold this series' run after.
-void analyse_series(const FileSeries& series, const SettingsChoice& choice, Worker& worker, SeriesResult& result);
+// A series with a refusal from the reading is not run: its reason is that.
+// With exports, the rows of the spectra are formatted into the result, and
+// with a reconstruction level the listed signals at or above it are marked
+// and rebuilt under the constraint 0 (min misfit) as the dialogue's run
+// step does after the signal selection (the worker must be prepared for it).
+void analyse_series(const FileSeries& series, const SettingsChoice& choice, Worker& worker, SeriesResult& result,
+                    const ExportChoice& exports = {});
 
 // Makes the transform plans that the series will need in `worker`, so that
-// no plan is made while workers run (planning is not thread-safe).
-void prepare_worker(Worker& worker, const std::vector<const FileSeries*>& series);
+// no plan is made while workers run (planning is not thread-safe), and the
+// reconstruction's records when the exports rebuild signals.
+void prepare_worker(Worker& worker, const std::vector<const FileSeries*>& series, const ExportChoice& exports = {});
 
 // Analyses `series` on `jobs` workers (at least 1), results[i] for
 // series[i]. `progress` is called on the calling thread now and then with
 // the number of series done, last with all of them; it may be empty.
+// `deliver` (may be empty) is called on the calling thread with each index
+// in file order as soon as that series and all before it are done, to
+// write and drop its export rows; workers run at most a few series ahead of
+// the last delivered, so the rows held stay bounded for files of any length.
 void analyse_all(const std::vector<const FileSeries*>& series, const SettingsChoice& choice, std::int32_t jobs,
-                 std::vector<SeriesResult>& results, const std::function<void(std::size_t)>& progress);
+                 std::vector<SeriesResult>& results, const std::function<void(std::size_t)>& progress,
+                 const ExportChoice& exports = {}, const std::function<void(std::size_t)>& deliver = {});
 
 }  // namespace varnelo::batch

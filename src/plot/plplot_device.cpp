@@ -6,12 +6,13 @@
 #include <plplot.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <array>
+#include <cerrno>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -241,11 +242,30 @@ class PlplotDevice final : public PlotDevice {
   void pllsty(std::int32_t lin) override { guarded([&] { ::pllsty(lin); }); }
   void plwidth(double width) override { guarded([&] { ::plwidth(width); }); }
   void plend() override {
+    // A file driver that writes through PLplot's own file: what it holds so
+    // far is flushed here, so that a failed write (a full disk) is seen.
+    int writeError = 0;
+    guarded([&writeError] {
+      FILE* out = nullptr;
+      ::plgfile(&out);
+      errno = 0;
+      if (out != nullptr && (std::fflush(out) != 0 || std::ferror(out) != 0)) writeError = errno != 0 ? errno : EIO;
+    });
     guarded([] { ::plend(); });
-    if (output_ == Output::files && !abandoned_) {
-      fio::write_formatted(errorStream_, "(a,a)",
-                           {"varnelo: drawing written to ", std::string_view(fileName_.data())});
+    if (output_ != Output::files || abandoned_) return;
+    // Drivers that write the file when the drawing ends leave nothing or an
+    // empty file when that write fails.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(fileName_.data(), ec);
+    if (writeError == 0 && (ec || size == 0)) writeError = ec ? ec.value() : ENOSPC;
+    if (writeError != 0) {
+      std::remove(fileName_.data());
+      fio::write_formatted(errorStream_, "(a,a,a,a)",
+                           {"varnelo: drawing not written to ", std::string_view(fileName_.data()), ": ",
+                            std::string_view(std::strerror(writeError))});
+      return;
     }
+    fio::write_formatted(errorStream_, "(a,a)", {"varnelo: drawing written to ", std::string_view(fileName_.data())});
   }
 
  private:

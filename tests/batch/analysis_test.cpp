@@ -152,7 +152,7 @@ TEST(AnalyseAgreesWithTheDialogue, PeaksAndLevelsOfTheSameSeries) {
     ASSERT_GT(signals.count, 0);
     for (std::int32_t i = 1; i <= signals.count; ++i) {
       const std::vector<std::string>& f = rows[static_cast<std::size_t>(i - 1)];
-      ASSERT_EQ(f.size(), 12u);
+      ASSERT_EQ(f.size(), 13u);
       EXPECT_EQ(as_float(f[6]), signals.frequency[i]);
       EXPECT_EQ(f[8], std::to_string(static_cast<int>(signals.significance[i] + 0.5f)));
       // The statistic of the listed element, kept with it through both sorts.
@@ -162,6 +162,7 @@ TEST(AnalyseAgreesWithTheDialogue, PeaksAndLevelsOfTheSameSeries) {
       EXPECT_EQ(f[11], trend ? "yes" : "no");
       EXPECT_EQ(f[7].empty(), trend);
       EXPECT_EQ(f[10], settings.signalAssumption == SignalAssumption::harmonic ? "F" : "ratio");
+      EXPECT_EQ(f[12], "no");  // nothing rebuilt without --reconstruct
     }
     const auto summaryRows = rows_of_series(summary.path(), c.series);
     ASSERT_EQ(summaryRows.size(), 1u);

@@ -50,6 +50,17 @@ TEST(CommandLineUsage, ProblemsEndWithStatusTwoAndOneLineNamingThem) {
       {"both tables on standard output", {"analyse", rwl, "--layout", "1", "--summary", "-"}, "standard output"},
       {"both tables in one file",
        {"analyse", rwl, "--layout", "1", "--peaks", "/tmp/t.csv", "--summary", "/tmp/./t.csv"}, "same file"},
+      {"spectra and peaks on standard output", {"analyse", rwl, "--layout", "1", "--spectra", "-"},
+       "--peaks and --spectra cannot both go to standard output"},
+      {"spectra and summary on standard output",
+       {"analyse", rwl, "--layout", "1", "--peaks", "/tmp/t.csv", "--summary", "-", "--spectra", "-"},
+       "--summary and --spectra cannot both go to standard output"},
+      {"signals and spectra in one file",
+       {"analyse", rwl, "--layout", "1", "--spectra", "/tmp/s.csv", "--reconstruct", "95", "--signals",
+        "/tmp/s.csv"}, "same file"},
+      {"empty spectra file name", {"analyse", rwl, "--layout", "1", "--spectra", ""}, "--spectra"},
+      {"signals without a level", {"analyse", rwl, "--layout", "1", "--signals", "/tmp/s.csv"}, "--reconstruct"},
+      {"level not offered", {"analyse", rwl, "--layout", "1", "--reconstruct", "80"}, "--reconstruct"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,7 +79,8 @@ TEST(CommandLineUsage, HelpListsEveryOptionWithItsDefault) {
   const std::string help = console.text();
   for (const char* option : {"--layout", "--skip", "--columns", "--filler", "--multiplier", "--format", "--series",
                              "--tapers", "--resolution", "--null", "--background", "--fit", "--signal", "--estimate",
-                             "--normalise", "--reshape", "--band", "--peaks", "--summary", "--jobs"}) {
+                             "--normalise", "--reshape", "--band", "--peaks", "--summary", "--spectra",
+                             "--reconstruct", "--signals", "--jobs"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   // Defaults are shown after "=".

@@ -53,15 +53,16 @@ TEST(CsvTables, HeadersTrendAndReason) {
 
   std::vector<batch::SeriesResult> results(2);
   results[0].analysed = true;
-  results[0].peaks = {{0.01f, 99.0f, 12.5f, true}, {0.25f, 95.0f, 4.0f, false}};
+  results[0].peaks = {{0.01f, 99.0f, 12.5f, true, true}, {0.25f, 95.0f, 4.0f, false, false}};
   results[1].reason = "the series has fewer than 3 values";
   const std::vector<const batch::FileSeries*> series = {&analysed, &refused};
 
   const std::vector<std::string> peaks = batch::peaks_table(series, results);
   ASSERT_EQ(peaks.size(), 3u);
-  EXPECT_EQ(peaks[0], "series,name,first,last,n,dt,frequency,period,significance,statistic,test,trend");
-  EXPECT_EQ(peaks[1], "1,\"ab,cd\",1901,2000,100,1,0.01,,99,12.5,ratio,yes");
-  EXPECT_EQ(peaks[2], "1,\"ab,cd\",1901,2000,100,1,0.25,4,95,4,ratio,no");
+  EXPECT_EQ(peaks[0],
+            "series,name,first,last,n,dt,frequency,period,significance,statistic,test,trend,reconstructed");
+  EXPECT_EQ(peaks[1], "1,\"ab,cd\",1901,2000,100,1,0.01,,99,12.5,ratio,yes,yes");
+  EXPECT_EQ(peaks[2], "1,\"ab,cd\",1901,2000,100,1,0.25,4,95,4,ratio,no,no");
 
   const std::vector<std::string> summary = batch::summary_table(series, results);
   ASSERT_EQ(summary.size(), 3u);

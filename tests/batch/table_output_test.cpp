@@ -1,6 +1,6 @@
 // The tables reach their destination whole or the run says they did not:
 // a full device, a file-size limit, a closed or full standard output, and
-// standard output chosen for the summary.
+// standard output chosen for the summary or the spectra.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -34,6 +34,7 @@ int run_shell(const std::string& shell, const std::string& args) {
 TEST(TableOutput, TablesThatCannotBeWrittenWholeEndWithStatusTwo) {
   const std::string rwl = data_path("nm580.rwl");
   const TempPath peaks("output_peaks.csv");
+  const TempPath spectra("output_spectra.csv");
   const TempPath errors("output.err");
   struct Case {
     const char* name;
@@ -49,12 +50,19 @@ TEST(TableOutput, TablesThatCannotBeWrittenWholeEndWithStatusTwo) {
        "analyse " + rwl + " --layout 1 --peaks " + peaks.path(), "cannot write the peaks to " + peaks.path(), false},
       {"standard output closed", "CMD 2>" + errors.path() + " >&-", "analyse " + rwl + " --layout 1",
        "standard output is closed", false},
+      // The spectra are written first: the peaks after them are not.
+      {"spectra beyond the file-size limit", "ulimit -f 1; trap \"\" XFSZ; CMD 2>" + errors.path(),
+       "analyse " + rwl + " --layout 1 --series 1 --spectra " + spectra.path() + " --peaks " + peaks.path(),
+       "cannot write the spectra to " + spectra.path(), false},
   };
   if (haveFull) {
     cases.push_back({"a full device", "CMD 2>" + errors.path(),
                      "analyse " + rwl + " --layout 1 --peaks /dev/full", "No space left on device", false});
     cases.push_back({"standard output on a full device", "CMD 2>" + errors.path() + " >/dev/full",
                      "analyse " + rwl + " --layout 1", "No space left on device", false});
+    cases.push_back({"spectra on a full device", "CMD 2>" + errors.path(),
+                     "analyse " + rwl + " --layout 1 --peaks " + peaks.path() + " --spectra /dev/full",
+                     "cannot write the spectra to /dev/full: No space left on device", false});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -64,13 +72,16 @@ TEST(TableOutput, TablesThatCannotBeWrittenWholeEndWithStatusTwo) {
     ASSERT_EQ(lines.size(), 1u) << file_text(errors.path());
     EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
     EXPECT_FALSE(std::filesystem::exists(peaks.path())) << "no table at its final name";
-    // No temporary file is left beside it either.
+    EXPECT_FALSE(std::filesystem::exists(spectra.path())) << "no table at its final name";
+    // No temporary file is left beside them either.
     // (The folder is shared with other tests that come and go: the walk
     // must not stop at an entry removed under it.)
     const std::filesystem::path folder = std::filesystem::path(peaks.path()).parent_path();
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-      EXPECT_EQ(it->path().filename().string().find("output_peaks.csv.partial"), std::string::npos) << it->path();
+      const std::string name = it->path().filename().string();
+      EXPECT_FALSE(name.rfind("varnelo_batch_output_", 0) == 0 && name.find(".partial") != std::string::npos)
+          << it->path();
     }
   }
 }
@@ -96,6 +107,20 @@ TEST(TableOutput, SummaryOnStandardOutputAndPeaksThroughDevStdout) {
   lines = lines_of(file_text(out.path()));
   ASSERT_GE(lines.size(), 2u);
   EXPECT_NE(lines[0].find("frequency,period,significance"), std::string::npos) << lines[0];
+  // The spectra written as the series come, on standard output and through
+  // /dev/stdout: the header, then the rows of the three series in order.
+  for (const char* spectra : {"-", "/dev/stdout"}) {
+    SCOPED_TRACE(spectra);
+    EXPECT_EQ(run_shell("CMD >" + out.path() + " 2>" + errors.path(),
+                        "analyse " + rwl + " --layout 1 --peaks /dev/null --spectra " + spectra),
+              0)
+        << file_text(errors.path());
+    lines = lines_of(file_text(out.path()));
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0].rfind("series,name,frequency,period,raw,", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("1,", 0), 0u) << lines[1];
+    EXPECT_EQ(lines.back().rfind("3,", 0), 0u) << lines.back();
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // files show them. The bad-device cases also run the driver as a process,
 // whose answers on standard input must all reach the dialogue.
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -187,6 +189,28 @@ TEST_F(PlotFiles, RawSpectrumSvg) {
   EXPECT_TRUE(flat_at(curve_of(d, cyan, 2.0), 2.0, 1.0, 10.0, box));
   EXPECT_TRUE(flat_at(curve_of(d, green, 2.0), 3.0, 1.0, 10.0, box));
   EXPECT_TRUE(flat_at(curve_of(d, red, 2.0), 4.0, 1.0, 10.0, box));
+}
+
+TEST_F(PlotFiles, ADrawingThatCannotBeWrittenIsReportedAndRemoved) {
+  MemoryUnit errors;
+  auto device = open_plot_device("svg", nullptr, errors);
+  auto f = make_plot_fixture();
+  // A file-size limit of 1 KiB, below any drawing; the signal the system
+  // sends at the limit is ignored, so the write fails as on a full disk.
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit tiny = before;
+  tiny.rlim_cur = 1024;
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  show(*device, *f, rawSpectrumPlot, "c\n");
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(errors.text(), "varnelo: drawing not written to varnelo-001-raw-spectrum.svg: File too large\n");
+  EXPECT_FALSE(std::filesystem::exists(path("varnelo-001-raw-spectrum.svg")));
+  // The next drawing, with room again, is written whole.
+  show(*device, *f, rawSpectrumPlot, "c\n");
+  EXPECT_NE(errors.text().find("varnelo: drawing written to varnelo-002-raw-spectrum.svg"), std::string::npos);
 }
 
 TEST_F(PlotFiles, FTestSvg) {

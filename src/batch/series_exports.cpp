@@ -1,0 +1,106 @@
+// The spectra and reconstruction rows of one series, numbers in their
+// shortest round-trip form.
+#include "batch/series_exports.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+#include "batch/csv_tables.hpp"
+
+namespace varnelo::batch {
+namespace {
+
+// "number,name," once per series, for the front of each of its rows.
+std::string row_prefix(const FileSeries& series) {
+  std::string prefix = std::to_string(series.number);
+  prefix += ',';
+  prefix += csv_field(series.name);
+  prefix += ',';
+  return prefix;
+}
+
+// Appends ",v", or "," alone when the column is not computed.
+void add(std::string& rows, bool computed, float v) {
+  rows += ',';
+  if (computed) append_number(rows, v);
+}
+
+}  // namespace
+
+void append_spectra_rows(const FileSeries& series, const AnalysisSettings& settings, const SpectrumResult& spectrum,
+                         std::string& rows) {
+  const std::string prefix = row_prefix(series);
+  const bool levels = settings.signalAssumption != SignalAssumption::harmonic;
+  const bool median = settings.backgroundEstimation == BackgroundEstimation::robust ||
+                      settings.nullHypothesis == NullHypothesis::locally_white;
+  const bool fTest = settings.taperCount >= 2;
+  // The F thresholds are the same on every row: their text is made once.
+  std::string thresholds;
+  for (std::size_t j = 2; j <= 4; ++j) add(thresholds, fTest, spectrum.fconf[j]);
+  const std::int32_t m = spectrum.frequencyCount - 1;
+  std::string rawText;  // at most 15 characters: no allocation
+  // About 150 characters a row.
+  rows.reserve(rows.size() + static_cast<std::size_t>(std::max(m, 0)) * (prefix.size() + 160));
+  for (std::int32_t i = 1; i <= m; ++i) {
+    // The frequency and levels in 32-bit, as the plots form them.
+    const float f = spectrum.f0 + static_cast<float>(i - 1) * spectrum.frequencySpacing;
+    const float background = spectrum.specback0[i];
+    rows += prefix;
+    append_number(rows, f);
+    add(rows, f != 0.0f, 1.0f / f);
+    const float raw = spectrum.specraw0[i];
+    rawText.clear();
+    append_number(rawText, raw);
+    rows += ',';
+    rows += rawText;
+    add(rows, true, background);
+    for (std::size_t j = 1; j <= 4; ++j) add(rows, levels, background * spectrum.conf[j]);
+    add(rows, median, spectrum.specmed0[i]);
+    // Away from the lines the reshaped and harmonic spectra are the raw
+    // spectrum itself: its text is copied, not made again.
+    for (const float v : {spectrum.specresh0[i], spectrum.harmonic0[i]}) {
+      rows += ',';
+      if (std::bit_cast<std::uint32_t>(v) == std::bit_cast<std::uint32_t>(raw)) {
+        rows += rawText;
+      } else {
+        append_number(rows, v);
+      }
+    }
+    add(rows, fTest, spectrum.ftest[i]);
+    rows += thresholds;
+    rows += '\n';
+  }
+}
+
+float series_mean(const TimeSeries& series) {
+  float sum = 0.0f;
+  for (std::int32_t i = 1; i <= series.count; ++i) sum += series.values[i];
+  return sum / static_cast<float>(series.count);
+}
+
+void append_signal_rows(const FileSeries& series, const TimeSeries& values, const Reconstruction& reconstruction,
+                        std::string& rows) {
+  const std::string prefix = row_prefix(series);
+  const float mean = series_mean(values);
+  rows.reserve(rows.size() + static_cast<std::size_t>(values.count) * (prefix.size() + 40));
+  for (std::int32_t t = 1; t <= values.count; ++t) {
+    // In 64-bit first, so that a long series keeps its times exact to the
+    // float they are written as.
+    const auto time = static_cast<float>(static_cast<double>(series.first) +
+                                         static_cast<double>(t - 1) * static_cast<double>(values.dt));
+    rows += prefix;
+    append_number(rows, time);
+    add(rows, true, values.values[t] - mean);
+    add(rows, true, reconstruction.sum[t]);
+    rows += '\n';
+  }
+}
+
+void mark_signals(SignalList& signals, float level) {
+  for (std::int32_t i = 1; i <= signals.count; ++i) {
+    signals.reconstruct[i] = signals.significance[i] >= level ? 1 : 0;
+  }
+}
+
+}  // namespace varnelo::batch
