@@ -25,6 +25,7 @@
 #include "batch/table_stream.hpp"
 #include "batch/whole_file.hpp"
 #include "formatted_io/formatted_io.hpp"
+#include "input/reader_support.hpp"
 #include "records/reader_tables.hpp"
 #include "records/shared_records.hpp"
 
@@ -42,7 +43,9 @@ struct Streams {
   void error_line(const std::string& text) const { fio::write_formatted(err, "(a)", {fio::Out(text)}); }
 };
 
-std::string series_label(const FileSeries& s) { return "series " + std::to_string(s.number) + " (" + s.name + ")"; }
+std::string series_label(const FileSeries& s) {
+  return "series " + std::to_string(s.number) + " (" + printable(s.name) + ")";
+}
 
 }  // namespace
 
@@ -66,12 +69,15 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
   // is done.
   std::vector<FileSeries> all;
   std::vector<std::string> readMessages;
+  bool passedOver = false;
   {
     // The readers' storage of a session: its series store and tables.
     auto store = std::make_unique<SeriesStore>();
     auto tables = std::make_unique<ReaderTables>();
     const batch::ReadOutcome read = batch::read_whole_file(options, *store, *tables, all, readMessages);
     for (const std::string& m : readMessages) io.error_line(m);
+    // A file read whole has messages only for what the reader passed over.
+    passedOver = !readMessages.empty();
     if (read == batch::ReadOutcome::stopped || read == batch::ReadOutcome::cannot_open) return 2;
     if (read == batch::ReadOutcome::no_series) {
       io.error_line(head + "no series found in " + options.file + " read as layout " + std::to_string(options.layout));
@@ -187,7 +193,7 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
     return 2;
   }
   if (!put(options.peaksPath, batch::peaks_table(selected, results), "peaks")) return 2;
-  return someRefused ? 1 : 0;
+  return someRefused || passedOver ? 1 : 0;
 }
 
 }  // namespace varnelo

@@ -120,6 +120,11 @@ constexpr std::size_t kAheadPerWorker = 4;
 void analyse_series(const FileSeries& series, const SettingsChoice& choice, Worker& worker, SeriesResult& result,
                     const ExportChoice& exports) {
   result = SeriesResult{};
+  // A series whose values the reading lost or misdated is not analysed.
+  if (!series.refusal.empty()) {
+    result.reason = series.refusal;
+    return;
+  }
   TimeSeries& ts = *worker.series;
 
   // The series as the selection fills it; positions beyond its values are

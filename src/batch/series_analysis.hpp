@@ -72,6 +72,7 @@ struct Worker {
 // The run step's spectral run on one series with the chosen settings:
 // the refusals of the run step, `spec`, then `findpeaks`. The worker's
 // series, settings, spectrum and signal list hold this series' run after.
+// A series with a refusal from the reading is not run: its reason is that.
 // With exports, the rows of the spectra are formatted into the result, and
 // with a reconstruction level the listed signals at or above it are marked
 // and rebuilt under the constraint 0 (min misfit) as the dialogue's run

@@ -11,6 +11,7 @@
 #include "formatted_io/formatted_io.hpp"
 #include "input/data_input.hpp"
 #include "input/layouts.hpp"
+#include "input/reader_support.hpp"
 #include "input/tree_ring.hpp"
 
 namespace varnelo::batch {
@@ -33,6 +34,15 @@ FileSeries take_series(SeriesStore& store, std::int32_t k, std::int32_t number) 
   return s;
 }
 
+// Why a series that diagnostic `d` spoiled is not analysed.
+std::string refusal_reason(const ReadDiagnostic& d) {
+  const std::string where = "line " + std::to_string(d.line);
+  if (d.problem == Problem::dating_lost) {
+    return "values lost or out of place in the file: its dating is not certain from " + where + " on";
+  }
+  return "its values could not all be read (" + where + ")";
+}
+
 // The series of one reading: those kept by the two-column layout are
 // pairs, five to a store.
 std::int32_t group_size(std::int32_t layout) { return layout == 4 ? storePairCapacity : storeSeriesCapacity; }
@@ -41,6 +51,7 @@ std::int32_t group_size(std::int32_t layout) { return layout == 4 ? storePairCap
 
 LayoutAnswers layout_answers(const ReaderAnswers& a) {
   LayoutAnswers answers;
+  answers.badRows = BadRows::pass_over;
   const std::int32_t skip = a.skip.value_or(0);
   answers.twoColumn.linesToSkip = skip;
   answers.multiColumn.linesToSkip = skip;
@@ -61,7 +72,7 @@ std::string diagnostic_line(const std::string& file, const ReadDiagnostic& d) {
   std::string line = file + ":";
   if (d.line > 0) line += std::to_string(d.line) + ":";
   line += d.severity == Severity::warning ? " warning: " : " ";
-  return line + d.message;
+  return line + printable(d.message);
 }
 
 ReadOutcome read_whole_file(const BatchOptions& options, SeriesStore& store, ReaderTables& tables,
@@ -76,6 +87,7 @@ ReadOutcome read_whole_file(const BatchOptions& options, SeriesStore& store, Rea
   const bool onePass = options.layout == 1 || options.layout == 2;
   for (;;) {
     tables.moreSeries = false;
+    const std::size_t groupStart = series.size();  // the series this reading adds come after
     ReadReport report;
     if (onePass) {
       fio::FileUnit file;
@@ -98,12 +110,9 @@ ReadOutcome read_whole_file(const BatchOptions& options, SeriesStore& store, Rea
       outcome = ReadOutcome::cannot_open;
       break;
     }
-    // A value that cannot be read stops the file, even where the dialogue
-    // reads on past it.
-    const auto error = std::find_if(report.diagnostics.begin(), report.diagnostics.end(),
-                                    [](const ReadDiagnostic& d) { return d.severity == Severity::error; });
-    if (report.ended_early() || error != report.diagnostics.end()) {
-      const ReadDiagnostic* reason = error != report.diagnostics.end() ? &*error : report.reason();
+    // The reader stopped: the file is not analysed.
+    if (report.ended_early()) {
+      const ReadDiagnostic* reason = report.reason();
       messages.push_back(reason != nullptr ? diagnostic_line(options.file, *reason)
                                            : "varnelo analyse: " + options.file + ": the reader stopped");
       outcome = ReadOutcome::stopped;
@@ -118,6 +127,18 @@ ReadOutcome read_whole_file(const BatchOptions& options, SeriesStore& store, Rea
     }
     for (std::int32_t k = 1; k <= store.nser; ++k) {
       series.push_back(take_series(store, k, static_cast<std::int32_t>(series.size()) + 1));
+    }
+    // Series of this group whose values were lost or misdated: the first
+    // diagnostic that says so gives the reason.
+    for (const ReadDiagnostic& d : report.diagnostics) {
+      if (!d.seriesUnusable || d.series <= static_cast<std::int32_t>(groupStart) ||
+          d.series > static_cast<std::int32_t>(series.size())) {
+        continue;
+      }
+      FileSeries& s = series[static_cast<std::size_t>(d.series) - 1];
+      if (!s.refusal.empty()) continue;
+      s.refusal = refusal_reason(d);
+      if (d.problem == Problem::dating_lost) s.last = d.lastYear;
     }
     if (onePass || !report.moreSeries || store.nser <= 0) break;
     tables.firstKept += group_size(options.layout);

@@ -23,11 +23,15 @@ struct FileSeries {
   std::int32_t count = 0;   // values kept (at most the 50000 of a series)
   float dt = 0.0f;          // mean spacing of the time values, summed in 32-bit
   std::vector<float> values;
+  // Why the series is not analysed, when the reading lost or misdated some
+  // of its values (empty otherwise); `last` is then the year of its last
+  // value as the file dates it.
+  std::string refusal;
 };
 
 // How a reading ended.
 enum class ReadOutcome : std::uint8_t {
-  read,         // every series is in
+  read,         // every series is in (warnings, if any, say what was passed over)
   no_series,    // the layout finds no series in the file
   stopped,      // data the reader cannot read: the file is not analysed
   cannot_open,  // the file cannot be opened
@@ -43,9 +47,12 @@ std::string diagnostic_line(const std::string& file, const ReadDiagnostic& d);
 
 // Reads the whole file `options.file` in `options.layout` with the answers
 // `options.answers` into `series` (file order), using the session's store
-// and reader tables as the readers' storage. The lines to show on the error
-// stream go to `messages`: the warnings of a file read, or the one line
-// that tells why the file was not.
+// and reader tables as the readers' storage. A row of a block layout that
+// does not read is passed over rather than ending its series. The lines to
+// show on the error stream go to `messages`: the warnings of a file read
+// (each thing passed over, with its line), or the one line that tells why
+// the file was not read. A series whose values were lost or misdated gets
+// its `refusal`.
 ReadOutcome read_whole_file(const BatchOptions& options, SeriesStore& store, ReaderTables& tables,
                             std::vector<FileSeries>& series, std::vector<std::string>& messages);
 

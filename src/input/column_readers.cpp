@@ -173,7 +173,7 @@ ReadReport rd1col(fio::FileUnit& file, SeriesStore& store, ReaderTables& tables)
 // first line that is not a pair (the next heading, or the end of the file)
 // ends it, and the file steps back so that line is read as the next heading.
 ReadReport rd2col(fio::FileUnit& file, const TwoColumnAnswers& answers, SeriesStore& store,
-                  ReaderTables& tables) {
+                  ReaderTables& tables, BadRows badRows) {
   ReadReport report;
   store.nser = 0;
   if (!answer_in_range(report, "the number of lines to skip", answers.linesToSkip, 0, 99)) return report;
@@ -211,7 +211,25 @@ ReadReport rd2col(fio::FileUnit& file, const TwoColumnAnswers& answers, SeriesSt
       const std::size_t a = static_cast<std::size_t>(count) + 1;
       float& time = fits ? store.y(timeRow)[a] : spareTime;
       float& value = fits ? store.y(valueRow)[a] : spareValue;
-      if (fio::read_list(file, {In(time), In(value)}, Handles::both) != Outcome::ok) break;
+      const Outcome got = fio::read_list(file, {In(time), In(value)}, Handles::both);
+      if (got == Outcome::error && badRows == BadRows::pass_over) {
+        // A line of two items, the first a number, is a pair with a bad
+        // value rather than the next heading: passed over, and the series
+        // goes on (each value keeps its own time, so none is misdated).
+        const std::string problem = because(file);
+        const fio::Text<120> line = failed_line(file);
+        if (pair_starting_with_number(line.view())) {
+          const std::int32_t series = report.seriesInFile + 1;
+          ReadDiagnostic& d = add_diagnostic(
+              report, Problem::row_passed_over, Severity::warning, file.line(), 0,
+              "error reading a pair of series " + std::to_string(series) + " " + quoted_name(valueName.view()) +
+                  problem + "; the line is passed over");
+          d.series = series;
+          d.name = valueName.view();
+          continue;
+        }
+      }
+      if (got != Outcome::ok) break;
       if (fits) {
         ++count;
         store.last[pj] = whole_part(time);

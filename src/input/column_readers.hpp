@@ -22,9 +22,10 @@ ReadReport rd1col(fio::FileUnit& file, SeriesStore& store, ReaderTables& tables)
 
 // Two columns: after the lines to skip, blocks of a heading line and
 // time/value pairs. Pair j uses store rows 2j-1 (time) and 2j (value); nser,
-// npts, first and last count pairs.
+// npts, first and last count pairs. `badRows` says what a line of two items,
+// the first a number, that does not read as a pair does to its block.
 ReadReport rd2col(fio::FileUnit& file, const TwoColumnAnswers& answers, SeriesStore& store,
-                  ReaderTables& tables);
+                  ReaderTables& tables, BadRows badRows = BadRows::end_block);
 
 // Multiple columns: a heading line and rows of a year followed by one value
 // per series, a filler token marking missing values. Sets nser to the number

@@ -29,7 +29,7 @@ ReadReport read_single_column(fio::FileUnit& file, const LayoutAnswers& /*answer
 }
 
 ReadReport read_two_columns(fio::FileUnit& file, const LayoutAnswers& a, SeriesStore& s, ReaderTables& t) {
-  return rd2col(file, a.twoColumn, s, t);
+  return rd2col(file, a.twoColumn, s, t, a.badRows);
 }
 
 ReadReport read_multiple_columns(fio::FileUnit& file, const LayoutAnswers& a, SeriesStore& s, ReaderTables& t) {
@@ -39,11 +39,11 @@ ReadReport read_multiple_columns(fio::FileUnit& file, const LayoutAnswers& a, Se
 }
 
 ReadReport read_monthly(fio::FileUnit& file, const LayoutAnswers& a, SeriesStore& s, ReaderTables& t) {
-  return rdmet(file, a.monthly, s, t);
+  return rdmet(file, a.monthly, s, t, a.badRows);
 }
 
 ReadReport read_rows(fio::FileUnit& file, const LayoutAnswers& a, SeriesStore& s, ReaderTables& t) {
-  return rdrows(file, a.rows, s, t);
+  return rdrows(file, a.rows, s, t, a.badRows);
 }
 
 const std::array<Layout, 7> kLayouts{{

@@ -36,12 +36,21 @@ struct RowAnswers {
   std::int32_t columns = 0;      // 0..10
 };
 
+// How the block layouts (two columns, monthly, rows) treat a row that does
+// not read but plainly continues its block: it starts with the year after
+// the row before it, or (two columns) is two items, the first a number.
+enum class BadRows : std::uint8_t {
+  end_block,  // the block ends and the row is read as the next header (the dialogue)
+  pass_over,  // the row is passed over with a warning and the block goes on (the command line)
+};
+
 // The answers for any layout: only the record of the layout read is used.
 struct LayoutAnswers {
   TwoColumnAnswers twoColumn;
   MultiColumnAnswers multiColumn;
   MonthlyAnswers monthly;
   RowAnswers rows;
+  BadRows badRows = BadRows::end_block;
 };
 
 // How a reading ended.
@@ -60,6 +69,17 @@ enum class Problem : std::uint8_t {
   // A decade line whose name and year read, but not all of its values;
   // shown as a title line too.
   unreadable_values,
+  // A row that does not read although it continues its series: passed
+  // over (the block layouts with BadRows::pass_over; a decade line without
+  // its year inside a series).
+  row_passed_over,
+  // A series whose values no longer match its years from `line` on (a
+  // decade line missing or out of place, a row passed over): the values
+  // after it would be misdated.
+  dating_lost,
+  // Decade lines that could not be read, of an identifier that no line
+  // read for: the whole series is missing.
+  series_lost,
   // The values of a self-described decade block cannot be read, or the
   // file ends among them.
   block_values_unreadable,
@@ -82,8 +102,8 @@ enum class Problem : std::uint8_t {
 // How much a problem matters to a reading of the whole file.
 enum class Severity : std::uint8_t {
   note,     // nothing is lost (a title line)
-  warning,  // data were left out
-  error,    // values could not be read
+  warning,  // data were left out or could not be read; the reading went on
+  error,    // the reading stopped, or an answer was refused
 };
 
 struct ReadDiagnostic {
@@ -101,6 +121,12 @@ struct ReadDiagnostic {
   Text<80> text;            // the line shown (title lines)
   std::int32_t count = 0;   // title lines of this series so far; series kept
   std::string detail;       // the engine's account of an unreadable line
+  // The series `series` cannot be analysed as read: values of it were lost
+  // or are misdated. For dating_lost, `lastYear` is the year (row number)
+  // of its last value as the file dates it, which a count of its values no
+  // longer gives.
+  bool seriesUnusable = false;
+  std::int32_t lastYear = 0;
 };
 
 struct ReadReport {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "input/reader_support.hpp"
+
 namespace varnelo {
 namespace {
 
@@ -34,7 +36,7 @@ constexpr std::int32_t kRingWidthLayout = 1;
 // The end of the single-column reader on a block it cannot read.
 [[noreturn]] void stop_on_block(fio::Unit& console, std::string_view message, const ReadDiagnostic& d) {
   fio::write_formatted(console, message);
-  fio::write_formatted(console, kSeriesLine, {d.name, d.series});
+  fio::write_formatted(console, kSeriesLine, {Out(printable(d.name.view())), Out(d.series)});
   fio::pause_line(console, kExitPause);
   fio::stop_run(1);
 }
@@ -45,7 +47,14 @@ void show_diagnostic(fio::Unit& console, const fio::FileUnit& file, const ReadDi
   switch (d.problem) {
     case Problem::text_line:
     case Problem::unreadable_values:
-      fio::write_formatted(console, d.count == 1 ? firstTitle : furtherTitle, {Out(d.text)});
+      fio::write_formatted(console, d.count == 1 ? firstTitle : furtherTitle, {Out(printable(d.text.view()))});
+      return;
+    case Problem::row_passed_over:
+    case Problem::dating_lost:
+    case Problem::series_lost:
+      // The dialogue reads as the layouts are described and shows the
+      // lines it does not read as title lines; these are for the command
+      // line.
       return;
     case Problem::block_values_unreadable:
       fio::write_formatted(console, "('>> sbr datar:  error reading data')   ");
@@ -79,7 +88,7 @@ void show_diagnostic(fio::Unit& console, const fio::FileUnit& file, const ReadDi
       fio::write_list(console, {Out("Program terminating ")});
       fio::stop_run(1);
     case Problem::unreadable_line:
-      fio::fail_unhandled("read", file.describe(), d.detail);
+      fio::fail_unhandled("read", file.describe(), printable(d.detail));
     case Problem::answer_refused:
       say(console, "WARNING: " + d.message);
       return;

@@ -72,12 +72,61 @@ std::string quoted_name(std::string_view name) {
   std::string_view s = fio::trim_right(name);
   const std::size_t start = s.find_first_not_of(' ');
   s = start == std::string_view::npos ? std::string_view() : s.substr(start);
-  std::string quoted;
-  quoted.reserve(s.size() + 2);
-  quoted += '"';
-  quoted.append(s);
-  quoted += '"';
-  return quoted;
+  return '"' + printable(s) + '"';
+}
+
+std::string printable(std::string_view text) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown += c;
+    } else {
+      shown += "\\x";
+      shown += digits[byte >> 4];
+      shown += digits[byte & 0x0F];
+    }
+  }
+  return shown;
+}
+
+fio::Text<120> failed_line(fio::FileUnit& file) {
+  fio::Text<120> line;
+  file.backspace();
+  fio::read_formatted(file, "(a)", {In(line)}, fio::Handles::both);
+  return line;
+}
+
+namespace {
+
+// The items of a list-directed line: runs of characters between blanks,
+// tabs and commas.
+std::size_t item_count(std::string_view line) {
+  std::size_t n = 0;
+  bool inItem = false;
+  for (const char c : line) {
+    const bool separator = c == ' ' || c == '\t' || c == ',';
+    if (!separator && !inItem) ++n;
+    inItem = !separator;
+  }
+  return n;
+}
+
+}  // namespace
+
+bool starts_with_year(std::string_view line, std::int64_t nextYear) {
+  std::int32_t year = 0;
+  fio::InternalUnit record(line);
+  return fio::read_list(record, {In(year)}, fio::Handles::both) == fio::Outcome::ok && year == nextYear;
+}
+
+bool pair_starting_with_number(std::string_view line) {
+  if (item_count(line) != 2) return false;
+  float first = 0.0f;
+  fio::InternalUnit record(line);
+  return fio::read_list(record, {In(first)}, fio::Handles::both) == fio::Outcome::ok;
 }
 
 std::int32_t condition_column(const fio::Unit& unit) {

@@ -48,4 +48,21 @@ std::string quoted_name(std::string_view name);
 // keeps it (0 when not known).
 std::int32_t condition_column(const fio::Unit& unit);
 
+// `text` with every byte that is not printable ASCII (control bytes, NUL,
+// 0x7F to 0xFF) written as \xNN, so that a message quoting a data file
+// shows what the file holds; printable text comes back unchanged.
+std::string printable(std::string_view text);
+
+// The line that a failed read on `file` ended on, read again as text (its
+// first 120 characters); the file then stands after it, as after the read.
+fio::Text<120> failed_line(fio::FileUnit& file);
+
+// Whether a row that does not read still plainly belongs to its block: its
+// first item, read list-directed, is the integer `nextYear`.
+bool starts_with_year(std::string_view line, std::int64_t nextYear);
+
+// Whether `line` is a pair whose first item is a number: two items between
+// blanks, tabs or commas, the first reading list-directed as a number.
+bool pair_starting_with_number(std::string_view line);
+
 }  // namespace varnelo

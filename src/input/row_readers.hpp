@@ -17,13 +17,19 @@ namespace varnelo {
 
 // Every block becomes one series of `variablesPerLine` values per row
 // ("Cell___1", ...), scaled by the multiplier. Sets names, first, last,
-// npts, nser and nvar of the store.
+// npts, nser and nvar of the store. `badRows` says what a row that starts
+// with the next year but does not read does to its block. A row whose year
+// is not the one after the row before it is reported: the series' values
+// from there on would be misdated.
 ReadReport rdmet(fio::FileUnit& file, const MonthlyAnswers& answers, SeriesStore& store,
-                 ReaderTables& tables);
+                 ReaderTables& tables, BadRows badRows = BadRows::end_block);
 
 // The row format picks `columns` columns (0 to 10) out of every row; all
 // blocks join into one series per column ("Col____1", ...), numbered from 1.
-ReadReport rdrows(fio::FileUnit& file, const RowAnswers& answers, SeriesStore& store, ReaderTables& tables);
+// `badRows` as for rdmet; a row passed over leaves the rows after it
+// misnumbered, which is reported.
+ReadReport rdrows(fio::FileUnit& file, const RowAnswers& answers, SeriesStore& store, ReaderTables& tables,
+                  BadRows badRows = BadRows::end_block);
 
 // Why a row format cannot read rows (empty when it can): it does not parse,
 // or has nothing to read a value with.

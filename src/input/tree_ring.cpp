@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "input/reader_support.hpp"
 
@@ -140,12 +141,19 @@ void datar(Text<80>& line, std::int32_t& count, Array1<float, seriesCapacity>& v
       column = condition_column(file);
     }
     const std::string block = "the self-described block of line " + std::to_string(describedOn);
+    // The series comes back with its count, although not all of its
+    // values were read: it cannot be analysed as it stands.
+    ReadDiagnostic* d = nullptr;
     if (outcome == Outcome::error) {
-      add_diagnostic(report, Problem::block_values_unreadable, Severity::error, file.line(), column,
-                     "error reading the values of " + block + ": " + problem);
+      d = &add_diagnostic(report, Problem::block_values_unreadable, Severity::warning, file.line(), column,
+                          "error reading the values of " + block + ": " + problem);
     } else if (outcome == Outcome::end_of_file) {
-      add_diagnostic(report, Problem::block_values_cut_short, Severity::error, file.line(), 0,
-                     "the file ends among the values of " + block);
+      d = &add_diagnostic(report, Problem::block_values_cut_short, Severity::warning, file.line(), 0,
+                          "the file ends among the values of " + block);
+    }
+    if (d != nullptr) {
+      d->series = series_being_read(report);
+      d->seriesUnusable = true;
     }
     return;
   }
@@ -201,9 +209,79 @@ bool decode_line_start(const Text<80>& line, DecadeLine& decoded) {
          Outcome::ok;
 }
 
+// `text` without the blanks around it.
+std::string trimmed(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(' ');
+  if (start == std::string_view::npos) return {};
+  return std::string(fio::trim_right(text.substr(start)));
+}
+
+// The identifier at the start of a decade line that did not decode: the
+// columns the line's split gives it, up to a tab, without blanks around.
+std::string line_identifier(const Text<80>& line) {
+  const std::size_t width = line.at(8) == '-' ? 7 : line.at(7) == '-' ? 6 : 8;
+  std::string_view id = line.view().substr(0, width);
+  return trimmed(id.substr(0, id.find('\t')));
+}
+
+// True when the ten value fields of a line (columns 13-72) hold something
+// and read as integers: a decade line whose year is what does not read.
+bool values_decode(const Text<80>& line) {
+  static const fio::Format valueFields("(12x,10i6)");
+  const std::string_view fields = line.view().substr(12, 60);
+  if (fields.find_first_not_of(' ') == std::string_view::npos) return false;
+  std::array<std::int32_t, 10> ignored{};
+  fio::InternalUnit record(line.view());
+  return fio::read_formatted(record, valueFields, {In::ints(ignored)}, Handles::both) == Outcome::ok;
+}
+
+// A tab among the fixed columns of a line (identifier, year and values):
+// the columns can no longer be told apart.
+bool holds_tab(const Text<80>& line) { return line.view().substr(0, 72).find('\t') != std::string_view::npos; }
+
+// What one call of trrw has met, beyond the counters kept between calls.
+struct CallState {
+  // Damaged decade lines met before the call's first data line, by
+  // identifier: a series none of whose lines could be read.
+  struct Damaged {
+    std::string identifier;
+    std::int32_t firstLine = 0;
+    std::int32_t lastLine = 0;
+  };
+  std::vector<Damaged> damaged;
+  // The year of the next value if the series goes on without a gap, and
+  // the year of the last value delivered, as the lines date them.
+  std::int32_t nextYear = 0;
+  std::int32_t lastYear = 0;
+  // Where the values stopped matching their years, if they did.
+  std::int32_t brokenLine = 0;
+  std::int32_t brokenYear = 0;
+  std::int32_t expectedYear = 0;
+  std::int32_t firstDataLine = 0;
+};
+
+// Series whose damaged lines are all that the file holds of them are
+// reported missing; those of `keep` (the series being read) are not.
+void report_lost_series(CallState& call, std::string_view keep, ReadReport& report) {
+  for (const CallState::Damaged& d : call.damaged) {
+    if (d.identifier == keep) continue;
+    ReadDiagnostic& w = add_diagnostic(
+        report, Problem::series_lost, Severity::warning, d.firstLine, 0,
+        "no decade line of " + quoted_name(d.identifier) + " (lines " + std::to_string(d.firstLine) + " to " +
+            std::to_string(d.lastLine) + ") could be read: the series is missing");
+    w.name = d.identifier;
+  }
+  call.damaged.clear();
+}
+
 // A line that is not data is reported as a title line; more than 25 of them
 // in one call stop the reading. False when the reading stops.
-bool report_text_line(const Text<80>& line, const DecodeFailure& failure, TrrwState& state,
+//
+// Some of these lines are decade lines that cannot be read: a ring width or
+// the year does not read, or the fixed columns hold a tab. Those are
+// passed over with a warning, as is any line that interrupts a series
+// already begun; the dialogue shows them all as title lines.
+bool report_text_line(const Text<80>& line, const DecodeFailure& failure, TrrwState& state, CallState& call,
                       const fio::FileUnit& file, ReadReport& report) {
   state.textLines += 1;
   if (state.textLines > 25) {
@@ -211,27 +289,56 @@ bool report_text_line(const Text<80>& line, const DecodeFailure& failure, TrrwSt
                  "more than 25 lines that are not data in series " + std::to_string(series_being_read(report)));
     return false;
   }
-  // A line whose identifier and year read (the first 12 columns) has a
-  // value that does not.
+  const std::string identifier = line_identifier(line);
+  const std::string passed = "; the line is passed over";
   DecadeLine start;
-  const bool badValue = failure.column > 12 && decode_line_start(line, start);
-  ReadDiagnostic& d =
-      badValue ? add_diagnostic(report, Problem::unreadable_values, Severity::error, file.line(), failure.column,
-                                "error reading a ring width of " + quoted_name(start.identifier.view()) +
-                                    " in the line of " + std::to_string(start.year) + ": " + failure.problem)
-               : add_diagnostic(report, Problem::text_line, Severity::note, file.line(), 0,
-                                "not a line of ring widths: " + quoted_name(line.view()));
-  d.text = line.view();
-  d.count = state.textLines;
-  if (badValue) d.name = start.identifier.view();
+  ReadDiagnostic* d = nullptr;
+  if (holds_tab(line)) {
+    d = &add_diagnostic(report, Problem::unreadable_values, Severity::warning, file.line(), 0,
+                        "the decade line of " + quoted_name(identifier) +
+                            " holds a tab, and its fixed columns cannot be read from it (expand the tabs to "
+                            "blanks)" + passed);
+  } else if (failure.column > 12 && decode_line_start(line, start)) {
+    // The identifier and year read (the first 12 columns): a value does not.
+    d = &add_diagnostic(report, Problem::unreadable_values, Severity::warning, file.line(), failure.column,
+                        "error reading a ring width of " + quoted_name(start.identifier.view()) +
+                            " in the line of " + std::to_string(start.year) + ": " + failure.problem + passed);
+  } else if (failure.column <= 12 && values_decode(line)) {
+    d = &add_diagnostic(report, Problem::unreadable_values, Severity::warning, file.line(), failure.column,
+                        "error reading the year of a decade line of " + quoted_name(identifier) + ": " +
+                            failure.problem + passed);
+  }
+  if (d != nullptr) {
+    d->name = identifier;
+    if (state.dataLines == 0) {
+      // Before any line of the series read: either its first lines, or
+      // a series of which nothing reads.
+      if (call.damaged.empty() || call.damaged.back().identifier != identifier) {
+        call.damaged.push_back({identifier, file.line(), file.line()});
+      }
+      call.damaged.back().lastLine = file.line();
+    }
+  } else if (state.dataLines > 0) {
+    d = &add_diagnostic(report, Problem::text_line, Severity::warning, file.line(), 0,
+                        "a line that is not ring widths interrupts series " +
+                            std::to_string(series_being_read(report)) + ": " + quoted_name(line.view()) + passed);
+  } else {
+    d = &add_diagnostic(report, Problem::text_line, Severity::note, file.line(), 0,
+                        "not a line of ring widths: " + quoted_name(line.view()));
+  }
+  d->text = line.view();
+  d->count = state.textLines;
+  d->series = series_being_read(report);
   return true;
 }
 
 // Takes the first `taken` values of a decade line as hundredths. Returns
 // true when the line closes the series: -9999 (the values were thousandths,
-// so those taken so far are scaled down) or 999.
+// so those taken so far are scaled down) or 999. The year of each value
+// taken goes to call.lastYear.
 bool take_decade_values(const DecadeLine& line, std::int32_t taken, Array1<float, seriesCapacity>& values,
-                        std::int32_t& count, bool& capacityWarned, std::int32_t lineNumber, ReadReport& report) {
+                        std::int32_t& count, bool& capacityWarned, std::int32_t lineNumber, CallState& call,
+                        ReadReport& report) {
   for (std::int32_t j = 0; j < taken; ++j) {
     const std::int32_t v = line.fields[static_cast<std::size_t>(j)];
     if (v == -9999) {
@@ -242,12 +349,29 @@ bool take_decade_values(const DecadeLine& line, std::int32_t taken, Array1<float
     if (count < seriesCapacity) {
       count += 1;
       values[count] = static_cast<float>(v) * 0.01f;
+      call.lastYear = line.year + j;
     } else if (!capacityWarned) {
       warn_series_too_long(report, lineNumber, series_being_read(report));
       capacityWarned = true;
     }
   }
   return false;
+}
+
+// A series whose values stopped matching their years is reported once it
+// is delivered, with the year of its last value.
+void report_dating(const CallState& call, const SeriesName& name, ReadReport& report) {
+  if (call.brokenLine == 0) return;
+  const std::string series = "series " + std::to_string(series_being_read(report)) + " " + quoted_name(name.view());
+  ReadDiagnostic& d = add_diagnostic(
+      report, Problem::dating_lost, Severity::warning, call.brokenLine, 0,
+      series + " goes on with the year " + std::to_string(call.brokenYear) + " where " +
+          std::to_string(call.expectedYear) + " was expected: its values from line " +
+          std::to_string(call.brokenLine) + " on would be misdated");
+  d.series = series_being_read(report);
+  d.name = name.view();
+  d.seriesUnusable = true;
+  d.lastYear = call.lastYear;
 }
 
 }  // namespace
@@ -263,10 +387,22 @@ void trrw(SeriesName& name, std::int32_t& first, std::int32_t& count,
   state.dataLines = 0;
   status = std::max(status, 0) + 1;
   bool capacityWarned = false;
+  CallState call;
 
   for (;;) {
     Text<80> line;
     if (read_one(file, lineFormat, In(line), Handles::both) != Outcome::ok) {
+      if (state.dataLines > 0) {
+        // A series without its end marker is not delivered: say so.
+        ReadDiagnostic& d = add_diagnostic(
+            report, Problem::series_lost, Severity::warning, call.firstDataLine, 0,
+            "series " + std::to_string(series_being_read(report)) + " " + quoted_name(name.view()) +
+                " from line " + std::to_string(call.firstDataLine) +
+                " has no end marker (999 or -9999) before the end of the file: the series is missing");
+        d.series = series_being_read(report);
+        d.name = name.view();
+      }
+      report_lost_series(call, {}, report);
       count = endOfData;
       status = endOfData;
       return;
@@ -285,12 +421,25 @@ void trrw(SeriesName& name, std::int32_t& first, std::int32_t& count,
     }
 
     // No year: not a line of this layout at all (empty lines included).
-    if (line.view().substr(8, 4).find_first_not_of(' ') == std::string_view::npos) continue;
+    // Within a series, a line of ring widths without its year is passed
+    // over: said, since its values are missing.
+    if (line.view().find_first_not_of(" \t") == std::string_view::npos) continue;
+    if (!holds_tab(line) && line.view().substr(8, 4).find_first_not_of(' ') == std::string_view::npos) {
+      if (state.dataLines > 0 && values_decode(line)) {
+        ReadDiagnostic& d = add_diagnostic(
+            report, Problem::row_passed_over, Severity::warning, file.line(), 9,
+            "a decade line of " + quoted_name(line_identifier(line)) + " without its year interrupts series " +
+                std::to_string(series_being_read(report)) + "; the line is passed over");
+        d.series = series_being_read(report);
+        d.name = name.view();
+      }
+      continue;
+    }
 
     DecadeLine decoded;
     DecodeFailure failure;
-    if (!decode_decade_line(line, decoded, failure)) {
-      if (report_text_line(line, failure, state, file, report)) continue;
+    if (holds_tab(line) || !decode_decade_line(line, decoded, failure)) {
+      if (report_text_line(line, failure, state, call, file, report)) continue;
       count = endOfData;
       status = endOfData;
       return;
@@ -302,8 +451,20 @@ void trrw(SeriesName& name, std::int32_t& first, std::int32_t& count,
       name = decoded.identifier.view();
       first = decoded.year;
       taken = first_line_values(decoded.year);
+      call.firstDataLine = file.line();
+      report_lost_series(call, trimmed(decoded.identifier.view()), report);
+    } else if (call.brokenLine == 0 && !capacityWarned && decoded.year != call.nextYear) {
+      // A decade line carries its own year: one that is not the next
+      // value's means lines were lost or are out of place.
+      call.brokenLine = file.line();
+      call.brokenYear = decoded.year;
+      call.expectedYear = call.nextYear;
     }
-    if (take_decade_values(decoded, taken, values, count, capacityWarned, file.line(), report)) return;
+    call.nextYear = decoded.year + taken;
+    if (take_decade_values(decoded, taken, values, count, capacityWarned, file.line(), call, report)) {
+      report_dating(call, name, report);
+      return;
+    }
   }
 }
 

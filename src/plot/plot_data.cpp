@@ -2,6 +2,7 @@
 #include "plot/plot_data.hpp"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,11 @@ constexpr std::string_view tab = "\t";
 
 // Spectra in the files of kinds 1 and 3 are in thousands of the plotted power.
 constexpr float perThousand = 1000.0f;
+
+// Deviation: the answer naming a plot-data file is kept whole, not cut to
+// the 80 characters of other file names, up to the system's longest path
+// (PATH_MAX counts the terminating NUL, so no longer name could be opened).
+constexpr std::size_t plotDataNameLength = PATH_MAX;
 
 // A plot-data file (unit 21) behind the record interface of the format
 // engine, which keeps the first system error instead of stopping the
@@ -226,7 +232,7 @@ bool write_plot_data(std::string_view name, const PlotRecords& records, std::str
 
 void save_plot_data(fio::Unit& console, const PlotRecords& records) {
   fio::write_formatted(console, "(/13x,'Enter plot_data file name : ',$)");
-  FileName name;
+  Text<plotDataNameLength> name;
   fio::read_formatted(console, "(a)", {fio::In(name)});
   if (!has_layout(records.kind)) return;
   std::string reason;

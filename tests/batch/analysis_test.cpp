@@ -315,6 +315,216 @@ TEST(WholeFileRun, ARefusedSeriesGetsItsReasonAndTheRunGoesOn) {
   EXPECT_EQ(csv_fields(rows[3])[14], "");
 }
 
+// Decade lines of ring widths in fixed columns: `id`, the series' first
+// year, its values in hundredths and the end marker -9999; the first line
+// holds the values up to the end of its decade.
+std::string decade_lines(const std::string& id, int first, int count, int seed) {
+  std::vector<int> values;
+  for (int i = 0; i < count; ++i) values.push_back(50 + (i * 37 + seed * 11) % 200);
+  values.push_back(-9999);
+  std::string text;
+  std::size_t i = 0;
+  int year = first;
+  while (i < values.size()) {
+    const std::size_t n = i == 0 ? static_cast<std::size_t>(10 - year % 10) : 10;
+    char head[32];
+    std::snprintf(head, sizeof head, "%-8s%4d", id.c_str(), year);
+    text += head;
+    for (std::size_t j = 0; j < n && i < values.size(); ++j, ++i) {
+      char field[8];
+      std::snprintf(field, sizeof field, "%6d", values[i]);
+      text += field;
+    }
+    text += '\n';
+    year += static_cast<int>(year == first ? n : 10);
+  }
+  return text;
+}
+
+// The lines of `text` with `change` applied to line `n` (from 1).
+std::string with_line(const std::string& text, std::size_t n, const std::function<std::string(std::string)>& change) {
+  std::vector<std::string> lines = lines_of(text);
+  lines.at(n - 1) = change(lines.at(n - 1));
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+// Byte `at` (from 0) of a line set to `byte`.
+std::function<std::string(std::string)> put_byte(std::size_t at, char byte) {
+  return [at, byte](std::string line) {
+    line.at(at) = byte;
+    return line;
+  };
+}
+
+// A smooth value for row i of the block-layout fixtures.
+std::string value_text(int i) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%.2f", 10.0 + 3.0 * std::sin(0.7 * i) + 0.1 * i);
+  return buffer;
+}
+
+// What the summary must say of one series: its place, first and last year
+// (or time value), number of values, and whether it was refused.
+struct SummaryRow {
+  std::string name;
+  int first;
+  int last;
+  int n;
+  bool refused;
+};
+
+// Each line the readers pass over is a warning with its line, the run ends
+// with status 1, and no series is split, merged or re-dated: a series whose
+// values after the loss would be misdated is refused and keeps its years.
+TEST(WholeFileRun, EveryLinePassedOverIsWarnedAndNoSeriesIsRedated) {
+  // Ring widths: AAA 1940-2019 (lines 1-9), BBB 1950-2009 (lines 10-16).
+  const std::string widths = decade_lines("AAA", 1940, 80, 1) + decade_lines("BBB", 1950, 60, 2);
+  // A third series CCC 1960-1989 after them (lines 17-20).
+  const std::string third = decade_lines("CCC", 1960, 30, 3);
+  // BBB with a NUL in the year of each of its lines.
+  std::string bbbUnreadable = widths;
+  for (std::size_t line = 10; line <= 16; ++line) bbbUnreadable = with_line(bbbUnreadable, line, put_byte(9, '\0'));
+  // BBB and CCC with their fields separated by tabs.
+  std::string tabbed = decade_lines("AAA", 1940, 80, 1);
+  for (const std::string& line : lines_of(decade_lines("BBB", 1950, 60, 2) + third)) {
+    std::string t;
+    bool gap = false;
+    for (char c : line) {
+      if (c == ' ') {
+        gap = true;
+        continue;
+      }
+      if (gap && !t.empty()) t += '\t';
+      gap = false;
+      t += c;
+    }
+    tabbed += t + "\n";
+  }
+  // Two columns: years 1900-1919 with "nan" in the value of 1905 (line 7),
+  // then a second pair series.
+  std::string pairs = "time    value1  \n";
+  for (int i = 0; i < 20; ++i) pairs += std::to_string(1900 + i) + " " + (i == 5 ? "nan" : value_text(i)) + "\n";
+  pairs += "time    value2  \n";
+  for (int i = 0; i < 20; ++i) pairs += std::to_string(1900 + i) + " " + value_text(i + 3) + "\n";
+  // Monthly blocks of two values a year, 1950-1961; "-inf" in 1953 (line 5).
+  std::string monthly;
+  for (int block = 1; block <= 2; ++block) {
+    monthly += "Block " + std::to_string(block) + "\n";
+    for (int r = 0; r < 12; ++r) {
+      const std::string first = block == 1 && r == 3 ? "-inf" : value_text(2 * r + block);
+      monthly += std::to_string(1950 + r) + " " + first + " " + value_text(2 * r + 1 + block) + "\n";
+    }
+  }
+  // Rows read with (1x,i4,7x,f7.2): 1950-1964, then a second block of five;
+  // the value of 1954 (line 6) is wider than its field.
+  std::string rows = "header\n";
+  for (int r = 0; r < 15; ++r) {
+    char row[32];
+    std::snprintf(row, sizeof row, " %4d       %7s", 1950 + r, value_text(r).c_str());
+    rows += r == 4 ? std::string(" 1954   -1.0e+38") : std::string(row);
+    rows += "\n";
+  }
+  rows += " title line\n";
+  for (int r = 0; r < 5; ++r) {
+    char row[32];
+    std::snprintf(row, sizeof row, " %4d       %7s", 1950 + r, value_text(r + 4).c_str());
+    rows += std::string(row) + "\n";
+  }
+
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> options;
+    std::vector<std::pair<int, std::string>> warnings;  // line and a piece of its text
+    std::vector<SummaryRow> summary;
+  };
+  const std::vector<std::string> layout1 = {"--layout", "1"};
+  const Case cases[] = {
+      {"a bad byte in a ring width",
+       with_line(widths, 4, put_byte(20, '\xFF')),
+       layout1,
+       {{4, "error reading a ring width of \"AAA\" in the line of 1970: \"\\xFF"},
+        {5, "series 1 \"AAA\" goes on with the year 1980 where 1970 was expected"}},
+       {{"AAA", 1940, 2019, 70, true}, {"BBB", 1950, 2009, 60, false}}},
+      {"a bad byte in the year of a decade line",
+       with_line(widths, 3, put_byte(9, '\xFF')),
+       layout1,
+       {{3, "error reading the year of a decade line of \"AAA\""},
+        {4, "series 1 \"AAA\" goes on with the year 1970 where 1960 was expected"}},
+       {{"AAA", 1940, 2019, 70, true}, {"BBB", 1950, 2009, 60, false}}},
+      {"a series none of whose lines reads",
+       bbbUnreadable + third,
+       layout1,
+       {{10, "year of a decade line of \"BBB\""}, {11, "BBB"}, {12, "BBB"}, {13, "BBB"}, {14, "BBB"},
+        {15, "BBB"}, {16, "BBB"}, {10, "no decade line of \"BBB\" (lines 10 to 16) could be read"}},
+       {{"AAA", 1940, 2019, 80, false}, {"CCC", 1960, 1989, 30, false}}},
+      {"tab-separated decade lines",
+       tabbed,
+       layout1,
+       {{10, "holds a tab"}, {11, "tab"}, {12, "tab"}, {13, "tab"}, {14, "tab"}, {15, "tab"}, {16, "tab"},
+        {17, "tab"}, {18, "tab"}, {19, "tab"}, {20, "tab"},
+        {10, "no decade line of \"BBB\" (lines 10 to 16)"}, {17, "no decade line of \"CCC\" (lines 17 to 20)"}},
+       {{"AAA", 1940, 2019, 80, false}}},
+      {"nan in a two-column series",
+       pairs,
+       {"--layout", "4", "--skip", "0"},
+       {{7, "error reading a pair of series 1 \"value1\": \"nan\" is not a number; the line is passed over"}},
+       {{"value1", 1900, 1919, 19, false}, {"value2", 1900, 1919, 20, false}}},
+      {"-inf in a monthly year line",
+       monthly,
+       {"--layout", "6", "--skip", "0", "--columns", "2", "--multiplier", "1"},
+       {{5, "error reading the row of 1953 of series 1 \"Cell___1\": \"-inf\" is not a number"},
+        {6, "series 1 \"Cell___1\" goes on with the year 1954 where 1953 was expected"}},
+       {{"Cell___1", 1950, 1961, 22, true}, {"Cell___2", 1950, 1961, 24, false}}},
+      {"a value wider than its field in a row",
+       rows,
+       {"--layout", "7", "--skip", "0", "--columns", "1", "--format", "(1x,i4,7x,f7.2)"},
+       {{6, "error reading the row of 1954 of series 1: \"e+38\" is not a number"},
+        {7, "series 1 \"Col____1\" goes on with the row number 6 where 5 was expected"}},
+       {{"Col____1", 1, 20, 19, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempFile file(c.content);
+    const TempPath summary("passed_over.csv");
+    std::vector<std::string> args = {"analyse", file.path()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"--summary", summary.path(), "--peaks", "/dev/null"});
+    const batch_testing::CommandRun run = run_command(args);
+    EXPECT_EQ(run.status, 1) << run.errors;
+
+    // Every line about the file is one of the warnings, in file order of
+    // what the reader met; the refused series are named after them.
+    std::vector<std::string> fileLines;
+    for (const std::string& line : lines_of(run.errors)) {
+      if (line.rfind(file.path() + ":", 0) == 0) fileLines.push_back(line);
+    }
+    ASSERT_EQ(fileLines.size(), c.warnings.size()) << run.errors;
+    for (std::size_t i = 0; i < c.warnings.size(); ++i) {
+      const std::string head = file.path() + ":" + std::to_string(c.warnings[i].first) + ": warning: ";
+      EXPECT_EQ(fileLines[i].rfind(head, 0), 0u) << fileLines[i];
+      EXPECT_NE(fileLines[i].find(c.warnings[i].second), std::string::npos) << fileLines[i];
+    }
+
+    const std::vector<std::string> table = lines_of(file_text(summary.path()));
+    ASSERT_EQ(table.size(), c.summary.size() + 1) << file_text(summary.path());
+    for (std::size_t k = 0; k < c.summary.size(); ++k) {
+      const SummaryRow& e = c.summary[k];
+      const std::vector<std::string> f = csv_fields(table[k + 1]);
+      SCOPED_TRACE(e.name);
+      EXPECT_EQ(f[1], e.name);
+      EXPECT_EQ(f[2], std::to_string(e.first));
+      EXPECT_EQ(f[3], std::to_string(e.last));
+      EXPECT_EQ(f[4], std::to_string(e.n));
+      EXPECT_EQ(f[14].empty(), !e.refused) << f[14];
+      const bool named = run.errors.find("series " + f[0] + " (" + e.name + ") not analysed") != std::string::npos;
+      EXPECT_EQ(named, e.refused) << run.errors;
+    }
+  }
+}
+
 // Runs the command line as its own process; returns the exit status.
 int run_process(const std::string& args, const std::string& errPath) {
   const std::string command = std::string(VARNELO_BATCH_DRIVER) + " " + args + " 2> " + errPath + " > /dev/null";
@@ -334,17 +544,14 @@ TEST(WholeFileRun, UnreadableDataStopsTheFileWithStatusTwoAndWritesNoTable) {
   EXPECT_EQ(lines[0], file.path() + ":7: error reading the first year of series 2 \"bad\": \"year\" is not an integer");
   EXPECT_EQ(file_text(peaks.path()), "");
 
-  // A decade file with a letter in a ring width of its second line.
-  const TempFile decade(
-      "HBM01A  1940   176   198   164   188   214   148   188    66   150    88\n"
-      "HBM01A  1950   142    98   1x1   226    72    78   197    84   153   209\n"
-      "HBM01A  1960    74   189 -9999\n");
-  EXPECT_EQ(run_process("analyse " + decade.path() + " --layout 1 --peaks " + peaks.path(), errors.path()), 2);
-  const std::vector<std::string> decadeLines = lines_of(file_text(errors.path()));
-  ASSERT_EQ(decadeLines.size(), 1u) << file_text(errors.path());
-  EXPECT_EQ(decadeLines[0].rfind(decade.path() + ":2: ", 0), 0u) << decadeLines[0];
-  EXPECT_NE(decadeLines[0].find("\"1x1\""), std::string::npos) << decadeLines[0];
-  EXPECT_EQ(file_text(peaks.path()), "");
+  // Bytes that are not printable are shown as \xNN: a name line holding
+  // NUL and 0xFF, and a first-year line that does not read.
+  const TempFile unprintable(std::string("ab\0c\xFF\n19x\n1\n", 10));
+  EXPECT_EQ(run_process("analyse " + unprintable.path() + " --layout 3", errors.path()), 2);
+  const std::vector<std::string> unprintableLines = lines_of(file_text(errors.path()));
+  ASSERT_EQ(unprintableLines.size(), 1u) << file_text(errors.path());
+  EXPECT_EQ(unprintableLines[0], unprintable.path() +
+                                     ":2: error reading the first year of series 1 \"ab\\x00c\\xFF\": \"19x\" is not an integer");
 
   // A layout that finds no series in the file: one line, status 2.
   const TempFile empty("");

@@ -91,6 +91,9 @@ inline ReadReport run_reader(const std::uint8_t* data, std::size_t size) {
   answers.monthly.multiplier = 1.0f;
   answers.rows.format = "(1x,i4,7x,f7.2)";
   answers.rows.columns = static_cast<std::int32_t>(parameter % 11);
+  // The block layouts end a block on a bad row (the dialogue) or pass over
+  // it (the command line).
+  answers.badRows = parameter >= 18 ? BadRows::pass_over : BadRows::end_block;
 
   // Reader r is the layout of format-menu answer r + 1.
   SeriesStore& s = fuzz_store();

@@ -9,6 +9,7 @@
 
 #include "input/layouts.hpp"
 #include "input/read_report.hpp"
+#include "input/reader_support.hpp"
 #include "support/test_support.hpp"
 
 namespace varnelo {
@@ -28,6 +29,9 @@ struct ExpectedProblem {
   ReadStatus status;
   std::int32_t line;
   std::int32_t column;
+  // A decade line that does not read is passed over with a warning; the
+  // other layouts stop.
+  Severity severity = Severity::error;
 };
 
 struct ReaderCase {
@@ -91,7 +95,7 @@ std::vector<ReaderCase> cases() {
   return {
       {"ring widths", 1, {}, kDecade, 1,
        {{1, "AAA     ", 1950, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f, 0.11f, 0.12f}}},
-       kDecadeBad, {Problem::unreadable_values, ReadStatus::read, 2, 19}},
+       kDecadeBad, {Problem::unreadable_values, ReadStatus::read, 2, 19, Severity::warning}},
       {"chronologies", 2, {}, chronology("1100  2"), 1,
        {{1, "ABC123  ", 1950, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1.1f}}},
        chronology("1x00  2"), {Problem::chronology_unreadable, ReadStatus::stopped, 5, 11}},
@@ -144,7 +148,7 @@ TEST(PureReaders, AValueThatCannotBeReadIsReportedWithItsLineAndColumn) {
     ASSERT_EQ(report.diagnostics.size(), 1u);
     const ReadDiagnostic& d = report.diagnostics[0];
     EXPECT_EQ(d.problem, c.bad.problem);
-    EXPECT_EQ(d.severity, Severity::error);
+    EXPECT_EQ(d.severity, c.bad.severity);
     EXPECT_EQ(d.line, c.bad.line);
     EXPECT_EQ(d.column, c.bad.column);
     EXPECT_FALSE(d.message.empty());
@@ -173,6 +177,74 @@ TEST(PureReaders, CapacityWarningNamesTheLineOfTheFirstValueLeftOut) {
   EXPECT_EQ(report.diagnostics[0].severity, Severity::warning);
   EXPECT_EQ(report.diagnostics[0].line, 507);
   EXPECT_EQ(store->npts[1], 505 * 99);
+}
+
+// A row that does not read but goes on with its block: read as the next
+// header, as the layouts are described (the dialogue), or passed over with
+// a warning (the command line). Passing over a row of the monthly or the
+// row-wise layout misdates the rows after it, which is reported with the
+// year (row number) of the last value.
+TEST(PureReaders, ABadRowEndsItsBlockOrIsPassedOver) {
+  struct Case {
+    const char* label;
+    std::int32_t layout;
+    LayoutAnswers answers;
+    std::string content;
+    std::int32_t badLine;
+    std::int32_t blocksWhenEnded;  // nser when the block ends at the bad row
+    std::int32_t valuesPassingOver;
+    std::int32_t datingLine;  // 0: the values keep their dating
+    std::int32_t lastYear;
+  };
+  LayoutAnswers pairs = two_column();
+  pairs.twoColumn.linesToSkip = 0;
+  LayoutAnswers months = monthly();
+  months.monthly.variablesPerLine = 1;
+  LayoutAnswers rowFormat = rows();
+  rowFormat.rows.format = "(1x,i4,7x,f7.2)";
+  const Case cases[] = {
+      {"two columns", 4, pairs, "time    value\n1 10\n2 20\n3 nan\n4 40\n5 50\n", 4, 2, 4, 0, 0},
+      {"monthly blocks", 6, months, "Block\n1950 1\n1951 2\n1952 -inf\n1953 4\n1954 5\n", 4, 2, 4, 5, 1954},
+      {"rows", 7, rowFormat,
+       "header\n 1950        1.00\n 1951        2.00\n 1952   -1.0e+38\n 1953        4.00\n", 4, 1, 3, 5, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const TempFile file(c.content);
+    auto store = std::make_unique<SeriesStore>();
+    auto tables = std::make_unique<ReaderTables>();
+    LayoutAnswers answers = c.answers;
+    const ReadReport ended = read_layout_file(c.layout, file.path(), answers, *store, *tables);
+    EXPECT_EQ(ended.status, ReadStatus::read);
+    EXPECT_TRUE(ended.diagnostics.empty()) << ended.diagnostics.front().message;
+    EXPECT_EQ(store->nser, c.blocksWhenEnded);
+
+    answers.badRows = BadRows::pass_over;
+    const ReadReport passed = read_layout_file(c.layout, file.path(), answers, *store, *tables);
+    EXPECT_EQ(passed.status, ReadStatus::read);
+    EXPECT_EQ(store->nser, 1);
+    EXPECT_EQ(store->npts[1], c.valuesPassingOver);
+    ASSERT_EQ(passed.diagnostics.size(), c.datingLine == 0 ? 1u : 2u);
+    EXPECT_EQ(passed.diagnostics[0].problem, Problem::row_passed_over);
+    EXPECT_EQ(passed.diagnostics[0].severity, Severity::warning);
+    EXPECT_EQ(passed.diagnostics[0].line, c.badLine);
+    EXPECT_EQ(passed.diagnostics[0].series, 1);
+    if (c.datingLine == 0) continue;
+    const ReadDiagnostic& dating = passed.diagnostics[1];
+    EXPECT_EQ(dating.problem, Problem::dating_lost);
+    EXPECT_EQ(dating.line, c.datingLine);
+    EXPECT_TRUE(dating.seriesUnusable);
+    EXPECT_EQ(dating.lastYear, c.lastYear);
+  }
+}
+
+// The bytes of a data file that messages quote: printable ones as they
+// are, the others as \xNN.
+TEST(PureReaders, UnprintableBytesAreShownAsEscapes) {
+  EXPECT_EQ(printable("HBM01A 1940 (a,b)"), "HBM01A 1940 (a,b)");
+  EXPECT_EQ(printable(std::string("a\0b", 3)), "a\\x00b");
+  EXPECT_EQ(printable("\t\x1F\x7F\x80\xFF"), "\\x09\\x1F\\x7F\\x80\\xFF");
+  EXPECT_EQ(quoted_name(std::string("  n\xE9\0  ", 7)), "\"n\\xE9\\x00\"");
 }
 
 TEST(PureReaders, AnswersOutsideTheirRangeAreRefusedAndAFileThatIsNotThereCannotBeOpened) {

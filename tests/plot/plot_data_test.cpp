@@ -107,6 +107,24 @@ TEST(PlotData, MedianSpectrumAndOverwriting) {
   EXPECT_EQ(file_text(file.path()), expected);
 }
 
+// A name longer than the 80 characters of other file names is used whole:
+// a file at 120 characters, none at its first 80.
+TEST(PlotData, ALongNameIsUsedWhole) {
+  auto f = make_plot_fixture();
+  // TempPath puts the folder and "varnelo_plot_" before the name.
+  const std::size_t before = ::testing::TempDir().size() + std::string("varnelo_plot_").size();
+  ASSERT_LT(before + 20, 120u);
+  std::string name = "long_";
+  name.append(120 - before - name.size() - 4, 'n');
+  const TempPath file(name + ".txt");
+  ASSERT_EQ(file.path().size(), 120u);
+  const std::string cut = file.path().substr(0, 80);
+  std::remove(cut.c_str());
+  const std::string expected = saved(medianSpectrumPlot, file.path(), *f);
+  EXPECT_EQ(expected.rfind(" ff           specmed0\n", 0), 0u) << expected;
+  EXPECT_FALSE(std::filesystem::exists(cut));
+}
+
 TEST(PlotData, FTestWithItsThresholds) {
   auto f = make_plot_fixture();
   const TempPath file("kind5.txt");
