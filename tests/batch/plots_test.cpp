@@ -114,7 +114,7 @@ TEST_F(PlotFiles, TwoRunsAtOnceKeepToTheirOwnFolders) {
   const std::string a = driver + " analyse " + data_path("nm580.rwl") +
                         " --layout 1 --series 1-3 --plots pa --peaks a.csv 2> a.err; echo $? > a.status";
   const std::string b = driver + " analyse " + data_path("ca533.rwl") +
-                        " --layout 1 --series 1-3 --plots pb --plot-format png --peaks b.csv 2> b.err; "
+                        " --layout 1 --series 1-3 --plots pb --plot-format png --plot-size 640x400 --peaks b.csv 2> b.err; "
                         "echo $? > b.status";
   const std::string both = "(" + a + ") & (" + b + ") & wait";
   const int status = std::system(both.c_str());
@@ -147,8 +147,18 @@ TEST_F(PlotFiles, TwoRunsAtOnceKeepToTheirOwnFolders) {
     const std::string name = stem.substr(4);
     EXPECT_TRUE(has(texts_of("pa/" + stem + "-f-test.svg"), name + ": harmonic F-test")) << stem;
   }
-  // A PNG begins with its signature.
-  EXPECT_EQ(file_text("pb/002-CAM021-spectrum.png").substr(1, 3), "PNG");
+  // A PNG begins with its signature; its header gives the width and the
+  // height as 32-bit big-endian numbers at bytes 16 and 20.
+  const std::string png = file_text("pb/002-CAM021-spectrum.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  auto be32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = at; i < at + 4; ++i) v = (v << 8) | static_cast<unsigned char>(png[i]);
+    return v;
+  };
+  EXPECT_EQ(be32(16), 640u);
+  EXPECT_EQ(be32(20), 400u);
   EXPECT_EQ(files_in("."), (std::set<std::string>{"pa", "pb", "a.csv", "b.csv", "a.err", "b.err", "a.status",
                                                   "b.status"}));
 }
