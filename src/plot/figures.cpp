@@ -136,7 +136,7 @@ std::string subtitle(const FigureSource& s) {
 
 std::string_view kind_title(FigureKind kind) {
   switch (kind) {
-    case FigureKind::spectrum: return "multitaper spectrum with noise background and significance levels";
+    case FigureKind::spectrum: return "spectrum, noise background and significance levels";
     case FigureKind::f_test: return "harmonic F-test";
     case FigureKind::reshaped_harmonic: return "reshaped spectrum and harmonic lines";
     case FigureKind::median_spectrum: return "median-smoothed spectrum";

@@ -95,7 +95,7 @@ TEST_F(PlotFiles, EveryShownKindDrawnAndItsNumbersWritten) {
   EXPECT_EQ(files_in(data), numbers);
   EXPECT_TRUE(files_in(root_ + "/work").empty());  // nothing passes through the working folder
   const std::vector<std::string> texts = texts_of(plots + "/002-538141-spectrum.svg");
-  EXPECT_TRUE(has(texts, "538141: multitaper spectrum with noise background and significance levels"));
+  EXPECT_TRUE(has(texts, "538141: spectrum, noise background and significance levels"));
   EXPECT_TRUE(has(texts, "Period (years)"));
   EXPECT_TRUE(has(texts, "99 % level"));
 
