@@ -31,8 +31,8 @@ struct PlotOutput {
 };
 
 // Makes the folder `dir` (and its parents) and checks that a file can be
-// written in it, by creating and removing an unnamed-looking file of its
-// own there. False with the reason in `reason`.
+// written in it: a file of a unique name (mkstemp) is created there and
+// removed at once. False with the reason in `reason`.
 bool prepare_folder(const std::string& dir, std::string& reason);
 
 // The PLplot device of a figure format: svg, pngcairo, pdfcairo.
