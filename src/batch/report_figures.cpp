@@ -1,7 +1,11 @@
 // The report's figures drawn by the plot displays on PLplot's svg device:
 // the device writes each drawing into the working folder and says so, and
-// the file is read back and removed.
+// the file is read back and removed. The working folder is a private
+// temporary one while a figure is drawn, so that runs side by side in one
+// folder cannot take each other's drawings.
 #include "batch/report_figures.hpp"
+
+#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -82,14 +86,48 @@ struct ReportFigureSource::State {
   std::unique_ptr<PlotRecords> records = std::make_unique<PlotRecords>();
   std::unique_ptr<Reconstruction> reconstruction = std::make_unique<Reconstruction>();
   std::vector<std::string> openingProblems;
+  std::filesystem::path folder;  // the private folder, or empty when none could be made
 };
 
 ReportFigureSource::ReportFigureSource() : state_(std::make_unique<State>()) {
   state_->device = open_plot_device("svg", nullptr, state_->deviceLines);
   state_->openingProblems = state_->deviceLines.take();
+  std::error_code ec;
+  std::string pattern = (std::filesystem::temp_directory_path(ec) / "varnelo-figures-XXXXXX").string();
+  if (!ec && ::mkdtemp(pattern.data()) != nullptr) state_->folder = pattern;
 }
 
-ReportFigureSource::~ReportFigureSource() = default;
+ReportFigureSource::~ReportFigureSource() {
+  std::error_code ec;
+  if (!state_->folder.empty()) std::filesystem::remove_all(state_->folder, ec);
+}
+
+namespace {
+
+// Makes `folder` the working folder until the end of the scope; does
+// nothing for an empty folder or one that cannot be entered.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const std::filesystem::path& folder) {
+    if (folder.empty()) return;
+    std::error_code ec;
+    previous_ = std::filesystem::current_path(ec);
+    if (ec) return;
+    std::filesystem::current_path(folder, ec);
+    if (ec) previous_.clear();
+  }
+  ~WorkingFolder() {
+    std::error_code ec;
+    if (!previous_.empty()) std::filesystem::current_path(previous_, ec);
+  }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+}  // namespace
 
 std::vector<std::int32_t> ReportFigureSource::kinds(const AnalysisSettings& a) const {
   std::vector<std::int32_t> kinds;
@@ -104,6 +142,8 @@ ReportFigure ReportFigureSource::draw(std::int32_t kind, Worker& worker, std::ve
   ReportFigure figure{std::string(plot_kind_name(kind)), caption_of(kind), {}};
   for (std::string& p : state_->openingProblems) problems.push_back(std::move(p));
   state_->openingProblems.clear();
+  // Only this thread runs now: the analysis workers are done.
+  const WorkingFolder inFolder(state_->folder);
   const SpectrumResult& spectrum = *worker.spectrum;
   const PlotSources sources{&spectrum, worker.series.get(), state_->reconstruction.get()};
   display(*state_->device, state_->menu, *state_->records, kind, spectrum.frequencyCount, spectrum.f0,

@@ -21,7 +21,8 @@ struct ReportFigure {
 
 // Draws the figures of the series last analysed on a worker. Made once for
 // a run, used on the thread that draws (the plot library is not
-// thread-safe).
+// thread-safe) while no other thread runs: drawing changes the working
+// folder for its duration.
 class ReportFigureSource {
  public:
   ReportFigureSource();

@@ -3,6 +3,8 @@
 // at all by the command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -201,6 +203,38 @@ TEST_F(ReportFile, PathThatCannotBeWrittenEndsTheRunBeforeTheAnalysis) {
   EXPECT_EQ(same.status, 2);
   EXPECT_NE(same.errors.find("--summary and --report name the same file"), std::string::npos) << same.errors;
   EXPECT_TRUE(files().empty());
+}
+
+// `text` as PLplot's svg device writes it: each character as &#xNN;.
+std::string as_drawn(const std::string& text) {
+  std::string out;
+  char entity[16];
+  for (unsigned char c : text) {
+    std::snprintf(entity, sizeof entity, "&#x%x;", c);
+    out += entity;
+  }
+  return out;
+}
+
+TEST_F(ReportFile, TwoRunsInOneFolderEachGetTheirOwnFigures) {
+  const std::string program = VARNELO_BATCH_DRIVER;
+  const std::string many = program + " analyse " + data_path("nm580.rwl") + " --layout 1 --report a.html --peaks a.csv";
+  const std::string few =
+      program + " analyse " + data_path("ThreeSeries.rwl") + " --layout 1 --report b.html --peaks b.csv";
+  const int status = std::system(("cd " + root_ + " && { " + many + " & " + few + "; wait; }").c_str());
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(files(), (std::vector<std::string>{"a.csv", "a.html", "b.csv", "b.html"}));
+  const std::string a = file_text(root_ + "/a.html");
+  const std::string b = file_text(root_ + "/b.html");
+  // The first figure of a series carries its name in the title.
+  for (const char* name : {"538132", "538141", "538142"}) {
+    EXPECT_NE(b.find(as_drawn(name)), std::string::npos) << name;
+    EXPECT_EQ(a.find(as_drawn(name)), std::string::npos) << name;
+  }
+  EXPECT_EQ(occurrences(b, "<svg "), 12u);
+  EXPECT_EQ(occurrences(a, "<svg "), 476u);
+  EXPECT_NE(a.find(as_drawn("BCS05B")), std::string::npos);
+  EXPECT_EQ(b.find(as_drawn("BCS05B")), std::string::npos);
 }
 
 }  // namespace
