@@ -201,8 +201,8 @@ void add_fact(std::string& page, std::string_view term, const std::string& escap
   page += "</dd>\n";
 }
 
-// The position just after the name of an attribute `name="` ending at `at`
-// (which points at the quote), when `name` is id.
+// True when the quote at `quote` opens the value of an attribute named
+// exactly id (not, say, grid).
 bool is_id_attribute(std::string_view svg, std::size_t quote) {
   if (quote < 3 || svg.substr(quote - 3, 3) != "id=") return false;
   return quote == 3 || svg[quote - 4] == ' ' || svg[quote - 4] == '\n' || svg[quote - 4] == '\t' ||
