@@ -66,36 +66,60 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
   const std::string head = "varnelo analyse: ";
 
   // Reading happens here, on this thread; the workers start only when it
-  // is done.
+  // is done. Each file is read in turn; its series keep their numbers in
+  // their file, and --series chooses by those numbers in every file.
   std::vector<FileSeries> all;
-  std::vector<std::string> readMessages;
+  std::vector<std::size_t> fileStarts;  // where each file's series begin in `all`
+  std::vector<std::string> filesRead;
   bool passedOver = false;
+  std::int32_t filesFailed = 0;
   {
     // The readers' storage of a session: its series store and tables.
     auto store = std::make_unique<SeriesStore>();
     auto tables = std::make_unique<ReaderTables>();
-    const batch::ReadOutcome read = batch::read_whole_file(options, *store, *tables, all, readMessages);
-    for (const std::string& m : readMessages) io.error_line(m);
-    // A file read whole has messages only for what the reader passed over.
-    passedOver = !readMessages.empty();
-    if (read == batch::ReadOutcome::stopped || read == batch::ReadOutcome::cannot_open) return 2;
-    if (read == batch::ReadOutcome::no_series) {
-      io.error_line(head + "no series found in " + options.file + " read as layout " + std::to_string(options.layout));
-      return 2;
+    for (const std::string& path : options.files) {
+      batch::BatchOptions one = options;
+      one.file = path;
+      std::vector<FileSeries> series;
+      std::vector<std::string> readMessages;
+      std::vector<std::string> notes;
+      const batch::ReadOutcome read = batch::read_whole_file(one, *store, *tables, series, readMessages, &notes);
+      for (const std::string& m : notes) io.error_line(m);
+      for (const std::string& m : readMessages) io.error_line(m);
+      if (read == batch::ReadOutcome::no_series) {
+        io.error_line(head + "no series found in " + path + " read as layout " + batch::layout_name(one.layout));
+      }
+      if (read != batch::ReadOutcome::read) {
+        ++filesFailed;
+        continue;
+      }
+      // A file read whole has messages only for what the reader passed over.
+      passedOver = passedOver || !readMessages.empty();
+      fileStarts.push_back(all.size());
+      filesRead.push_back(path);
+      for (FileSeries& s : series) all.push_back(std::move(s));
     }
+    if (filesRead.empty()) return 2;
   }
+  fileStarts.push_back(all.size());
 
   std::vector<const FileSeries*> selected;
-  if (options.series.empty()) {
-    for (const FileSeries& s : all) selected.push_back(&s);
-  } else {
+  for (std::size_t f = 0; f < filesRead.size(); ++f) {
+    const std::size_t begin = fileStarts[f];
+    const auto count = static_cast<std::int32_t>(fileStarts[f + 1] - begin);
+    if (options.series.empty()) {
+      for (std::size_t i = begin; i < fileStarts[f + 1]; ++i) selected.push_back(&all[i]);
+      continue;
+    }
     for (std::int32_t k : options.series) {
-      if (k > static_cast<std::int32_t>(all.size())) {
-        io.error_line("varnelo: --series: " + std::to_string(k) + " is beyond the " + std::to_string(all.size()) +
-                   " series of " + options.file);
-        return 2;
+      if (k > count) {
+        io.error_line("varnelo: --series: " + std::to_string(k) + " is beyond the " + std::to_string(count) +
+                      " series of " + filesRead[f]);
+        if (options.files.size() == 1) return 2;
+        ++filesFailed;
+        break;
       }
-      selected.push_back(&all[static_cast<std::size_t>(k - 1)]);
+      selected.push_back(&all[begin + static_cast<std::size_t>(k - 1)]);
     }
   }
 
@@ -163,12 +187,29 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
     }
   }
 
-  // The drawings and plot-data files, on this thread.
+  // The drawings and plot-data files, on this thread; with several files,
+  // in a folder of each file's name inside the folders given.
   if (!options.plotsDir.empty() || !options.dataDir.empty()) {
-    const batch::PlotOutput plots{options.plotsDir, options.plotFormat, options.dataDir};
     auto worker = std::make_unique<batch::Worker>();
     std::vector<std::string> problems;
-    batch::save_series_plots(plots, selected, results, options.settings, *worker, problems);
+    std::size_t i = 0;
+    while (i < selected.size()) {
+      std::size_t end = i;
+      while (end < selected.size() && selected[end]->file == selected[i]->file) ++end;
+      batch::PlotOutput plots{options.plotsDir, options.plotFormat, options.dataDir};
+      if (options.files.size() > 1) {
+        const std::string folder = std::filesystem::path(selected[i]->file).filename().string();
+        if (!plots.plotsDir.empty()) plots.plotsDir = (std::filesystem::path(plots.plotsDir) / folder).string();
+        if (!plots.dataDir.empty()) plots.dataDir = (std::filesystem::path(plots.dataDir) / folder).string();
+      }
+      const std::vector<const FileSeries*> part(selected.begin() + static_cast<std::ptrdiff_t>(i),
+                                                selected.begin() + static_cast<std::ptrdiff_t>(end));
+      std::vector<SeriesResult> partResults;
+      for (std::size_t k = i; k < end; ++k) partResults.push_back(std::move(results[k]));
+      batch::save_series_plots(plots, part, partResults, options.settings, *worker, problems);
+      for (std::size_t k = i; k < end; ++k) results[k] = std::move(partResults[k - i]);
+      i = end;
+    }
     for (const std::string& p : problems) io.error_line(head + p);
   }
 
@@ -193,7 +234,7 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
     return 2;
   }
   if (!put(options.peaksPath, batch::peaks_table(selected, results), "peaks")) return 2;
-  return someRefused || passedOver ? 1 : 0;
+  return someRefused || passedOver || filesFailed > 0 ? 1 : 0;
 }
 
 }  // namespace varnelo
