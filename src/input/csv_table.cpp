@@ -10,6 +10,10 @@
 namespace varnelo {
 namespace {
 
+// Times beyond this are refused: the years of a series are whole numbers
+// of 32 bits.
+constexpr double kLargestTime = 1.0e8;
+
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
@@ -129,6 +133,10 @@ PlainReading read_csv_table(fio::FileUnit& file) {
     row.line = line;
     if (!cell_number(cells[0], separator, row.time)) {
       stop(Problem::unreadable_line, line, "the time \"" + std::string(trim(cells[0])) + "\" is not a number");
+      return out;
+    }
+    if (std::fabs(row.time) > kLargestTime) {
+      stop(Problem::unreadable_line, line, "the time " + time_text(row.time) + " is out of range");
       return out;
     }
     if (!rows.empty() && !(row.time > rows.back().time)) {

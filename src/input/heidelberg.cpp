@@ -31,13 +31,21 @@ bool starts_with_tag(std::string_view line, std::string_view tag) {
   return line.size() >= tag.size() && lower(line.substr(0, tag.size())) == tag;
 }
 
+// Years and lengths beyond this are not taken: no series reaches them, and
+// the sums that date a series stay far from overflow.
+constexpr std::int32_t kLargestKey = 100000000;
+
+// The integer value of `key`, or nothing when it is absent, not an integer
+// or beyond kLargestKey.
 std::optional<std::int32_t> integer_key(const std::map<std::string, std::string>& keys, const char* key) {
   const auto it = keys.find(key);
   if (it == keys.end()) return std::nullopt;
   const std::string_view text = trim(it->second);
   std::int32_t v = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+  if (ec != std::errc() || ptr != text.data() + text.size() || v > kLargestKey || v < -kLargestKey) {
+    return std::nullopt;
+  }
   return v;
 }
 
@@ -105,6 +113,11 @@ void finish(const Block& b, PlainReading& out) {
     while (n > 0 && b.numbers[(n - 1) * static_cast<std::size_t>(b.perRing)] == 0.0f) --n;
   }
   for (std::size_t i = 0; i < n; ++i) s.values.push_back(b.numbers[i * static_cast<std::size_t>(b.perRing)]);
+  if (s.values.empty()) {
+    out.report.diagnostics.push_back(plain_diagnostic(Problem::series_lost, Severity::warning, b.dataLine,
+                                                      "series " + s.name + " has no values"));
+    return;
+  }
   const auto count = static_cast<std::int32_t>(s.values.size());
   if (begin) {
     s.first = *begin;
@@ -120,7 +133,7 @@ void finish(const Block& b, PlainReading& out) {
     s.first = 1;
     out.report.diagnostics.push_back(plain_diagnostic(Problem::block_values_cut_short, Severity::warning,
                                                       b.headerLine,
-                                                      "series " + s.name + " has neither DateBegin nor DateEnd: "
+                                                      "series " + s.name + " has no DateBegin nor DateEnd that reads: "
                                                       "its values are numbered from 1"));
   }
   s.last = s.first + count - 1;
@@ -154,6 +167,7 @@ PlainReading read_heidelberg(fio::FileUnit& file) {
       block.dataLine = lineNo;
       if (block.perRing == 0) {
         out.report.status = ReadStatus::stopped;
+        out.series.clear();
         out.report.diagnostics.push_back(plain_diagnostic(Problem::unreadable_line, Severity::error, lineNo,
                                                           "data block of a kind not known: " + std::string(line)));
         return out;
@@ -166,6 +180,7 @@ PlainReading read_heidelberg(fio::FileUnit& file) {
     if (inData) {
       if (!line_numbers(line, block.numbers)) {
         out.report.status = ReadStatus::stopped;
+        out.series.clear();
         out.report.diagnostics.push_back(plain_diagnostic(Problem::block_values_unreadable, Severity::error, lineNo,
                                                           "a line of the data block that is not numbers"));
         return out;
