@@ -479,9 +479,10 @@ CommandKind parse_command_line(fio::Unit& out, int argc, const char* const* argv
   cmd->alias("analyze");
   cmd->add_option("FILE", raw.files, "The data files, each analysed in turn")->required();
   cmd->add_option("--layout", raw.layout,
-                  "The files' layout: auto (told from each file's content), 1 decade ring widths, "
-                  "2 chronology indices, 3 single column, 4 two columns, 5 multiple columns, 6 monthly climate, "
-                  "7 rows read with --format, heidelberg (Heidelberg .fh), csv (a table of series in columns)")
+                  "The files' layout: auto (told from each file's content); 1 or ring-widths (decade), "
+                  "2 or chronology (decade indices), 3 or single (column), 4 or two-columns, 5 or columns "
+                  "(multiple), 6 or monthly (climate), 7 or rows (read with --format); heidelberg (.fh files); "
+                  "csv (a table of series in columns)")
       ->type_name("auto|1..7|heidelberg|csv")
       ->default_str("auto");
   for (const OptionRow& row : kOptionRows) add_option_row(*cmd, row, raw);

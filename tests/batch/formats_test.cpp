@@ -66,6 +66,10 @@ TEST(AutomaticLayout, EachFileReadAsWhatItIsWithOneLineSayingSo) {
         {"3", "538142", "1739", "1978", "240"}}},
       {"chronology", data_path("Tucson2.crn"), {}, "read as decade chronology (layout 2)",
        {{"1", "REAMSS", "1814", "1995", "182"}}},
+      {"chronology named", data_path("Tucson2.crn"), {"--layout", "chronology"}, nullptr,
+       {{"1", "REAMSS", "1814", "1995", "182"}}},
+      {"Heidelberg named, the first series", data_path("DOEL1.fh"), {"--layout", "heidelberg", "--series", "1"},
+       nullptr, {{"1", "K1_091", "1158", "1292", "135"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,6 +202,21 @@ TEST(SeveralFiles, RowsOfEachFileAndTheUnreadableNamedAndCounted) {
     EXPECT_EQ(std::vector<std::string>(rows[0].begin(), rows[0].begin() + 3),
               (std::vector<std::string>{rwl, "2", "538141"}));
   }
+}
+
+// With several files the plot-data files of each go to a folder of the
+// file's name, so that series 1 of one file does not overwrite series 1 of
+// another.
+TEST(SeveralFiles, PlotFilesInAFolderOfEachFile) {
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "varnelo_several_data";
+  std::filesystem::remove_all(dir);
+  const batch_testing::CommandRun run =
+      run_command({"analyse", data_path("ThreeSeries.rwl"), data_path("Tucson2.crn"), "--series", "1", "--data",
+                   dir.string(), "--peaks", "/dev/null"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_TRUE(std::filesystem::exists(dir / "ThreeSeries.rwl" / "001-538132-raw-spectrum.txt"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "Tucson2.crn" / "001-REAMSS-raw-spectrum.txt"));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
