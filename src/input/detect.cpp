@@ -200,7 +200,8 @@ Detection detect_layout(fio::FileUnit& file) {
   for (std::size_t i = 0; i + 2 < lines.size() && i <= 99; ++i) {
     if (trim(lines[i]).empty() || pair_line(lines[i])) continue;
     if (pair_line(lines[i + 1]) && pair_line(lines[i + 2])) {
-      return {4, static_cast<std::int32_t>(i), "two columns (layout 4, " + std::to_string(i) + " lines skipped)"};
+      const std::string skipped = i == 1 ? "1 line" : std::to_string(i) + " lines";
+      return {4, static_cast<std::int32_t>(i), "two columns (layout 4, " + skipped + " skipped)"};
     }
   }
   return {};
