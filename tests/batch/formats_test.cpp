@@ -219,5 +219,24 @@ TEST(SeveralFiles, PlotFilesInAFolderOfEachFile) {
   std::filesystem::remove_all(dir);
 }
 
+// The report of several files: every file named, and each series' section
+// found from its row although the numbers repeat from file to file.
+TEST(SeveralFiles, TheReportNamesEveryFileAndKeepsTheSectionsApart) {
+  const std::string rwl = data_path("ThreeSeries.rwl");
+  const std::string crn = data_path("Tucson2.crn");
+  const TempPath page("several.html");
+  const batch_testing::CommandRun run =
+      run_command({"analyse", rwl, crn, "--series", "1", "--report", page.path(), "--peaks", "/dev/null"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  const std::string html = file_text(page.path());
+  EXPECT_NE(html.find(rwl + ", " + crn), std::string::npos);
+  EXPECT_NE(html.find("<dd>auto</dd>"), std::string::npos);
+  for (const char* id : {"s1", "f2s1"}) {
+    SCOPED_TRACE(id);
+    EXPECT_NE(html.find("href=\"#" + std::string(id) + "\""), std::string::npos);
+    EXPECT_NE(html.find("id=\"" + std::string(id) + "\""), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace varnelo
