@@ -12,7 +12,9 @@
 namespace varnelo {
 
 // The PLplot calls of one drawing, named and ordered as PLplot's C API
-// names them. A drawing is one plsdev ... plinit ... plend cycle.
+// names them. A drawing is one plsdev ... plinit ... plend cycle. A screen
+// device does not wait at plend: its window keeps showing the drawing until
+// the next drawing's plinit replaces it in the same window.
 class PlotDevice {
  public:
   virtual ~PlotDevice() = default;
@@ -21,8 +23,7 @@ class PlotDevice {
   virtual std::string_view name() const = 0;
   // Announces drawing `number` (counted over the session, from 1) of the
   // plot called `kindName`, just before its plsdev: a file device names the
-  // drawing's file from them; the screen device says on the error stream
-  // how to leave the plot window. False when the drawing cannot be made (a
+  // drawing's file from them. False when the drawing cannot be made (a
   // file device whose file cannot be created: PLplot would ask for another
   // name on standard input and then end the program); the reason is then on
   // the error stream and the caller skips the drawing.
@@ -56,10 +57,10 @@ class PlotDevice {
 //   envDevice: the value of VARNELO_PLOT_DEVICE, or null when it is not set;
 //   display:   the value of DISPLAY, or null when it is not set;
 //   errorStream: the unit of the error stream; the device keeps it and
-//              writes its messages there (file names, the pause line).
+//              writes its messages there (file names, PLplot's errors).
 // A named device is used when PLplot lists it (plgDevs) and it can draw on
 // its own; a screen device also needs an X display that opens. Without a
-// name: xcairo (else xwin) when the display opens. Every other case writes
+// name: xwin (else xcairo) when the display opens. Every other case writes
 // one line on the error stream and draws into svg files. PLplot is never
 // handed a name that was not checked: given an unknown one, its plinit
 // asks on standard input, and xcairo without a display ends the process.
