@@ -1,6 +1,7 @@
 // The command line on Heidelberg files and CSV tables, the layout told
 // from each file's content, and several files in one run.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -157,7 +158,7 @@ TEST(AutomaticLayout, ACsvGapGivesTwoPartsAndItsWarning) {
 TEST(SeveralFiles, RowsOfEachFileAndTheUnreadableNamedAndCounted) {
   const std::string rwl = data_path("ThreeSeries.rwl");
   const std::string crn = data_path("Tucson2.crn");
-  const std::string missing = ::testing::TempDir() + "varnelo_no_such_file.rwl";
+  const std::string missing = ::testing::TempDir() + "varnelo_no_such_file_" + std::to_string(::getpid()) + ".rwl";
   const TempFile prose("Nothing here but words.\n");
   {
     const TempPath summary("several_summary.csv");
@@ -208,7 +209,8 @@ TEST(SeveralFiles, RowsOfEachFileAndTheUnreadableNamedAndCounted) {
 // file's name, so that series 1 of one file does not overwrite series 1 of
 // another.
 TEST(SeveralFiles, PlotFilesInAFolderOfEachFile) {
-  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "varnelo_several_data";
+  const std::filesystem::path dir =
+      std::filesystem::path(::testing::TempDir()) / ("varnelo_several_data_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   const batch_testing::CommandRun run =
       run_command({"analyse", data_path("ThreeSeries.rwl"), data_path("Tucson2.crn"), "--series", "1", "--data",
