@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -65,6 +66,14 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
       break;
   }
   const std::string head = "varnelo analyse: ";
+  // The figures' folder must take files before anything is analysed.
+  if (!options.plotsDir.empty()) {
+    std::string reason;
+    if (!batch::prepare_folder(options.plotsDir, reason)) {
+      io.error_line("varnelo: --plots: cannot write in the folder " + options.plotsDir + ": " + reason);
+      return 2;
+    }
+  }
 
   // Reading happens here, on this thread; the workers start only when it
   // is done. Each file is read in turn; its series keep their numbers in
@@ -74,6 +83,7 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
   std::vector<std::string> filesRead;
   bool passedOver = false;
   std::int32_t filesFailed = 0;
+  std::vector<std::string> folders;  // each file's folder of figures, with several files
   {
     // The readers' storage of a session: its series store and tables.
     auto store = std::make_unique<SeriesStore>();
@@ -98,12 +108,35 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
       passedOver = passedOver || !readMessages.empty();
       fileStarts.push_back(all.size());
       filesRead.push_back(path);
+      // With several files, each file's figures and plot-data files go to
+      // a folder of its name (numbered when two files share a name).
+      std::string folder;
+      if (options.files.size() > 1) {
+        folder = std::filesystem::path(path).filename().string();
+        if (std::find(folders.begin(), folders.end(), folder) != folders.end()) {
+          folder += '-';
+          folder += std::to_string(filesRead.size());
+        }
+        folders.push_back(folder);
+      }
       for (FileSeries& s : series) {
         s.fileNumber = static_cast<std::int32_t>(filesRead.size());
+        s.folder = folder;
         all.push_back(std::move(s));
       }
     }
     if (filesRead.empty()) return 2;
+  }
+  for (const std::string& folder : folders) {
+    for (const std::string& dir : {options.plotsDir, options.dataDir}) {
+      if (dir.empty()) continue;
+      const std::string sub = (std::filesystem::path(dir) / folder).string();
+      std::string reason;
+      if (!batch::prepare_folder(sub, reason)) {
+        io.error_line(head + "cannot write in the folder " + sub + ": " + reason);
+        return 2;
+      }
+    }
   }
   fileStarts.push_back(all.size());
 
@@ -130,12 +163,29 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
   std::int32_t jobs = options.jobs;
   if (jobs <= 0) jobs = static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
 
-  // At a terminal, one line that counts the series done.
+  // The figures are drawn on this thread in file order as the series come,
+  // while the workers analyse the next ones.
+  std::unique_ptr<batch::FigureWriter> figures;
+  if (!options.plotsDir.empty()) {
+    batch::FigureOutput output;
+    output.dir = options.plotsDir;
+    output.format = options.plotFormat;
+    output.style.width = options.plotWidth;
+    output.style.height = options.plotHeight;
+    output.style.powerAxis = options.linearPowerAxis ? PowerAxis::linear : PowerAxis::log;
+    figures = std::make_unique<batch::FigureWriter>(output, selected, options.settings, options.exports);
+  }
+  std::int32_t figuresDrawn = 0;
+  std::size_t seriesDone = 0;
+  std::vector<std::string> figureProblems;
+
+  // At a terminal, one line that counts the series done and the figures drawn.
   const bool showProgress = isatty(STDERR_FILENO) != 0;
   const auto start = std::chrono::steady_clock::now();
   std::function<void(std::size_t)> progress;
   if (showProgress) {
     progress = [&](std::size_t done) {
+      seriesDone = done;
       const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
       char seconds[32];
       const auto [end, ec] =
@@ -144,6 +194,7 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
       line += " of ";
       line += std::to_string(selected.size());
       line += " series analysed, ";
+      if (figures) line += std::to_string(figuresDrawn) + " figures drawn, ";
       line.append(seconds, ec == std::errc() ? end : seconds);
       line += " s";
       fio::write_formatted(err, "(a,$)", {fio::Out(line)});
@@ -174,13 +225,17 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
   }
   std::vector<SeriesResult> results;
   std::function<void(std::size_t)> deliver;
-  if (spectra.is_open() || signals.is_open()) {
+  if (spectra.is_open() || signals.is_open() || figures) {
     deliver = [&](std::size_t i) {
       SeriesResult& r = results[i];
       spectra.write_rows(r.spectraRows);
       signals.write_rows(r.signalRows);
       std::string().swap(r.spectraRows);
       std::string().swap(r.signalRows);
+      if (figures) {
+        figuresDrawn += figures->draw(*selected[i], r, figureProblems);
+        if (progress) progress(seriesDone);
+      }
     };
   }
   batch::analyse_all(selected, options.settings, jobs, results, progress, options.exports, deliver);
@@ -195,29 +250,14 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
     }
   }
 
-  // The drawings and plot-data files, on this thread; with several files,
-  // in a folder of each file's name inside the folders given.
-  if (!options.plotsDir.empty() || !options.dataDir.empty()) {
+  for (const std::string& p : figureProblems) io.error_line(head + p);
+  figures.reset();
+  // The plot-data files, on this thread.
+  if (!options.dataDir.empty()) {
+    const batch::PlotOutput plots{options.dataDir};
     auto worker = std::make_unique<batch::Worker>();
     std::vector<std::string> problems;
-    std::size_t i = 0;
-    while (i < selected.size()) {
-      std::size_t end = i;
-      while (end < selected.size() && selected[end]->file == selected[i]->file) ++end;
-      batch::PlotOutput plots{options.plotsDir, options.plotFormat, options.dataDir};
-      if (options.files.size() > 1) {
-        const std::string folder = std::filesystem::path(selected[i]->file).filename().string();
-        if (!plots.plotsDir.empty()) plots.plotsDir = (std::filesystem::path(plots.plotsDir) / folder).string();
-        if (!plots.dataDir.empty()) plots.dataDir = (std::filesystem::path(plots.dataDir) / folder).string();
-      }
-      const std::vector<const FileSeries*> part(selected.begin() + static_cast<std::ptrdiff_t>(i),
-                                                selected.begin() + static_cast<std::ptrdiff_t>(end));
-      std::vector<SeriesResult> partResults;
-      for (std::size_t k = i; k < end; ++k) partResults.push_back(std::move(results[k]));
-      batch::save_series_plots(plots, part, partResults, options.settings, *worker, problems);
-      for (std::size_t k = i; k < end; ++k) results[k] = std::move(partResults[k - i]);
-      i = end;
-    }
+    batch::save_series_plots(plots, selected, results, options.settings, *worker, problems);
     for (const std::string& p : problems) io.error_line(head + p);
   }
 

@@ -18,6 +18,9 @@ namespace varnelo::batch {
 struct FileSeries {
   std::string file;         // the data file, as the command line names it
   std::int32_t fileNumber = 1;  // the place of that file among the run's files, from 1
+  // The subfolder of its figures and plot-data files: empty in a run of
+  // one file, otherwise named after its file.
+  std::string folder;
   std::int32_t number = 0;  // place in the file, from 1
   std::string name;         // the reader's name, trailing blanks removed
   std::int32_t first = 0;   // first and last year (or time value)

@@ -187,19 +187,22 @@ class PlplotDevice final : public PlotDevice {
       std::snprintf(fileName_.data(), fileName_.size(), "varnelo-%03d-%.*s.%.*s", static_cast<int>(number),
                     static_cast<int>(kindName.size()), kindName.data(), static_cast<int>(extension_.size()),
                     extension_.data());
-      // PLplot cannot report a file it fails to create: try it first.
-      errno = 0;
-      std::FILE* probe = std::fopen(fileName_.data(), "wb");
-      if (probe == nullptr) {
-        const int error = errno != 0 ? errno : EIO;
-        fio::write_formatted(errorStream_, "(a,a,a,a,a)",
-                             {"varnelo: cannot create ", std::string_view(fileName_.data()), ": ",
-                              std::string_view(std::strerror(error)), "; the drawing is skipped"});
-        return false;
-      }
-      std::fclose(probe);
+      return file_opens();
     }
     return true;
+  }
+
+  bool begin_figure(std::string_view path) override {
+    if (output_ != Output::files) return begin_drawing(0, "figure");
+    abandoned_ = false;
+    if (path.size() >= fileName_.size()) {
+      fio::write_formatted(errorStream_, "(a,a,a)",
+                           {"varnelo: cannot create ", path, ": the name is too long; the drawing is skipped"});
+      return false;
+    }
+    std::memcpy(fileName_.data(), path.data(), path.size());
+    fileName_[path.size()] = '\0';
+    return file_opens();
   }
 
   // On the screen, a window kept open from the drawing before is drawn into
@@ -222,6 +225,10 @@ class PlplotDevice final : public PlotDevice {
   }
   void plscolbg(std::int32_t r, std::int32_t g, std::int32_t b) override {
     guarded([&] { ::plscolbg(r, g, b); });
+  }
+  void plspage(double xp, double yp, std::int32_t xleng, std::int32_t yleng, std::int32_t xoff,
+               std::int32_t yoff) override {
+    guarded([&] { ::plspage(xp, yp, xleng, yleng, xoff, yoff); });
   }
   // In a window kept open: a new page (plbop paints it in the background
   // colour just set) and the pen that plinit would give.
@@ -265,6 +272,10 @@ class PlplotDevice final : public PlotDevice {
     std::copy_n(y.begin(), n, ys_.begin());
     guarded([&] { ::plline(static_cast<PLINT>(n), xs_.data(), ys_.data()); });
   }
+  void plptex(double x, double y, double dx, double dy, double just, std::string_view text) override {
+    guarded([&] { ::plptex(x, y, dx, dy, just, CText(text).c_str()); });
+  }
+  void plschr(double def, double scale) override { guarded([&] { ::plschr(def, scale); }); }
   void pllsty(std::int32_t lin) override { guarded([&] { ::pllsty(lin); }); }
   void plwidth(double width) override { guarded([&] { ::plwidth(width); }); }
   void plend() override {
@@ -306,6 +317,22 @@ class PlplotDevice final : public PlotDevice {
   }
 
  private:
+  // PLplot cannot report a file it fails to create: the drawing's file is
+  // created first, and a failure is said on the error stream.
+  bool file_opens() {
+    errno = 0;
+    std::FILE* probe = std::fopen(fileName_.data(), "wb");
+    if (probe == nullptr) {
+      const int error = errno != 0 ? errno : EIO;
+      fio::write_formatted(errorStream_, "(a,a,a,a,a)",
+                           {"varnelo: cannot create ", std::string_view(fileName_.data()), ": ",
+                            std::string_view(std::strerror(error)), "; the drawing is skipped"});
+      return false;
+    }
+    std::fclose(probe);
+    return true;
+  }
+
   // Runs one PLplot call of the drawing under the error guard. After an
   // error that ends the drawing, the drawing's remaining calls do nothing.
   // `call` holds only objects that need no destructor, as the jump back

@@ -205,19 +205,21 @@ TEST(SeveralFiles, RowsOfEachFileAndTheUnreadableNamedAndCounted) {
   }
 }
 
-// With several files the plot-data files of each go to a folder of the
-// file's name, so that series 1 of one file does not overwrite series 1 of
-// another.
+// With several files the figures and plot-data files of each go to a
+// folder of the file's name, so that series 1 of one file does not
+// overwrite series 1 of another.
 TEST(SeveralFiles, PlotFilesInAFolderOfEachFile) {
   const std::filesystem::path dir =
-      std::filesystem::path(::testing::TempDir()) / ("varnelo_several_data_" + std::to_string(::getpid()));
+      std::filesystem::path(::testing::TempDir()) / ("varnelo_several_plots_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   const batch_testing::CommandRun run =
       run_command({"analyse", data_path("ThreeSeries.rwl"), data_path("Tucson2.crn"), "--series", "1", "--data",
-                   dir.string(), "--peaks", "/dev/null"});
+                   (dir / "data").string(), "--plots", (dir / "figures").string(), "--peaks", "/dev/null"});
   EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_TRUE(std::filesystem::exists(dir / "ThreeSeries.rwl" / "001-538132-raw-spectrum.txt"));
-  EXPECT_TRUE(std::filesystem::exists(dir / "Tucson2.crn" / "001-REAMSS-raw-spectrum.txt"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "data" / "ThreeSeries.rwl" / "001-538132-raw-spectrum.txt"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "data" / "Tucson2.crn" / "001-REAMSS-raw-spectrum.txt"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "figures" / "ThreeSeries.rwl" / "001-538132-spectrum.svg"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "figures" / "Tucson2.crn" / "001-REAMSS-spectrum.svg"));
   std::filesystem::remove_all(dir);
 }
 
