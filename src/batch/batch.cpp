@@ -88,7 +88,9 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
     // The readers' storage of a session: its series store and tables.
     auto store = std::make_unique<SeriesStore>();
     auto tables = std::make_unique<ReaderTables>();
+    std::size_t place = 0;  // the file's place on the command line, from 1
     for (const std::string& path : options.files) {
+      ++place;
       batch::BatchOptions one = options;
       one.file = path;
       std::vector<FileSeries> series;
@@ -115,7 +117,7 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
         folder = std::filesystem::path(path).filename().string();
         if (std::find(folders.begin(), folders.end(), folder) != folders.end()) {
           folder += '-';
-          folder += std::to_string(filesRead.size());
+          folder += std::to_string(place);
         }
         folders.push_back(folder);
       }
