@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -75,36 +76,89 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
   }
 
   // Reading happens here, on this thread; the workers start only when it
-  // is done.
+  // is done. Each file is read in turn; its series keep their numbers in
+  // their file, and --series chooses by those numbers in every file.
   std::vector<FileSeries> all;
-  std::vector<std::string> readMessages;
+  std::vector<std::size_t> fileStarts;  // where each file's series begin in `all`
+  std::vector<std::string> filesRead;
   bool passedOver = false;
+  std::int32_t filesFailed = 0;
+  std::vector<std::string> folders;  // each file's folder of figures, with several files
   {
     // The readers' storage of a session: its series store and tables.
     auto store = std::make_unique<SeriesStore>();
     auto tables = std::make_unique<ReaderTables>();
-    const batch::ReadOutcome read = batch::read_whole_file(options, *store, *tables, all, readMessages);
-    for (const std::string& m : readMessages) io.error_line(m);
-    // A file read whole has messages only for what the reader passed over.
-    passedOver = !readMessages.empty();
-    if (read == batch::ReadOutcome::stopped || read == batch::ReadOutcome::cannot_open) return 2;
-    if (read == batch::ReadOutcome::no_series) {
-      io.error_line(head + "no series found in " + options.file + " read as layout " + std::to_string(options.layout));
-      return 2;
+    std::size_t place = 0;  // the file's place on the command line, from 1
+    for (const std::string& path : options.files) {
+      ++place;
+      batch::BatchOptions one = options;
+      one.file = path;
+      std::vector<FileSeries> series;
+      std::vector<std::string> readMessages;
+      std::vector<std::string> notes;
+      const batch::ReadOutcome read = batch::read_whole_file(one, *store, *tables, series, readMessages, &notes);
+      for (const std::string& m : notes) io.error_line(m);
+      for (const std::string& m : readMessages) io.error_line(m);
+      if (read == batch::ReadOutcome::no_series) {
+        io.error_line(head + "no series found in " + path + " read as layout " + batch::layout_name(one.layout));
+      }
+      if (read != batch::ReadOutcome::read) {
+        ++filesFailed;
+        continue;
+      }
+      // A file read whole has messages only for what the reader passed over.
+      passedOver = passedOver || !readMessages.empty();
+      fileStarts.push_back(all.size());
+      filesRead.push_back(path);
+      // With several files, each file's figures and plot-data files go to
+      // a folder of its name (numbered when two files share a name).
+      std::string folder;
+      if (options.files.size() > 1) {
+        folder = std::filesystem::path(path).filename().string();
+        if (std::find(folders.begin(), folders.end(), folder) != folders.end()) {
+          folder += '-';
+          folder += std::to_string(place);
+        }
+        folders.push_back(folder);
+      }
+      for (FileSeries& s : series) {
+        s.fileNumber = static_cast<std::int32_t>(filesRead.size());
+        s.folder = folder;
+        all.push_back(std::move(s));
+      }
     }
+    if (filesRead.empty()) return 2;
   }
-
-  std::vector<const FileSeries*> selected;
-  if (options.series.empty()) {
-    for (const FileSeries& s : all) selected.push_back(&s);
-  } else {
-    for (std::int32_t k : options.series) {
-      if (k > static_cast<std::int32_t>(all.size())) {
-        io.error_line("varnelo: --series: " + std::to_string(k) + " is beyond the " + std::to_string(all.size()) +
-                   " series of " + options.file);
+  for (const std::string& folder : folders) {
+    for (const std::string& dir : {options.plotsDir, options.dataDir}) {
+      if (dir.empty()) continue;
+      const std::string sub = (std::filesystem::path(dir) / folder).string();
+      std::string reason;
+      if (!batch::prepare_folder(sub, reason)) {
+        io.error_line(head + "cannot write in the folder " + sub + ": " + reason);
         return 2;
       }
-      selected.push_back(&all[static_cast<std::size_t>(k - 1)]);
+    }
+  }
+  fileStarts.push_back(all.size());
+
+  std::vector<const FileSeries*> selected;
+  for (std::size_t f = 0; f < filesRead.size(); ++f) {
+    const std::size_t begin = fileStarts[f];
+    const auto count = static_cast<std::int32_t>(fileStarts[f + 1] - begin);
+    if (options.series.empty()) {
+      for (std::size_t i = begin; i < fileStarts[f + 1]; ++i) selected.push_back(&all[i]);
+      continue;
+    }
+    for (std::int32_t k : options.series) {
+      if (k > count) {
+        io.error_line("varnelo: --series: " + std::to_string(k) + " is beyond the " + std::to_string(count) +
+                      " series of " + filesRead[f]);
+        if (options.files.size() == 1) return 2;
+        ++filesFailed;
+        break;
+      }
+      selected.push_back(&all[begin + static_cast<std::size_t>(k - 1)]);
     }
   }
 
@@ -233,17 +287,19 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
   if (report.is_open()) {
     std::string command = "varnelo";
     for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
+    std::string files;
+    for (const std::string& f : filesRead) files += (files.empty() ? "" : ", ") + f;
     std::vector<std::string> problems;
     FigureStyle style;
     style.width = options.plotWidth;
     style.height = options.plotHeight;
     style.powerAxis = options.linearPowerAxis ? PowerAxis::linear : PowerAxis::log;
-    batch::write_report(report, {options.file, options.layout, command}, selected, results, options.settings, style,
+    batch::write_report(report, {files, options.layout, command}, selected, results, options.settings, style,
                         problems);
     for (const std::string& p : problems) io.error_line(head + p);
     if (!finished(report, options.reportPath, "report")) return 2;
   }
-  return someRefused || passedOver ? 1 : 0;
+  return someRefused || passedOver || filesFailed > 0 ? 1 : 0;
 }
 
 }  // namespace varnelo

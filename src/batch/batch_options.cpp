@@ -16,6 +16,8 @@
 #include <variant>
 
 #include "analysis/settings.hpp"
+#include "batch/whole_file.hpp"
+#include "input/detect.hpp"
 #include "formatted_io/formatted_io.hpp"
 #include "records/reader_tables.hpp"
 
@@ -27,8 +29,8 @@ constexpr std::size_t kFormatLength = 40;
 
 // The texts the command line gives, before they are checked.
 struct RawOptions {
-  std::string file;
-  std::int32_t layout = 0;
+  std::vector<std::string> files;
+  std::string layout = "auto";
   std::int32_t skip = 0;
   std::int32_t columns = 0;
   std::string filler;
@@ -104,6 +106,33 @@ struct AnswersNeeded {
   const char* columnsMeaning;
 };
 
+// The layouts by name; a number 1..7 names the format menu's entry.
+struct LayoutWord {
+  const char* word;
+  std::int32_t layout;
+};
+
+constexpr LayoutWord kLayoutWords[] = {
+    {"auto", 0},          {"ring-widths", 1}, {"chronology", 2}, {"single", 3},
+    {"two-columns", 4},   {"columns", 5},     {"monthly", 6},    {"rows", 7},
+    {"heidelberg", layoutHeidelberg},         {"csv", layoutCsv},
+};
+
+bool parse_layout(const std::string& text, std::int32_t& layout) {
+  std::int32_t number = 0;
+  if (parse_int(text, number) && number >= 1 && number <= 7) {
+    layout = number;
+    return true;
+  }
+  for (const LayoutWord& w : kLayoutWords) {
+    if (text == w.word) {
+      layout = w.layout;
+      return true;
+    }
+  }
+  return false;
+}
+
 AnswersNeeded answers_needed(std::int32_t layout) {
   switch (layout) {
     case 4: return {true, false, false, false, false, 0, 0, ""};
@@ -116,9 +145,10 @@ AnswersNeeded answers_needed(std::int32_t layout) {
 
 // Checks the reader's answers against the layout; the first problem found,
 // or empty.
-std::string check_answers(const RawOptions& raw, const CLI::App& cmd, ReaderAnswers& answers) {
-  const AnswersNeeded need = answers_needed(raw.layout);
-  const std::string layout = std::to_string(raw.layout);
+std::string check_answers(std::int32_t layoutNumber, const RawOptions& raw, const CLI::App& cmd,
+                          ReaderAnswers& answers) {
+  const AnswersNeeded need = answers_needed(layoutNumber);
+  const std::string layout = layout_name(layoutNumber);
   struct Answer {
     const char* name;
     bool needed;
@@ -475,15 +505,16 @@ CommandKind parse_command_line(fio::Unit& out, int argc, const char* const* argv
   app.require_subcommand(0, 1);
 
   CLI::App* cmd = app.add_subcommand(
-      "analyse", "Analyse every series of a data file and write a CSV table of the significant peaks");
+      "analyse", "Analyse every series of one or more data files and write a CSV table of the significant peaks");
   cmd->alias("analyze");
-  cmd->add_option("FILE", raw.file, "The data file")->required();
+  cmd->add_option("FILE", raw.files, "The data files, each analysed in turn")->required();
   cmd->add_option("--layout", raw.layout,
-                  "The file's layout: 1 decade ring widths, 2 chronology indices, 3 single column, "
-                  "4 two columns, 5 multiple columns, 6 monthly climate, 7 rows read with --format")
-      ->required()
-      ->check(CLI::Range(1, 7).description(""))
-      ->type_name("1..7");
+                  "The files' layout: auto (told from each file's content); 1 or ring-widths (decade), "
+                  "2 or chronology (decade indices), 3 or single (column), 4 or two-columns, 5 or columns "
+                  "(multiple), 6 or monthly (climate), 7 or rows (read with --format); heidelberg (.fh files); "
+                  "csv (a table of series in columns)")
+      ->type_name("auto|1..7|heidelberg|csv")
+      ->default_str("auto");
   for (const OptionRow& row : kOptionRows) add_option_row(*cmd, row, raw);
 
   // CLI11 reports every parse outcome other than success, help and version
@@ -506,12 +537,16 @@ CommandKind parse_command_line(fio::Unit& out, int argc, const char* const* argv
   }
 
   if (!cmd->parsed()) {
-    message = "give a command: analyse FILE --layout N (see varnelo --help)";
+    message = "give a command: analyse FILE... (see varnelo --help)";
     return CommandKind::usage_error;
   }
 
-  options.file = raw.file;
-  options.layout = raw.layout;
+  options.files = raw.files;
+  options.file = raw.files.front();
+  if (!parse_layout(raw.layout, options.layout)) {
+    message = "--layout: " + raw.layout + " is not auto, 1..7, heidelberg nor csv";
+    return CommandKind::usage_error;
+  }
   options.jobs = raw.jobs;
   options.peaksPath = raw.peaks;
   options.summaryPath = raw.summary;
@@ -546,11 +581,13 @@ CommandKind parse_command_line(fio::Unit& out, int argc, const char* const* argv
     return CommandKind::usage_error;
   }
   options.linearPowerAxis = raw.powerAxis == "linear";
-  if (access(raw.file.c_str(), R_OK) != 0) {
-    message = "cannot read the data file " + raw.file;
+  // With several files, one that cannot be read is reported when its turn
+  // comes and the others are analysed.
+  if (raw.files.size() == 1 && access(options.file.c_str(), R_OK) != 0) {
+    message = "cannot read the data file " + options.file;
     return CommandKind::usage_error;
   }
-  message = check_answers(raw, *cmd, options.answers);
+  message = check_answers(options.layout, raw, *cmd, options.answers);
   if (message.empty()) message = check_settings(raw, *cmd, options.settings);
   if (message.empty() && !parse_series_list(raw.series, options.series, message)) return CommandKind::usage_error;
   return message.empty() ? CommandKind::analyse : CommandKind::usage_error;

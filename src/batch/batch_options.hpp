@@ -53,7 +53,10 @@ struct ExportChoice {
 
 // Everything `varnelo analyse` was asked to do.
 struct BatchOptions {
-  std::string file;
+  std::vector<std::string> files;  // the data files, in the order given
+  std::string file;                // the file being read (the first, until the run reads the others)
+  // 1..7 for the format menu's layouts, 8 Heidelberg, 9 CSV table; 0 for
+  // the automatic layout, told from each file's content.
   std::int32_t layout = 0;
   ReaderAnswers answers;
   // Series numbers in file order, counted from 1; empty for every series.

@@ -9,7 +9,7 @@ namespace varnelo::batch {
 namespace {
 
 // The columns that describe the series, first in both tables.
-constexpr std::string_view kSeriesColumns = "series,name,first,last,n,dt";
+constexpr std::string_view kSeriesColumns = "file,series,name,first,last,n,dt";
 
 // Appends a comma and `field` to `row`.
 void add(std::string& row, std::string_view field) {
@@ -18,7 +18,8 @@ void add(std::string& row, std::string_view field) {
 }
 
 std::string series_columns(const FileSeries& s) {
-  std::string row = std::to_string(s.number);
+  std::string row = csv_field(s.file);
+  add(row, std::to_string(s.number));
   add(row, csv_field(s.name));
   add(row, std::to_string(s.first));
   add(row, std::to_string(s.last));

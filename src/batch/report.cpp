@@ -146,7 +146,13 @@ std::string number_cell(const std::string& text) {
 }
 
 std::string section_id(const FileSeries& s) {
-  std::string id(1, 's');
+  // Series of the second and later files of a run: "f2s1", ...
+  std::string id;
+  if (s.fileNumber > 1) {
+    id += 'f';
+    id += std::to_string(s.fileNumber);
+  }
+  id += 's';
   id += std::to_string(s.number);
   return id;
 }
@@ -348,7 +354,7 @@ std::string report_head(const ReportRun& run, const AnalysisSettings* settings,
   std::size_t analysed = 0;
   for (const SeriesResult& r : results) analysed += r.analysed ? 1 : 0;
   add_fact(page, "Data file", "<code>" + fileName + "</code>");
-  add_fact(page, "Layout", std::to_string(run.layout));
+  add_fact(page, "Layout", layout_name(run.layout));
   add_fact(page, "Series", std::to_string(series.size()) + " in this report, " + std::to_string(analysed) +
                                " analysed");
   add_fact(page, "Command", "<code>" + html_escaped(printable(run.command)) + "</code>");

@@ -11,9 +11,11 @@
 namespace varnelo::batch {
 namespace {
 
-// "number,name," once per series, for the front of each of its rows.
+// "file,number,name," once per series, for the front of each of its rows.
 std::string row_prefix(const FileSeries& series) {
-  std::string prefix = std::to_string(series.number);
+  std::string prefix = csv_field(series.file);
+  prefix += ',';
+  prefix += std::to_string(series.number);
   prefix += ',';
   prefix += csv_field(series.name);
   prefix += ',';

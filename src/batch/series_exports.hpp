@@ -14,9 +14,9 @@
 namespace varnelo::batch {
 
 inline constexpr std::string_view spectraHeader =
-    "series,name,frequency,period,raw,background,level50,level90,level95,level99,median,reshaped,harmonic,F,F90,"
+    "file,series,name,frequency,period,raw,background,level50,level90,level95,level99,median,reshaped,harmonic,F,F90,"
     "F95,F99";
-inline constexpr std::string_view signalsHeader = "series,name,time,value,reconstruction";
+inline constexpr std::string_view signalsHeader = "file,series,name,time,value,reconstruction";
 
 // Appends one row per element i = 1..M (M = frequencyCount - 1, the points
 // the plots draw) of the spectral run of `series` under `settings`, each

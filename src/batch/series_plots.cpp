@@ -178,7 +178,7 @@ std::int32_t FigureWriter::draw(const FileSeries& series, const SeriesResult& re
   std::int32_t written = 0;
   for (FigureKind kind : figure_kinds(worker_->settings, rebuilt)) {
     const std::string path =
-        (std::filesystem::path(output_.dir) / (stem + "-" + std::string(figure_kind_name(kind)) + "." + extension))
+        (std::filesystem::path(output_.dir) / series.folder / (stem + "-" + std::string(figure_kind_name(kind)) + "." + extension))
             .string();
     draw_figure(*device_, source, kind, output_.style, path);
     constexpr std::string_view said = "varnelo: drawing written to ";
@@ -227,7 +227,7 @@ void save_series_plots(const PlotOutput& output, const std::vector<const FileSer
       display(device, menu, *records, kind, spectrum.frequencyCount, spectrum.f0, spectrum.frequencySpacing, a.fmax,
               sources);
       device.clear();
-      const std::string target = (std::filesystem::path(output.dataDir) / (stem + "-" + std::string(plot_kind_name(kind)) + ".txt")).string();
+      const std::string target = (std::filesystem::path(output.dataDir) / series[i]->folder / (stem + "-" + std::string(plot_kind_name(kind)) + ".txt")).string();
       std::string reason;
       if (!write_plot_data(target, *records, reason)) {
         problems.push_back("cannot write the plot data " + target + ": " + reason);

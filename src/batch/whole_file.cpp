@@ -9,7 +9,10 @@
 #include <string_view>
 
 #include "formatted_io/formatted_io.hpp"
+#include "input/csv_table.hpp"
 #include "input/data_input.hpp"
+#include "input/detect.hpp"
+#include "input/heidelberg.hpp"
 #include "input/layouts.hpp"
 #include "input/reader_support.hpp"
 #include "input/tree_ring.hpp"
@@ -47,7 +50,108 @@ std::string refusal_reason(const ReadDiagnostic& d) {
 // pairs, five to a store.
 std::int32_t group_size(std::int32_t layout) { return layout == 4 ? storePairCapacity : storeSeriesCapacity; }
 
+// Reads a Heidelberg file or a CSV table: their readers give every series
+// whole, with its years, so no store is needed.
+ReadOutcome read_plain_file(const BatchOptions& options, std::vector<FileSeries>& series,
+                            std::vector<std::string>& messages) {
+  fio::FileUnit file;
+  if (!file.open_read(options.file)) {
+    messages.push_back("varnelo analyse: cannot open " + options.file + " for reading");
+    return ReadOutcome::cannot_open;
+  }
+  const PlainReading reading =
+      options.layout == layoutHeidelberg ? read_heidelberg(file) : read_csv_table(file);
+  if (reading.report.ended_early()) {
+    const ReadDiagnostic* reason = reading.report.reason();
+    messages.push_back(reason != nullptr ? diagnostic_line(options.file, *reason)
+                                         : "varnelo analyse: " + options.file + ": the reader stopped");
+    return ReadOutcome::stopped;
+  }
+  for (const ReadDiagnostic& d : reading.report.diagnostics) {
+    if (d.severity == Severity::warning) messages.push_back(diagnostic_line(options.file, d));
+  }
+  for (const PlainSeries& p : reading.series) {
+    FileSeries s;
+    s.number = static_cast<std::int32_t>(series.size()) + 1;
+    s.name = p.name;
+    s.first = p.first;
+    s.count = static_cast<std::int32_t>(std::min<std::size_t>(p.values.size(), seriesCapacity));
+    s.last = p.first + s.count - 1;
+    if (s.count < static_cast<std::int32_t>(p.values.size())) {
+      messages.push_back(options.file + ":" + std::to_string(p.line) + ": warning: series " + printable(p.name) +
+                         " has " + std::to_string(p.values.size()) + " values: only its first " +
+                         std::to_string(seriesCapacity) + " (to " + std::to_string(s.last) + ") are analysed");
+    } else {
+      s.last = p.last;
+    }
+    s.dt = s.count >= 2 ? p.dt : 0.0f;
+    s.values.assign(p.values.begin(), p.values.begin() + s.count);
+    series.push_back(std::move(s));
+  }
+  return series.empty() ? ReadOutcome::no_series : ReadOutcome::read;
+}
+
+// Reads a file in one of the seven layouts.
+ReadOutcome read_store_file(const BatchOptions& options, SeriesStore& store, ReaderTables& tables,
+                            std::vector<FileSeries>& series, std::vector<std::string>& messages);
+
 }  // namespace
+
+std::string layout_name(std::int32_t layout) {
+  if (layout == 0) return "auto";
+  if (layout == layoutHeidelberg) return "heidelberg";
+  if (layout == layoutCsv) return "csv";
+  return std::to_string(layout);
+}
+
+ReadOutcome read_whole_file(const BatchOptions& options, SeriesStore& store, ReaderTables& tables,
+                            std::vector<FileSeries>& series, std::vector<std::string>& messages,
+                            std::vector<std::string>* notes) {
+  series.clear();
+  BatchOptions chosen = options;
+  if (options.layout == 0) {
+    fio::FileUnit file;
+    if (!file.open_read(options.file)) {
+      messages.push_back("varnelo analyse: cannot open " + options.file + " for reading");
+      return ReadOutcome::cannot_open;
+    }
+    const Detection found = detect_layout(file);
+    if (found.layout == 0) {
+      messages.push_back("varnelo analyse: " + options.file + ": layout not recognised (tried " + detectedKinds +
+                         "); give it with --layout");
+      return ReadOutcome::unplaced;
+    }
+    if (notes != nullptr) notes->push_back("varnelo analyse: " + options.file + ": read as " + found.description);
+    chosen.layout = found.layout;
+    chosen.answers = ReaderAnswers{};
+    if (found.layout == 4) chosen.answers.skip = found.skip;
+  }
+  const ReadOutcome outcome = chosen.layout == layoutHeidelberg || chosen.layout == layoutCsv
+                                  ? read_plain_file(chosen, series, messages)
+                                  : read_store_file(chosen, store, tables, series, messages);
+  for (FileSeries& s : series) s.file = options.file;
+  // A name used by several series: all of them are analysed, and the name
+  // is said once.
+  if (notes != nullptr) {
+    for (std::size_t i = 0; i < series.size(); ++i) {
+      bool earlier = false;
+      std::string numbers = std::to_string(series[i].number);
+      std::int32_t uses = 1;
+      for (std::size_t j = 0; j < series.size(); ++j) {
+        if (j == i || series[j].name != series[i].name) continue;
+        if (j < i) earlier = true;
+        if (j > i) {
+          numbers += ", " + std::to_string(series[j].number);
+          ++uses;
+        }
+      }
+      if (earlier || uses == 1) continue;
+      notes->push_back("varnelo analyse: " + options.file + ": the name " + printable(series[i].name) +
+                       " is used by series " + numbers + ": each is analysed");
+    }
+  }
+  return outcome;
+}
 
 LayoutAnswers layout_answers(const ReaderAnswers& a) {
   LayoutAnswers answers;
@@ -75,9 +179,10 @@ std::string diagnostic_line(const std::string& file, const ReadDiagnostic& d) {
   return line + printable(d.message);
 }
 
-ReadOutcome read_whole_file(const BatchOptions& options, SeriesStore& store, ReaderTables& tables,
+namespace {
+
+ReadOutcome read_store_file(const BatchOptions& options, SeriesStore& store, ReaderTables& tables,
                             std::vector<FileSeries>& series, std::vector<std::string>& messages) {
-  series.clear();
   const LayoutAnswers answers = layout_answers(options.answers);
   // Each group reads the file again from its start, so the warnings of the
   // series before it come again: each is kept once.
@@ -153,4 +258,5 @@ ReadOutcome read_whole_file(const BatchOptions& options, SeriesStore& store, Rea
   return series.empty() ? ReadOutcome::no_series : ReadOutcome::read;
 }
 
+}  // namespace
 }  // namespace varnelo::batch

@@ -28,6 +28,7 @@ namespace varnelo {
 namespace {
 
 using batch_testing::csv_fields;
+using batch_testing::series_fields;
 using batch_testing::lines_of;
 using batch_testing::run_command;
 using batch_testing::TempPath;
@@ -97,12 +98,13 @@ std::unique_ptr<DialogueRun> dialogue_run(const std::string& path, int layout, i
 
 float as_float(const std::string& field) { return std::strtof(field.c_str(), nullptr); }
 
-// The rows of a table that belong to series `k` (first field), as fields.
-std::vector<std::vector<std::string>> rows_of_series(const std::string& path, int k) {
+// The rows of a table of `file` that belong to series `k` (the field after
+// the file), as fields after the file.
+std::vector<std::vector<std::string>> rows_of_series(const std::string& path, const std::string& file, int k) {
   std::vector<std::vector<std::string>> rows;
   const std::vector<std::string> lines = lines_of(file_text(path));
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    std::vector<std::string> f = csv_fields(lines[i]);
+    std::vector<std::string> f = series_fields(lines[i], file);
     if (f[0] == std::to_string(k)) rows.push_back(f);
   }
   return rows;
@@ -147,7 +149,7 @@ TEST(AnalyseAgreesWithTheDialogue, PeaksAndLevelsOfTheSameSeries) {
     const SpectrumResult& spectrum = dialogue->session->spectrum;
     const AnalysisSettings& settings = dialogue->session->settings;
 
-    const auto rows = rows_of_series(peaks.path(), c.series);
+    const auto rows = rows_of_series(peaks.path(), c.file, c.series);
     ASSERT_EQ(static_cast<std::int32_t>(rows.size()), signals.count);
     ASSERT_GT(signals.count, 0);
     for (std::int32_t i = 1; i <= signals.count; ++i) {
@@ -164,7 +166,7 @@ TEST(AnalyseAgreesWithTheDialogue, PeaksAndLevelsOfTheSameSeries) {
       EXPECT_EQ(f[10], settings.signalAssumption == SignalAssumption::harmonic ? "F" : "ratio");
       EXPECT_EQ(f[12], "no");  // nothing rebuilt without --reconstruct
     }
-    const auto summaryRows = rows_of_series(summary.path(), c.series);
+    const auto summaryRows = rows_of_series(summary.path(), c.file, c.series);
     ASSERT_EQ(summaryRows.size(), 1u);
     const std::vector<std::string>& s = summaryRows[0];
     EXPECT_EQ(as_float(s[5]), dialogue->session->series.dt);
@@ -227,6 +229,8 @@ TEST(AnalyseAgreesWithTheDialogue, SummaryCountsThePeaksOfEachLevel) {
     ASSERT_EQ(lines.size(), 2u);
     const std::vector<std::string> header = csv_fields(lines[0]);
     const std::vector<std::string> row = csv_fields(lines[1]);
+    EXPECT_EQ(header[0], "file");
+    EXPECT_EQ(row[0], constructed.path());
     ASSERT_EQ(header.size(), row.size());
     const char* columns[3] = {"peaks99", "peaks95", "peaks90"};
     for (int l = 0; l < 3; ++l) {
@@ -250,7 +254,7 @@ TEST(AnalyseAgreesWithTheDialogue, BothSinusoidsOfTheConstructedSeriesAt99Percen
     SCOPED_TRACE(f);
     bool found = false;
     for (std::size_t i = 1; i < lines.size(); ++i) {
-      const std::vector<std::string> row = csv_fields(lines[i]);
+      const std::vector<std::string> row = series_fields(lines[i], constructed.path());
       EXPECT_EQ(row[1], "AR1,sine");
       if (std::fabs(as_float(row[6]) - f) <= 2.0 / kLength) {
         found = true;
@@ -262,7 +266,7 @@ TEST(AnalyseAgreesWithTheDialogue, BothSinusoidsOfTheConstructedSeriesAt99Percen
   }
   // The name holding a comma is quoted.
   ASSERT_GT(lines.size(), 1u);
-  EXPECT_EQ(lines[1].rfind("1,\"AR1,sine\",1001,2024,1024,1,", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[1].rfind(constructed.path() + ",1,\"AR1,sine\",1001,2024,1024,1,", 0), 0u) << lines[1];
 }
 
 TEST(WholeFileRun, EverySeriesInFileOrderAndParallelEqualsSequential) {
@@ -287,9 +291,9 @@ TEST(WholeFileRun, EverySeriesInFileOrderAndParallelEqualsSequential) {
   // first and the last name as the file holds them.
   const std::vector<std::string> rows = lines_of(summary);
   ASSERT_EQ(rows.size(), 120u);
-  for (std::size_t k = 1; k <= 119; ++k) EXPECT_EQ(csv_fields(rows[k])[0], std::to_string(k));
-  EXPECT_EQ(csv_fields(rows[1])[1], "BCS05B");
-  EXPECT_EQ(csv_fields(rows[119])[1], "TUB39B");
+  for (std::size_t k = 1; k <= 119; ++k) EXPECT_EQ(series_fields(rows[k], file)[0], std::to_string(k));
+  EXPECT_EQ(series_fields(rows[1], file)[1], "BCS05B");
+  EXPECT_EQ(series_fields(rows[119], file)[1], "TUB39B");
 }
 
 TEST(WholeFileRun, ARefusedSeriesGetsItsReasonAndTheRunGoesOn) {
@@ -310,9 +314,9 @@ TEST(WholeFileRun, ARefusedSeriesGetsItsReasonAndTheRunGoesOn) {
   EXPECT_NE(errors[0].find("series 2 (short)"), std::string::npos) << errors[0];
   const std::vector<std::string> rows = lines_of(file_text(summary.path()));
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(csv_fields(rows[1])[14], "");
-  EXPECT_EQ(csv_fields(rows[2])[14], "the series has fewer than 3 values");
-  EXPECT_EQ(csv_fields(rows[3])[14], "");
+  EXPECT_EQ(series_fields(rows[1], file.path())[14], "");
+  EXPECT_EQ(series_fields(rows[2], file.path())[14], "the series has fewer than 3 values");
+  EXPECT_EQ(series_fields(rows[3], file.path())[14], "");
 }
 
 // Decade lines of ring widths in fixed columns: `id`, the series' first
@@ -512,7 +516,7 @@ TEST(WholeFileRun, EveryLinePassedOverIsWarnedAndNoSeriesIsRedated) {
     ASSERT_EQ(table.size(), c.summary.size() + 1) << file_text(summary.path());
     for (std::size_t k = 0; k < c.summary.size(); ++k) {
       const SummaryRow& e = c.summary[k];
-      const std::vector<std::string> f = csv_fields(table[k + 1]);
+      const std::vector<std::string> f = series_fields(table[k + 1], file.path());
       SCOPED_TRACE(e.name);
       EXPECT_EQ(f[1], e.name);
       EXPECT_EQ(f[2], std::to_string(e.first));

@@ -83,6 +83,15 @@ inline std::vector<std::string> csv_fields(const std::string& row) {
   return fields;
 }
 
+// The fields of a row of a table after its first, the file column, which
+// must name `file`.
+inline std::vector<std::string> series_fields(const std::string& row, const std::string& file) {
+  std::vector<std::string> fields = csv_fields(row);
+  EXPECT_EQ(fields.front(), file) << row;
+  fields.erase(fields.begin());
+  return fields;
+}
+
 // A path in the test's temporary folder, removed with the object.
 class TempPath {
  public:

@@ -40,6 +40,7 @@ TEST(CsvNumber, ShortestTextThatReadsBackTheSameFloat) {
 
 TEST(CsvTables, HeadersTrendAndReason) {
   batch::FileSeries analysed;
+  analysed.file = "site 1.rwl";
   analysed.number = 1;
   analysed.name = "ab,cd";
   analysed.first = 1901;
@@ -60,16 +61,16 @@ TEST(CsvTables, HeadersTrendAndReason) {
   const std::vector<std::string> peaks = batch::peaks_table(series, results);
   ASSERT_EQ(peaks.size(), 3u);
   EXPECT_EQ(peaks[0],
-            "series,name,first,last,n,dt,frequency,period,significance,statistic,test,trend,reconstructed");
-  EXPECT_EQ(peaks[1], "1,\"ab,cd\",1901,2000,100,1,0.01,,99,12.5,ratio,yes,yes");
-  EXPECT_EQ(peaks[2], "1,\"ab,cd\",1901,2000,100,1,0.25,4,95,4,ratio,no,no");
+            "file,series,name,first,last,n,dt,frequency,period,significance,statistic,test,trend,reconstructed");
+  EXPECT_EQ(peaks[1], "site 1.rwl,1,\"ab,cd\",1901,2000,100,1,0.01,,99,12.5,ratio,yes,yes");
+  EXPECT_EQ(peaks[2], "site 1.rwl,1,\"ab,cd\",1901,2000,100,1,0.25,4,95,4,ratio,no,no");
 
   const std::vector<std::string> summary = batch::summary_table(series, results);
   ASSERT_EQ(summary.size(), 3u);
   EXPECT_EQ(summary[0],
-            "series,name,first,last,n,dt,rhoData,rhoFit,tauFit,meanRawLevel,meanFitLevel,peaks99,peaks95,peaks90,"
+            "file,series,name,first,last,n,dt,rhoData,rhoFit,tauFit,meanRawLevel,meanFitLevel,peaks99,peaks95,peaks90,"
             "reason");
-  const std::vector<std::string> row1 = csv_fields(summary[1]);
+  const std::vector<std::string> row1 = batch_testing::series_fields(summary[1], "site 1.rwl");
   ASSERT_EQ(row1.size(), 15u);
   EXPECT_EQ(row1[11], "1");  // peaks at 99 %
   EXPECT_EQ(row1[12], "1");  // at 95 %
@@ -79,8 +80,8 @@ TEST(CsvTables, HeadersTrendAndReason) {
   EXPECT_EQ(row1[8], "");
   results[0].rhoFit = 0.5f;
   results[0].tauFit = 1.4426950f;  // -1/ln(0.5)
-  EXPECT_EQ(csv_fields(batch::summary_table(series, results)[1])[8], "1.442695");
-  EXPECT_EQ(summary[2], "2,short,1901,2000,2,1,,,,,,,,,the series has fewer than 3 values");
+  EXPECT_EQ(batch_testing::series_fields(batch::summary_table(series, results)[1], "site 1.rwl")[8], "1.442695");
+  EXPECT_EQ(summary[2], "site 1.rwl,2,short,1901,2000,2,1,,,,,,,,,the series has fewer than 3 values");
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ using testing_support::TempFile;
 
 // The spectra's columns, in order.
 enum Column : std::size_t {
-  kSeries, kName, kFrequency, kPeriod, kRaw, kBackground, kLevel50, kLevel90, kLevel95, kLevel99, kMedian,
+  kFile, kSeries, kName, kFrequency, kPeriod, kRaw, kBackground, kLevel50, kLevel90, kLevel95, kLevel99, kMedian,
   kReshaped, kHarmonic, kF, kF90, kF95, kF99, kColumns
 };
 
@@ -162,6 +162,7 @@ TEST(SpectraExport, EveryColumnIsTheRunsArrayBitForBit) {
       SCOPED_TRACE("element " + std::to_string(i));
       const std::vector<std::string> f = csv_fields(lines[static_cast<std::size_t>(i)]);
       ASSERT_EQ(f.size(), static_cast<std::size_t>(kColumns));
+      EXPECT_EQ(f[kFile], file.path());
       EXPECT_EQ(f[kSeries], "1");
       EXPECT_EQ(f[kName], "ar1,sine");
       const float frequency = r.f0 + static_cast<float>(i - 1) * r.frequencySpacing;
@@ -261,7 +262,7 @@ TEST(SignalsExport, TimesInTheSeriesUnitsValuesDemeanedMarksAtTheLevel) {
     ASSERT_EQ(rows.size(), 3121u);
     float largest = 0.0f;
     for (std::size_t t = 1; t <= 3120; ++t) {
-      const std::vector<std::string> f = csv_fields(rows[t]);
+      const std::vector<std::string> f = batch_testing::series_fields(rows[t], read.file);
       ASSERT_EQ(f.size(), 5u);
       EXPECT_EQ(f[0], "1");
       EXPECT_EQ(f[1], "Cell___1");
@@ -274,7 +275,7 @@ TEST(SignalsExport, TimesInTheSeriesUnitsValuesDemeanedMarksAtTheLevel) {
       largest = std::max(largest, std::fabs(number(f[4])));
       if (::testing::Test::HasFailure()) return;
     }
-    EXPECT_EQ(number(csv_fields(rows[1])[2]), 1749.0f);
+    EXPECT_EQ(number(batch_testing::series_fields(rows[1], read.file)[2]), 1749.0f);
     // The 11-year cycle alone has an amplitude of tens of sunspots.
     EXPECT_GT(largest, 10.0f);
 
@@ -284,7 +285,7 @@ TEST(SignalsExport, TimesInTheSeriesUnitsValuesDemeanedMarksAtTheLevel) {
     ASSERT_EQ(header.back(), "reconstructed");
     std::size_t marked = 0;
     for (std::size_t i = 1; i < table.size(); ++i) {
-      const std::vector<std::string> f = csv_fields(table[i]);
+      const std::vector<std::string> f = batch_testing::series_fields(table[i], read.file);
       const bool atLevel = std::stoi(f[8]) >= std::stoi(level);
       EXPECT_EQ(f.back(), atLevel ? "yes" : "no") << table[i];
       marked += atLevel ? 1 : 0;

@@ -61,7 +61,7 @@ TEST(Refusals, SeriesAndBandsWithoutFiniteResultsAreRefusedWithTheirReason) {
     const std::vector<std::string> rows = lines_of(file_text(summary.path()));
     ASSERT_EQ(rows.size(), 4u);
     for (std::size_t k = 0; k < 3; ++k) {
-      const std::vector<std::string> f = csv_fields(rows[k + 1]);
+      const std::vector<std::string> f = batch_testing::series_fields(rows[k + 1], file.path());
       ASSERT_EQ(f.size(), 15u);
       EXPECT_EQ(f[14], c.reasons[k]) << rows[k + 1];
       if (!c.reasons[k].empty()) {

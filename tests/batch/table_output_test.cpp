@@ -100,7 +100,7 @@ TEST(TableOutput, SummaryOnStandardOutputAndPeaksThroughDevStdout) {
       << file_text(errors.path());
   std::vector<std::string> lines = lines_of(file_text(out.path()));
   ASSERT_EQ(lines.size(), 4u);  // header and three series
-  EXPECT_EQ(lines[0].rfind("series,name,", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].rfind("file,series,name,", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find("peaks99"), std::string::npos);
   // /dev/stdout is not a regular file: written directly, not replaced.
   EXPECT_EQ(run_shell("CMD >" + out.path() + " 2>" + errors.path(),
@@ -120,9 +120,9 @@ TEST(TableOutput, SummaryOnStandardOutputAndPeaksThroughDevStdout) {
         << file_text(errors.path());
     lines = lines_of(file_text(out.path()));
     ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(lines[0].rfind("series,name,frequency,period,raw,", 0), 0u) << lines[0];
-    EXPECT_EQ(lines[1].rfind("1,", 0), 0u) << lines[1];
-    EXPECT_EQ(lines.back().rfind("3,", 0), 0u) << lines.back();
+    EXPECT_EQ(lines[0].rfind("file,series,name,frequency,period,raw,", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind(rwl + ",1,", 0), 0u) << lines[1];
+    EXPECT_EQ(lines.back().rfind(rwl + ",3,", 0), 0u) << lines.back();
   }
 }
 

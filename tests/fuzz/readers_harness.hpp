@@ -15,6 +15,9 @@
 #include <string>
 
 #include "formatted_io/formatted_io.hpp"
+#include "input/csv_table.hpp"
+#include "input/detect.hpp"
+#include "input/heidelberg.hpp"
 #include "input/layouts.hpp"
 #include "input/read_report.hpp"
 #include "records/reader_tables.hpp"
@@ -72,6 +75,44 @@ inline std::int32_t line_bound(const std::uint8_t* data, std::size_t size) {
   return n;
 }
 
+// What every reading of the command line's own readers must satisfy: the
+// soundness of a report, and each series dated from its first to its last
+// value.
+inline bool plain_reading_is_sound(const PlainReading& r, std::int32_t fileLines, bool yearly) {
+  for (const ReadDiagnostic& d : r.report.diagnostics) {
+    if (d.line < 0 || d.line > fileLines) return false;
+  }
+  if (r.report.status == ReadStatus::stopped) {
+    return r.report.reason() != nullptr && r.report.reason()->severity == Severity::error && r.series.empty();
+  }
+  for (const PlainSeries& s : r.series) {
+    if (s.values.empty() || s.last < s.first) return false;
+    if (yearly && static_cast<std::size_t>(s.last - s.first) + 1 != s.values.size()) return false;
+  }
+  return true;
+}
+
+// Runs the file written last through the detection and the Heidelberg and
+// CSV readers, which take no answers.
+inline void run_plain_readers(std::int32_t fileLines) {
+  {
+    fio::FileUnit file;
+    if (!file.open_read(scratch_file())) return;
+    const Detection d = detect_layout(file);
+    if (d.layout < 0 || d.layout > layoutCsv || d.skip < 0 || d.skip > 99) std::abort();
+  }
+  {
+    fio::FileUnit file;
+    if (!file.open_read(scratch_file())) return;
+    if (!plain_reading_is_sound(read_heidelberg(file), fileLines, true)) std::abort();
+  }
+  {
+    fio::FileUnit file;
+    if (!file.open_read(scratch_file())) return;
+    if (!plain_reading_is_sound(read_csv_table(file), fileLines, false)) std::abort();
+  }
+}
+
 // Runs one input; returns the reader's report.
 inline ReadReport run_reader(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return {};
@@ -100,6 +141,7 @@ inline ReadReport run_reader(const std::uint8_t* data, std::size_t size) {
   const ReadReport report =
       read_layout_file(static_cast<std::int32_t>(reader) + 1, scratch_file(), answers, s, fuzz_tables());
   if (!report_is_sound(report, s, line_bound(data + 1, size - 1))) std::abort();
+  run_plain_readers(line_bound(data + 1, size - 1));
   return report;
 }
 
