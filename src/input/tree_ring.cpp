@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -173,11 +174,14 @@ const fio::Format& decade_line_format(const Text<80>& line) {
   return splitAfter8;
 }
 
-// One decade line of ring widths, decoded.
+// One decade line of ring widths, decoded. `after` is the field after the
+// ten values (columns 73-78), 0 when blank or not a number: some measuring
+// programs put the end marker there.
 struct DecadeLine {
   SeriesName identifier;
   std::int32_t year = 0;
   std::array<std::int32_t, 10> fields{};
+  std::int32_t after = 0;
 };
 
 // Why a line is not a decade line: the column of the field that failed
@@ -191,7 +195,12 @@ struct DecodeFailure {
 bool decode_decade_line(const Text<80>& line, DecadeLine& decoded, DecodeFailure& failure) {
   fio::InternalUnit record(line.view());
   const std::array<In, 3> targets{In(decoded.identifier), In(decoded.year), In::ints(decoded.fields)};
-  if (fio::read_formatted(record, decade_line_format(line), targets, Handles::both) == Outcome::ok) return true;
+  if (fio::read_formatted(record, decade_line_format(line), targets, Handles::both) == Outcome::ok) {
+    static const fio::Format afterFormat("(72x,i6)");
+    fio::InternalUnit rest(line.view());
+    if (fio::read_formatted(rest, afterFormat, {In(decoded.after)}, Handles::both) != Outcome::ok) decoded.after = 0;
+    return true;
+  }
   failure.column = condition_column(record);
   failure.problem = record.condition_problem();
   return false;
@@ -250,14 +259,12 @@ struct CallState {
   };
   std::vector<Damaged> damaged;
   // The year of the next value if the series goes on without a gap, and
-  // the year of the last value delivered, as the lines date them.
+  // the year of the last value taken.
   std::int32_t nextYear = 0;
   std::int32_t lastYear = 0;
-  // Where the values stopped matching their years, if they did.
-  std::int32_t brokenLine = 0;
-  std::int32_t brokenYear = 0;
-  std::int32_t expectedYear = 0;
   std::int32_t firstDataLine = 0;
+  // The identifier of the series' first line (its name may be a part's).
+  SeriesName identifier;
 };
 
 // Series whose damaged lines are all that the file holds of them are
@@ -332,20 +339,29 @@ bool report_text_line(const Text<80>& line, const DecodeFailure& failure, TrrwSt
   return true;
 }
 
+// An end marker: -9999 closes a series in thousandths, 999 one in
+// hundredths.
+bool is_ring_end_marker(std::int32_t v) { return v == -9999 || v == 999; }
+
 // Takes the first `taken` values of a decade line as hundredths. Returns
-// true when the line closes the series: -9999 (the values were thousandths,
-// so those taken so far are scaled down) or 999. The year of each value
-// taken goes to call.lastYear.
+// true when the line closes the series with an end marker among them or
+// right after them (the field after the last value taken, or after the
+// tenth); a -9999 means the values were thousandths, so those of the
+// series are scaled down and state.thousandths is set. The year of each
+// value taken goes to call.lastYear.
 bool take_decade_values(const DecadeLine& line, std::int32_t taken, Array1<float, seriesCapacity>& values,
                         std::int32_t& count, bool& capacityWarned, std::int32_t lineNumber, CallState& call,
-                        ReadReport& report) {
+                        TrrwState& state, ReadReport& report) {
+  const auto close = [&](std::int32_t marker) {
+    state.thousandths = marker == -9999;
+    if (state.thousandths) {
+      for (std::int32_t i = 1; i <= count; ++i) values[i] *= 0.1f;
+    }
+    return true;
+  };
   for (std::int32_t j = 0; j < taken; ++j) {
     const std::int32_t v = line.fields[static_cast<std::size_t>(j)];
-    if (v == -9999) {
-      for (std::int32_t i = 1; i <= count; ++i) values[i] *= 0.1f;
-      return true;
-    }
-    if (v == 999) return true;
+    if (is_ring_end_marker(v)) return close(v);
     if (count < seriesCapacity) {
       count += 1;
       values[count] = static_cast<float>(v) * 0.01f;
@@ -355,23 +371,72 @@ bool take_decade_values(const DecadeLine& line, std::int32_t taken, Array1<float
       capacityWarned = true;
     }
   }
+  const std::int32_t next = taken < 10 ? line.fields[static_cast<std::size_t>(taken)] : line.after;
+  if (is_ring_end_marker(next)) return close(next);
   return false;
 }
 
-// A series whose values stopped matching their years is reported once it
-// is delivered, with the year of its last value.
-void report_dating(const CallState& call, const SeriesName& name, ReadReport& report) {
-  if (call.brokenLine == 0) return;
-  const std::string series = "series " + std::to_string(series_being_read(report)) + " " + quoted_name(name.view());
-  ReadDiagnostic& d = add_diagnostic(
-      report, Problem::dating_lost, Severity::warning, call.brokenLine, 0,
-      series + " goes on with the year " + std::to_string(call.brokenYear) + " where " +
-          std::to_string(call.expectedYear) + " was expected: its values from line " +
-          std::to_string(call.brokenLine) + " on would be misdated");
-  d.series = series_being_read(report);
+// `a` and `b` name the same series: equal without the blanks around them,
+// letter case aside.
+bool same_identifier(std::string_view a, std::string_view b) {
+  const std::string x = trimmed(a);
+  const std::string y = trimmed(b);
+  return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
+    return std::tolower(static_cast<unsigned char>(p)) == std::tolower(static_cast<unsigned char>(q));
+  });
+}
+
+// The name of part `part` of a series named `name`: the name with "_<part>"
+// after it, the name cut to leave room within the 8 characters.
+SeriesName part_name(std::string_view name, std::int32_t part) {
+  std::string suffix = std::to_string(part);
+  suffix.insert(suffix.begin(), '_');
+  std::string base = trimmed(name);
+  const std::size_t room = static_cast<std::size_t>(seriesNameLength) - std::min<std::size_t>(suffix.size(), 7);
+  if (base.size() > room) base.resize(room);
+  SeriesName result;
+  result = base + suffix;
+  return result;
+}
+
+// The years a line that does not continue its series leaves out, in words.
+std::string gap_words(std::int32_t expected, std::int32_t found) {
+  if (found > expected) {
+    return found - 1 == expected ? "the year " + std::to_string(expected) + " is missing"
+                                 : "the years " + std::to_string(expected) + " to " + std::to_string(found - 1) +
+                                       " are missing";
+  }
+  return "the years go back from " + std::to_string(expected) + " to " + std::to_string(found);
+}
+
+// Ends the series being read before decade line `line`, which does not
+// continue it: said in one warning, placed after the series in a listing.
+// The series stays open (its units come with the next end marker), and
+// after a gap the next call names its part after it.
+void end_at_line(const SeriesName& name, std::int32_t first, std::int32_t count, const DecadeLine& line,
+                 bool otherIdentifier, const CallState& call, TrrwState& state, const fio::FileUnit& file,
+                 ReadReport& report) {
+  const std::int32_t number = series_being_read(report);
+  std::string series = "series " + std::to_string(number) + " " + quoted_name(name.view());
+  if (count > 0) series += " (" + std::to_string(first) + " to " + std::to_string(call.lastYear) + ")";
+  std::string message;
+  if (otherIdentifier) {
+    message = series + " has no end marker (999 or -9999) before this line, where " +
+              quoted_name(line.identifier.view()) +
+              " begins: it ends there, and its values take the units of the next end marker";
+  } else {
+    state.continues = true;
+    state.parts += 1;
+    state.nextName = part_name(line.identifier.view(), state.parts);
+    message = series + ": " + gap_words(call.nextYear, line.year) + " here; the values from " +
+              std::to_string(line.year) + " on are series " + std::to_string(number + 1) + " " +
+              quoted_name(state.nextName.view());
+  }
+  state.open = true;
+  ReadDiagnostic& d = add_diagnostic(report, Problem::series_split, Severity::warning, file.line(), 0, message);
+  d.series = number;
   d.name = name.view();
-  d.seriesUnusable = true;
-  d.lastYear = call.lastYear;
+  d.seriesBefore = number;
 }
 
 }  // namespace
@@ -388,6 +453,10 @@ void trrw(SeriesName& name, std::int32_t& first, std::int32_t& count,
   status = std::max(status, 0) + 1;
   bool capacityWarned = false;
   CallState call;
+  const bool continuing = state.continues;
+  state.continues = false;
+  state.open = false;
+  state.thousandths = false;
 
   for (;;) {
     Text<80> line;
@@ -445,24 +514,36 @@ void trrw(SeriesName& name, std::int32_t& first, std::int32_t& count,
       return;
     }
 
+    if (state.dataLines > 0) {
+      // A decade line carries its identifier and year: one of another
+      // identifier starts a series of its own (this one's end marker is
+      // missing), and a year that is not the next value's (lines lost or
+      // out of place) starts a new part of this series. The series ends
+      // here, and the line is read again by the next call.
+      const bool other = !same_identifier(decoded.identifier.view(), call.identifier.view());
+      if (other || (!capacityWarned && decoded.year != call.nextYear)) {
+        end_at_line(name, first, count, decoded, other, call, state, file, report);
+        file.backspace();
+        return;
+      }
+    }
     state.dataLines += 1;
     std::int32_t taken = 10;
     if (state.dataLines == 1) {
       name = decoded.identifier.view();
+      call.identifier = decoded.identifier;
+      if (continuing) {
+        name = state.nextName;
+      } else {
+        state.parts = 1;
+      }
       first = decoded.year;
       taken = first_line_values(decoded.year);
       call.firstDataLine = file.line();
       report_lost_series(call, trimmed(decoded.identifier.view()), report);
-    } else if (call.brokenLine == 0 && !capacityWarned && decoded.year != call.nextYear) {
-      // A decade line carries its own year: one that is not the next
-      // value's means lines were lost or are out of place.
-      call.brokenLine = file.line();
-      call.brokenYear = decoded.year;
-      call.expectedYear = call.nextYear;
     }
     call.nextYear = decoded.year + taken;
-    if (take_decade_values(decoded, taken, values, count, capacityWarned, file.line(), call, report)) {
-      report_dating(call, name, report);
+    if (take_decade_values(decoded, taken, values, count, capacityWarned, file.line(), call, state, report)) {
       return;
     }
   }
@@ -554,19 +635,54 @@ bool aindx(SeriesStore& store, ReaderTables& tables, fio::FileUnit& file, int he
 
 namespace {
 
+// A series that `trrw` ended at a line that does not continue it: kept
+// back until an end marker tells its units.
+struct OpenSeries {
+  SeriesName name;
+  std::int32_t first = 0;
+  std::int32_t number = 0;  // in the file, from 1
+  std::int32_t line = 0;    // its first decade line
+  std::vector<float> values;
+};
+
 // The decade ring-width loop: one `trrw` call a series to the end of the
 // data. Without a sink, the series from tables.firstKept on go into the
 // store as far as it holds them; with one, each goes into row 1 and on to
-// the sink.
+// the sink. A series ended at a gap or at another identifier waits for the
+// next end marker, whose units it takes; one that no marker follows is
+// missing, and said so.
 ReadReport ring_width_reading(fio::FileUnit& file, SeriesStore& store, ReaderTables& tables, const SeriesSink* sink) {
   ReadReport report;
   store.kind = "mr";
   store.nser = 1;
   tables.moreSeries = false;
+  tables.trrw.continues = false;
+  tables.trrw.parts = 1;
   const std::int32_t firstKept = sink != nullptr ? 1 : std::max(tables.firstKept, 1);
   std::int32_t status = 0;
   std::int32_t handed = 0;
   bool tooMany = false;
+  std::vector<OpenSeries> waiting;
+  const auto keep = [&](const SeriesName& name, std::int32_t first, std::int32_t number, const float* values,
+                        std::int32_t count) {
+    if (number < firstKept) return;
+    if (store.nser > storeSeriesCapacity) {
+      tooMany = true;
+      return;
+    }
+    const std::int32_t k = store.nser;
+    store.names[k] = name.view();
+    store.first[k] = first;
+    store.npts[k] = count;
+    store.last[k] = first + count - 1;
+    for (std::int32_t i = 1; i <= count; ++i) store.y(k)[i] = values[i - 1];
+    if (sink != nullptr) {
+      (*sink)(store, k);
+      ++handed;
+    } else {
+      ++store.nser;
+    }
+  };
   for (;;) {
     SeriesName name;
     std::int32_t first = 0;
@@ -576,23 +692,33 @@ ReadReport ring_width_reading(fio::FileUnit& file, SeriesStore& store, ReaderTab
     if (status == endOfData || count < 0) break;  // the end of the file ends the data
     if (status <= 0) continue;
     report.seriesInFile = series_being_read(report);
-    if (report.seriesInFile < firstKept) continue;
-    if (store.nser > storeSeriesCapacity) {
-      tooMany = true;
+    const float* values = tables.decadeBuffer.data();
+    if (tables.trrw.open) {
+      OpenSeries& w = waiting.emplace_back();
+      w.name = name;
+      w.first = first;
+      w.number = report.seriesInFile;
+      w.line = report.diagnostics.empty() ? 0 : report.diagnostics.back().line;
+      w.values.assign(values, values + count);
       continue;
     }
-    const std::int32_t k = store.nser;
-    store.names[k] = name.view();
-    store.first[k] = first;
-    store.npts[k] = count;
-    store.last[k] = first + count - 1;
-    for (std::int32_t i = 1; i <= count; ++i) store.y(k)[i] = tables.decadeBuffer[i];
-    if (sink != nullptr) {
-      (*sink)(store, k);
-      ++handed;
-    } else {
-      ++store.nser;
+    for (OpenSeries& w : waiting) {
+      if (tables.trrw.thousandths) {
+        for (float& v : w.values) v *= 0.1f;
+      }
+      keep(w.name, w.first, w.number, w.values.data(), static_cast<std::int32_t>(w.values.size()));
     }
+    waiting.clear();
+    keep(name, first, report.seriesInFile, values, count);
+  }
+  for (const OpenSeries& w : waiting) {
+    ReadDiagnostic& d = add_diagnostic(
+        report, Problem::series_lost, Severity::warning, w.line, 0,
+        "series " + std::to_string(w.number) + " " + quoted_name(w.name.view()) +
+            " has no end marker (999 or -9999) after it before the end of the file, so the units of its values "
+            "are not known: the series is missing");
+    d.series = w.number;
+    d.name = w.name.view();
   }
   if (sink != nullptr) {
     store.nser = 0;
