@@ -2,6 +2,7 @@
 // and handed down by reference. Nothing else in the program keeps state.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "records/background_records.hpp"
@@ -30,7 +31,9 @@ struct Session {
   // Data input.
   SeriesStore store;
   ReaderTables readers;
-  FileName seriesFileName;
+  // The data file's name as typed, whole up to the longest path the
+  // system opens (PATH_MAX counts the terminating NUL).
+  Text<PATH_MAX> seriesFileName;
 
   // The series under analysis and the main menu's settings.
   TimeSeries series;

@@ -83,7 +83,7 @@ std::unique_ptr<DialogueRun> dialogue_run(const std::string& path, int layout, i
   std::snprintf(selection, sizeof selection, "%3d", choice);
   testing_support::CapturedConsole console(std::to_string(layout) + "\n" + selection + "\nF\n" + optionAnswers);
   int reselect = 0;
-  setup(fio::console(), 17, FileName(path), seriesCapacity, s.series, reselect, s.store, s.readers);
+  setup(fio::console(), 17, path, seriesCapacity, s.series, reselect, s.store, s.readers);
   reset_settings(s.settings, s.series.count, s.series.dt);
   if (options) options(s.settings);
   EXPECT_EQ(console.unread(), "");
