@@ -549,9 +549,64 @@ void trrw(SeriesName& name, std::int32_t& first, std::int32_t& count,
   }
 }
 
-bool aindx(SeriesStore& store, ReaderTables& tables, fio::FileUnit& file, int headerLines, ReadReport& report,
-           bool* seriesBegun) {
+namespace {
+
+// Where a chronology ended at a line that does not continue it: the next
+// series starts at that line, without header lines, and after a gap in
+// the years it is named as a part of the series before.
+struct ChronologySplit {
+  bool continues = false;     // the next series starts at the line that ended this one
+  bool sameSeries = false;    // ... and is a further part of it
+  SeriesName nextName;
+  std::int32_t parts = 1;     // parts of the identifier read so far
+};
+
+// Ends chronology `row` of the store before a line that does not continue
+// it: said in one warning, and `split` set for the series that line starts.
+void end_chronology_at_line(const SeriesStore& store, std::int32_t row, const Text<6>& lineIdentifier,
+                            std::int32_t lineYear, std::int32_t expectedYear, bool otherIdentifier,
+                            ChronologySplit& split, const fio::FileUnit& file, ReadReport& report) {
+  const auto k = static_cast<std::size_t>(row);
+  const std::int32_t number = series_being_read(report);
+  std::string series = "series " + std::to_string(number) + " " + quoted_name(store.names[k].view());
+  if (store.npts[k] > 0) {
+    series += " (" + std::to_string(store.first[k]) + " to " + std::to_string(store.first[k] + store.npts[k] - 1) +
+              ")";
+  }
+  split.continues = true;
+  split.sameSeries = !otherIdentifier;
+  std::string message;
+  if (otherIdentifier) {
+    message = series + " has no end marker (9990 with sample depth 0) before this line, where " +
+              quoted_name(lineIdentifier.view()) + " begins: it ends there";
+  } else {
+    split.parts += 1;
+    split.nextName = part_name(lineIdentifier.view(), split.parts);
+    message = series + ": " + gap_words(expectedYear, lineYear) + " here; the values from " +
+              std::to_string(lineYear) + " on are series " + std::to_string(number + 1) + " " +
+              quoted_name(split.nextName.view());
+  }
+  ReadDiagnostic& d = add_diagnostic(report, Problem::series_split, Severity::warning, file.line(), 0, message);
+  d.series = number;
+  d.name = store.names[k].view();
+  d.seriesBefore = number;
+}
+
+// Reads one chronology as aindx does. With `split`, every line after the
+// first is checked: one of another identifier (letter case aside), or
+// whose year does not continue the series, ends the series before it
+// with one warning, and starts the next series.
+bool read_chronology(SeriesStore& store, ReaderTables& tables, fio::FileUnit& file, int headerLines,
+                     ReadReport& report, bool* seriesBegun, ChronologySplit* split) {
   static const fio::Format headerFormat("(a) ");
+  static const fio::Format lineFormat("(a80)");
+  static const fio::Format lineStart("(a6,i4)");
+  const bool continuing = split != nullptr && split->continues;
+  const bool samePart = continuing && split->sameSeries;
+  if (continuing) {
+    headerLines = 0;
+    split->continues = false;
+  }
   static const fio::Format firstLineFormat("(a6,i4,T81,a8)  ");
   static const fio::Format decadeFormat("(10x,10(f4.3,i3))");
   if (seriesBegun != nullptr) *seriesBegun = false;
@@ -589,7 +644,13 @@ bool aindx(SeriesStore& store, ReaderTables& tables, fio::FileUnit& file, int he
   if (seriesBegun != nullptr) *seriesBegun = true;
   const auto k = static_cast<std::size_t>(row);
   store.names[k] = identifier.view();
+  if (samePart) {
+    store.names[k] = split->nextName;
+  } else if (split != nullptr) {
+    split->parts = 1;
+  }
   store.first[k] = year;
+  std::int32_t nextYear = year + first_line_values(year);
 
   // The first line is read again, now for its pairs.
   file.backspace();
@@ -610,7 +671,36 @@ bool aindx(SeriesStore& store, ReaderTables& tables, fio::FileUnit& file, int he
 
   for (;;) {
     const fio::InList line(targets.data(), static_cast<std::size_t>(2 * pairs));
-    const Outcome outcome = fio::read_formatted(file, *format, line, Handles::both);
+    Outcome outcome = Outcome::ok;
+    if (split == nullptr || format == &firstFormat) {
+      outcome = fio::read_formatted(file, *format, line, Handles::both);
+    } else {
+      // A later line is read whole first, for its identifier and year.
+      Text<80> text;
+      outcome = read_one(file, lineFormat, In(text), Handles::both);
+      if (outcome == Outcome::ok) {
+        Text<6> lineIdentifier;
+        std::int32_t lineYear = 0;
+        fio::InternalUnit start(text.view());
+        const bool dated = fio::read_formatted(start, lineStart, {In(lineIdentifier), In(lineYear)},
+                                               Handles::both) == Outcome::ok;
+        const bool other = dated && !same_identifier(lineIdentifier.view(), identifier.view());
+        if (dated && !capacityWarned && (other || lineYear != nextYear)) {
+          end_chronology_at_line(store, row, lineIdentifier, lineYear, nextYear, other, *split, file, report);
+          file.backspace();
+          return false;
+        }
+        fio::InternalUnit record(text.view());
+        outcome = fio::read_formatted(record, *format, line, Handles::both);
+        if (outcome != Outcome::ok) {
+          const std::string problem = record.condition_problem();
+          stop_reading(report, Problem::chronology_unreadable, file.line(), condition_column(record),
+                       "error reading a chronology line" + (problem.empty() ? std::string() : ": " + problem));
+          return true;
+        }
+        nextYear = (dated ? lineYear : nextYear) + 10;
+      }
+    }
     if (outcome == Outcome::end_of_file) return true;
     if (outcome == Outcome::error) {
       chronology_failure(report, file, outcome);
@@ -631,6 +721,13 @@ bool aindx(SeriesStore& store, ReaderTables& tables, fio::FileUnit& file, int he
     pairs = 10;
     format = &decadeFormat;
   }
+}
+
+}  // namespace
+
+bool aindx(SeriesStore& store, ReaderTables& tables, fio::FileUnit& file, int headerLines, ReadReport& report,
+           bool* seriesBegun) {
+  return read_chronology(store, tables, file, headerLines, report, seriesBegun, nullptr);
 }
 
 namespace {
@@ -741,9 +838,10 @@ ReadReport chronology_reading(fio::FileUnit& file, SeriesStore& store, ReaderTab
   tables.moreSeries = false;
   std::int32_t before = sink != nullptr ? 0 : std::max(tables.firstKept, 1) - 1;  // series still to read past
   std::int32_t handed = 0;
+  ChronologySplit split;
   for (;;) {
     bool begun = false;
-    const bool atEnd = aindx(store, tables, file, 3, report, &begun);
+    const bool atEnd = read_chronology(store, tables, file, 3, report, &begun, &split);
     if (report.ended_early()) break;
     if (begun && store.nser <= storeSeriesCapacity) {
       report.seriesInFile = series_being_read(report);

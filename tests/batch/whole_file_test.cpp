@@ -231,6 +231,57 @@ TEST(WholeFile, DecadeSeriesSplitAtTheirGapsKeepTheirYears) {
   EXPECT_EQ(r.warnings, expected);
 }
 
+// The same for chronologies: a decade missing from one, and one without
+// its end marker before the next identifier.
+TEST(WholeFile, ChronologiesSplitAtTheirGapsKeepTheirYears) {
+  const std::string headers = "HDR first header\nHDR second header\nHDR third header\n";
+  std::string content = headers;
+  // CRN001 1734-1739, then 1750-1764: index (y - 1700) thousandths, depth 3.
+  const auto line = [](const char* id, int decade, int from, int to) {
+    char text[128];
+    int n = std::snprintf(text, sizeof text, "%-6s%4d", id, std::max(decade, from));
+    for (int y = decade; y < decade + 10; ++y) {
+      const bool value = y >= from && y <= to;
+      n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "%4d%3d", value ? y - 1700 : 9990,
+                         value ? 3 : 0);
+    }
+    return std::string(text) + "\n";
+  };
+  content += line("CRN001", 1730, 1734, 1739) + line("CRN001", 1750, 1750, 1759) + line("CRN001", 1760, 1760, 1764);
+  content += headers + line("NOEND1", 1960, 1960, 1969) + line("OTHER1", 1970, 1970, 1971);
+  const TempFile file(content);
+  const FileRead r = read_file(file.path(), 2);
+  EXPECT_EQ(r.outcome, batch::ReadOutcome::read);
+  struct Part {
+    const char* name;
+    int first;
+    int last;
+  };
+  const Part parts[] = {{"CRN001", 1734, 1739}, {"CRN001_2", 1750, 1764}, {"NOEND1", 1960, 1969}, {"OTHER1", 1970, 1971}};
+  ASSERT_EQ(r.series.size(), std::size(parts));
+  for (std::size_t k = 0; k < std::size(parts); ++k) {
+    const batch::FileSeries& s = r.series[k];
+    SCOPED_TRACE(parts[k].name);
+    EXPECT_EQ(s.name, parts[k].name);
+    EXPECT_EQ(s.first, parts[k].first);
+    EXPECT_EQ(s.last, parts[k].last);
+    ASSERT_EQ(s.count, parts[k].last - parts[k].first + 1);
+    for (int i = 0; i < s.count; ++i) {
+      EXPECT_NEAR(s.values[static_cast<std::size_t>(i)], static_cast<float>(s.first + i - 1700) * 0.001f, 1e-6f);
+    }
+  }
+  ASSERT_EQ(r.warnings.size(), 2u);
+  EXPECT_EQ(r.warnings[0].rfind(file.path() + ":5: warning: series 1 \"CRN001\" (1734 to 1739): the years 1740 to "
+                                               "1749 are missing here",
+                                0),
+            0u)
+      << r.warnings[0];
+  EXPECT_EQ(r.warnings[1].rfind(file.path() + ":11: warning: series 3 \"NOEND1\" (1960 to 1969) has no end marker",
+                                0),
+            0u)
+      << r.warnings[1];
+}
+
 TEST(WholeFile, ALayoutThatFindsNothing) {
   const TempFile file("");
   batch::ReaderAnswers a;

@@ -774,12 +774,81 @@ TEST(TreeRingAindx, SeriesLongerThanTheStoreKeepsItsFirst50000Values) {
     content += "\n";
   }
   content += "ABC1231000" + std::string("9990  0\n");
-  const ChronologyRead r = read_chronology_text(content);
+  // The four columns of a year cannot date 50000 values, so the lines all
+  // say 1000: one aindx call, which reads a series' lines without checking
+  // their years (the whole-file reading checks them).
+  ChronologyRead r;
+  {
+    const TempFile file(content);
+    CapturedConsole console;
+    DataFile data(file.path());
+    ReadReport report;
+    r.store->nser = 1;
+    EXPECT_FALSE(aindx(*r.store, test_tables(), data.unit, 3, report));
+    tell(data.unit, report);
+    r.console = console.text();
+  }
   ASSERT_EQ(r.store->nser, 1);
   EXPECT_EQ(r.store->npts[1], seriesCapacity);
   EXPECT_FLOAT_EQ(r.store->y(1)[50000], 0.123f);
   EXPECT_EQ(chronology_depth(test_tables(), 1, seriesCapacity), 7);
   EXPECT_EQ(r.console, " WARNING: a series holds more than 50000 values; the values beyond are skipped\n");
+}
+
+// A chronology line of `id` for the decade of `year` (from `year` on): the
+// index of year y is (y - 1700) thousandths, its sample depth 5; `endAt`
+// puts the end marker in place of year `endAt` when on the line.
+std::string chronology_line(std::string_view id, std::int32_t year, std::int32_t endAt = 0) {
+  char head[16];
+  std::snprintf(head, sizeof head, "%-6.6s%4d", std::string(id).c_str(), year);
+  std::string line = head;
+  const std::int32_t decade = year - ((year % 10) + 10) % 10;
+  for (std::int32_t y = decade; y < decade + 10; ++y) {
+    char pair[16];
+    const bool blank = y < year || (endAt != 0 && y > endAt);
+    std::snprintf(pair, sizeof pair, "%4d%3d", y == endAt ? 9990 : blank ? 9990 : y - 1700,
+                  y == endAt || blank ? 0 : 5);
+    line += pair;
+  }
+  return line + "\n";
+}
+
+// Chronologies keep the years of their lines too: a missing decade or a
+// year that goes back starts a part of the series, another identifier
+// without the end marker before it a series of its own; one warning each.
+TEST(TreeRingGaps, ChronologyValuesKeepTheYearsOfTheirLines) {
+  const std::string headers = "HDR first header\nHDR second header\nHDR third header\n";
+  const std::string content = headers + chronology_line("CRN001", 1734) + chronology_line("CRN001", 1750) +
+                              chronology_line("CRN001", 1760, 1765) + headers + chronology_line("BACK01", 1940) +
+                              chronology_line("BACK01", 1930, 1935) + headers + chronology_line("NOEND1", 1960) +
+                              chronology_line("OTHER1", 1970, 1972);
+  const ReaderRun run = run_reader_on(kChronologies, content);
+  EXPECT_EQ(run.report.status, ReadStatus::read);
+  const ExpectedPart parts[] = {{"CRN001  ", 1734, 1739, 0.001f}, {"CRN001_2", 1750, 1764, 0.001f},
+                                {"BACK01  ", 1940, 1949, 0.001f}, {"BACK01_2", 1930, 1934, 0.001f},
+                                {"NOEND1  ", 1960, 1969, 0.001f}, {"OTHER1  ", 1970, 1971, 0.001f}};
+  const SeriesStore& s = *run.store;
+  ASSERT_EQ(s.nser, 6);
+  for (std::size_t k = 1; k <= 6; ++k) {
+    const ExpectedPart& e = parts[k - 1];
+    SCOPED_TRACE(std::string(e.name));
+    EXPECT_EQ(s.names[k].view(), e.name);
+    EXPECT_EQ(s.first[k], e.first);
+    EXPECT_EQ(s.last[k], e.last);
+    ASSERT_EQ(s.npts[k], e.last - e.first + 1);
+    for (std::int32_t i = 1; i <= s.npts[k]; ++i) {
+      const std::int32_t year = s.first[k] + i - 1;
+      EXPECT_NEAR(s.y(k)[i], static_cast<float>(year - 1700) * e.unit, 1e-6f) << "year " << year;
+      EXPECT_EQ(chronology_depth(*run.tables, static_cast<int>(k), i), 5);
+    }
+  }
+  EXPECT_EQ(run.console,
+            " WARNING: series 1 \"CRN001\" (1734 to 1739): the years 1740 to 1749 are missing here; the values "
+            "from 1750 on are series 2 \"CRN001_2\"\n"
+            " WARNING: series 3 \"BACK01\" (1940 to 1949): the years go back from 1950 to 1930 here; the values "
+            "from 1930 on are series 4 \"BACK01_2\"\n"
+            " WARNING: series 5 \"NOEND1\" (1960 to 1969) has no end marker (9990 with sample depth 0) before "
+            "this line, where \"OTHER1\" begins: it ends there\n");
 }
 
 TEST(TreeRingAindxDeathTest, UndecodableLinesStopTheProgram) {
