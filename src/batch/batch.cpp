@@ -19,6 +19,7 @@
 
 #include "batch/batch_options.hpp"
 #include "batch/csv_tables.hpp"
+#include "batch/report.hpp"
 #include "batch/series_analysis.hpp"
 #include "batch/series_exports.hpp"
 #include "batch/series_plots.hpp"
@@ -136,8 +137,12 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
     table.write_rows(header);
     return true;
   };
+  // The report is opened now, so that a path that cannot be written ends
+  // the run before the analysis, and written at the end.
+  batch::TableStream report;
   if (!start_export(spectra, options.spectraPath, batch::spectraHeader, "spectra") ||
-      !start_export(signals, options.signalsPath, batch::signalsHeader, "signals")) {
+      !start_export(signals, options.signalsPath, batch::signalsHeader, "signals") ||
+      !start_export(report, options.reportPath, "", "report")) {
     return 2;
   }
   std::vector<SeriesResult> results;
@@ -193,6 +198,15 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
     return 2;
   }
   if (!put(options.peaksPath, batch::peaks_table(selected, results), "peaks")) return 2;
+  if (report.is_open()) {
+    std::string command = "varnelo";
+    for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
+    std::vector<std::string> problems;
+    batch::write_report(report, {options.file, options.layout, command}, selected, results, options.settings,
+                        problems);
+    for (const std::string& p : problems) io.error_line(head + p);
+    if (!finished(report, options.reportPath, "report")) return 2;
+  }
   return someRefused || passedOver ? 1 : 0;
 }
 

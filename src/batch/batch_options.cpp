@@ -53,6 +53,7 @@ struct RawOptions {
   std::string plots;
   std::string plotFormat = "svg";
   std::string data;
+  std::string report;
   std::int32_t jobs = 0;
 };
 
@@ -349,6 +350,8 @@ const OptionRow kOptionRows[] = {
     {"--plot-format", "File format of the drawings", "svg|png|pdf", "svg", &RawOptions::plotFormat, 0, 0, {},
      kPlotFormats},
     {"--data", "Folder for the plot-data files of every series", "", "none", &RawOptions::data},
+    {"--report", "HTML page of the run: the summary of every series, its figures and peaks, in one file", "",
+     "none", &RawOptions::report},
     {"--jobs", "Series analysed at the same time", "N", "one per core", &RawOptions::jobs, 1, 1024},
 };
 
@@ -490,10 +493,12 @@ CommandKind parse_command_line(fio::Unit& out, int argc, const char* const* argv
   options.summaryPath = raw.summary;
   options.spectraPath = raw.spectra;
   options.signalsPath = raw.signals;
+  options.reportPath = raw.report;
   const TableDestination tables[] = {{"--peaks", options.peaksPath},
                                      {"--summary", options.summaryPath},
                                      {"--spectra", options.spectraPath},
-                                     {"--signals", options.signalsPath}};
+                                     {"--signals", options.signalsPath},
+                                     {"--report", options.reportPath}};
   message = check_table_paths(*cmd, tables);
   if (message.empty()) message = check_exports(raw, *cmd, options.exports);
   if (!message.empty()) return CommandKind::usage_error;

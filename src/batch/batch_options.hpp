@@ -67,6 +67,7 @@ struct BatchOptions {
   std::string plotsDir;     // empty: no drawings
   std::string plotFormat = "svg";
   std::string dataDir;      // empty: no plot-data files
+  std::string reportPath;   // the HTML report: a file, - for standard output, or empty for none
   std::int32_t jobs = 0;    // 0: one worker per core
 };
 

@@ -1,0 +1,67 @@
+// The report of a whole-file analysis: one self-contained HTML page with the
+// run's settings, a sortable table of every series, and per series its
+// figures and its significant peaks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/batch_options.hpp"
+#include "batch/series_analysis.hpp"
+#include "batch/table_stream.hpp"
+#include "batch/whole_file.hpp"
+
+namespace varnelo::batch {
+
+// `text` as HTML text or attribute value: &, <, >, " and ' as entities.
+std::string html_escaped(std::string_view text);
+
+// An SVG document written shorter with the same drawing: blanks between
+// tags dropped, blanks inside a tag made one, trailing zeros of decimals in
+// attribute values removed ("1.500000" as "1.5", "2.000000" as "2"), and
+// fill and stroke opacities of 1 (the default) left out.
+std::string compact_svg(std::string_view svg);
+
+// An SVG document made fit to sit inside a page: everything before the
+// <svg element (XML declaration, document type, comments) removed, the
+// rest compact_svg'd, and
+// every id given the prefix `prefix`, with the references to it
+// (url(#id), href="#id") changed to match, so that figures of one page do
+// not share ids. A text without an <svg element gives an empty string.
+std::string inline_svg(std::string_view svg, std::string_view prefix);
+
+// What the page says about the run.
+struct ReportRun {
+  std::string file;     // the data file as named on the command line
+  std::int32_t layout = 0;
+  std::string command;  // the command line, words separated by blanks
+};
+
+// The page up to and including the table of every series, one row per
+// series with the columns of the summary table; each row links to the
+// series' section. `settings` are those of a series analysed in the run
+// (the choices common to every series), or null when none was.
+std::string report_head(const ReportRun& run, const AnalysisSettings* settings,
+                        const std::vector<const FileSeries*>& series, const std::vector<SeriesResult>& results);
+
+// The section of one series: its name, years, N and dt, its band, its
+// figures (inline_svg'd) and the table of its peaks (frequency, period,
+// level, statistic); or the reason it was not analysed.
+std::string series_section(const FileSeries& series, const SeriesResult& result, const AnalysisSettings* settings,
+                           const std::vector<std::string>& figureCaptions, const std::vector<std::string>& figureSvgs);
+
+// The end of the page: the sorting script and the closing tags.
+std::string report_tail();
+
+// Writes the whole page on `page` (opened, not yet finished): for each
+// analysed series the spectral run again on this thread and its figures
+// drawn one by one, so that only one series' figures are held at a time.
+// Problems with figures are appended to `problems`; the page is still
+// written without them.
+void write_report(TableStream& page, const ReportRun& run, const std::vector<const FileSeries*>& series,
+                  const std::vector<SeriesResult>& results, const SettingsChoice& choice,
+                  std::vector<std::string>& problems);
+
+}  // namespace varnelo::batch

@@ -1,0 +1,47 @@
+// The figures of one series for the report, as SVG text: one call per
+// series and kind, so that the report does not depend on how they are drawn.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "batch/series_analysis.hpp"
+#include "batch/whole_file.hpp"
+
+namespace varnelo::batch {
+
+// One figure of a series: what it shows and its drawing.
+struct ReportFigure {
+  std::string kind;   // the kind's name in file names ("raw-spectrum", ...)
+  std::string title;  // a caption for people
+  std::string svg;    // the whole SVG document as drawn, or empty when it could not be drawn
+};
+
+// Draws the figures of the series last analysed on a worker. Made once for
+// a run, used on the thread that draws (the plot library is not
+// thread-safe) while no other thread runs: drawing changes the working
+// folder for its duration.
+class ReportFigureSource {
+ public:
+  ReportFigureSource();
+  ~ReportFigureSource();
+  ReportFigureSource(const ReportFigureSource&) = delete;
+  ReportFigureSource& operator=(const ReportFigureSource&) = delete;
+
+  // The kinds of figure drawn for a series analysed with `settings`, in the
+  // order the report shows them.
+  std::vector<std::int32_t> kinds(const AnalysisSettings& settings) const;
+
+  // Figure `kind` of the series whose spectral run `worker` holds. A figure
+  // that cannot be drawn has an empty `svg`, and the reason is appended to
+  // `problems`.
+  ReportFigure draw(std::int32_t kind, Worker& worker, std::vector<std::string>& problems);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace varnelo::batch
