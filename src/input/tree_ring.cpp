@@ -599,7 +599,7 @@ void end_chronology_at_line(const SeriesStore& store, std::int32_t row, const Te
 bool read_chronology(SeriesStore& store, ReaderTables& tables, fio::FileUnit& file, int headerLines,
                      ReadReport& report, bool* seriesBegun, ChronologySplit* split) {
   static const fio::Format headerFormat("(a) ");
-  static const fio::Format lineFormat("(a80)");
+  static const fio::Format lineFormat("(a87)");
   static const fio::Format lineStart("(a6,i4)");
   const bool continuing = split != nullptr && split->continues;
   const bool samePart = continuing && split->sameSeries;
@@ -672,11 +672,12 @@ bool read_chronology(SeriesStore& store, ReaderTables& tables, fio::FileUnit& fi
   for (;;) {
     const fio::InList line(targets.data(), static_cast<std::size_t>(2 * pairs));
     Outcome outcome = Outcome::ok;
+    bool endsAfter = false;
     if (split == nullptr || format == &firstFormat) {
       outcome = fio::read_formatted(file, *format, line, Handles::both);
     } else {
       // A later line is read whole first, for its identifier and year.
-      Text<80> text;
+      Text<87> text;
       outcome = read_one(file, lineFormat, In(text), Handles::both);
       if (outcome == Outcome::ok) {
         Text<6> lineIdentifier;
@@ -699,6 +700,14 @@ bool read_chronology(SeriesStore& store, ReaderTables& tables, fio::FileUnit& fi
           return true;
         }
         nextYear = (dated ? lineYear : nextYear) + 10;
+        // Some programs put the end marker after the tenth pair (columns 81-87).
+        static const fio::Format afterFormat("(80x,f4.3,i3)");
+        fio::InternalUnit rest(text.view());
+        float afterIndex = 0.0f;
+        std::int32_t afterDepth = -1;
+        endsAfter = fio::read_formatted(rest, afterFormat, {In(afterIndex), In(afterDepth)}, Handles::both) ==
+                        Outcome::ok &&
+                    is_end_marker(afterIndex, afterDepth);
       }
     }
     if (outcome == Outcome::end_of_file) return true;
@@ -718,6 +727,7 @@ bool read_chronology(SeriesStore& store, ReaderTables& tables, fio::FileUnit& fi
         capacityWarned = true;
       }
     }
+    if (endsAfter) return false;
     pairs = 10;
     format = &decadeFormat;
   }

@@ -851,6 +851,28 @@ TEST(TreeRingGaps, ChronologyValuesKeepTheYearsOfTheirLines) {
             "this line, where \"OTHER1\" begins: it ends there\n");
 }
 
+// The end marker after the tenth pair of a chronology line (columns
+// 81-87) closes the chronology: the next one follows its headers.
+TEST(TreeRingGaps, ChronologyEndMarkerAfterTenPairs) {
+  const std::string headers = "HDR first header\nHDR second header\nHDR third header\n";
+  std::string full = chronology_line("MARK01", 1950);
+  full.insert(full.size() - 1, "9990  0");
+  const std::string content = headers + chronology_line("MARK01", 1945) + full + headers +
+                              chronology_line("MARK02", 1960, 1963);
+  const ReaderRun run = run_reader_on(kChronologies, content);
+  EXPECT_EQ(run.report.status, ReadStatus::read);
+  EXPECT_EQ(run.console, "");
+  const SeriesStore& s = *run.store;
+  ASSERT_EQ(s.nser, 2);
+  EXPECT_EQ(s.names[1].view(), "MARK01  ");
+  EXPECT_EQ(s.first[1], 1945);
+  EXPECT_EQ(s.last[1], 1959);
+  EXPECT_NEAR(s.y(1)[15], 0.259f, 1e-6f);
+  EXPECT_EQ(s.names[2].view(), "MARK02  ");
+  EXPECT_EQ(s.first[2], 1960);
+  EXPECT_EQ(s.last[2], 1962);
+}
+
 TEST(TreeRingAindxDeathTest, UndecodableLinesStopTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   struct Case {
