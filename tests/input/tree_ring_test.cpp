@@ -873,6 +873,37 @@ TEST(TreeRingGaps, ChronologyEndMarkerAfterTenPairs) {
   EXPECT_EQ(s.last[2], 1962);
 }
 
+// Parts beyond the store's 10 series are dropped with the capacity
+// warning of a file of too many series, in both decade layouts.
+TEST(TreeRingGaps, PartsBeyondTheStoreAreDroppedWithTheCapacityWarning) {
+  // One series of twelve decades, each one a decade after a missing one.
+  std::string widths;
+  std::string indices = "HDR first header\nHDR second header\nHDR third header\n";
+  for (int part = 0; part < 12; ++part) {
+    const int year = 1800 + 20 * part;
+    widths += dated_line("SPLIT1", year, year + 9, part == 11 ? 999 : 0);
+    indices += chronology_line("SPLIT1", year, part == 11 ? year + 9 : 0);
+  }
+  struct Case {
+    const char* label;
+    const Reader& reader;
+    std::string content;
+  };
+  const Case cases[] = {{"ring widths", kRingWidths, widths}, {"chronologies", kChronologies, indices}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ReaderRun run = run_reader_on(c.reader, c.content);
+    const SeriesStore& s = *run.store;
+    ASSERT_EQ(s.nser, 10);
+    EXPECT_EQ(s.names[10].view(), "SPLIT_10");
+    EXPECT_EQ(s.first[10], 1980);
+    EXPECT_EQ(s.last[10], 1989);
+    EXPECT_NE(run.console.find(" WARNING: the file holds more than 10 series; only the first 10 are kept\n"),
+              std::string::npos)
+        << run.console;
+  }
+}
+
 TEST(TreeRingAindxDeathTest, UndecodableLinesStopTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   struct Case {
