@@ -818,6 +818,8 @@ ReadReport ring_width_reading(fio::FileUnit& file, SeriesStore& store, ReaderTab
     waiting.clear();
     keep(name, first, report.seriesInFile, values, count);
   }
+  // A reading that stopped ends with the reason: nothing is added after it.
+  if (report.ended_early()) waiting.clear();
   for (const OpenSeries& w : waiting) {
     ReadDiagnostic& d = add_diagnostic(
         report, Problem::series_lost, Severity::warning, w.line, 0,
