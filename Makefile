@@ -14,7 +14,7 @@ BUILD_FUZZ  := build-fuzz
 BUILD_BENCH := build-bench
 FUZZ_SECONDS ?= 300
 
-.PHONY: all build run test test-release test-asan fuzz fuzz-long bench clean
+.PHONY: all build run test test-release test-asan fuzz fuzz-long bench figure-screenshot clean
 
 all: build
 
@@ -79,6 +79,10 @@ bench:
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
 	./$(BUILD_BENCH)/bench/varnelo_bench
 	@if [ -f bench/peers.py ]; then /usr/bin/python3 bench/peers.py ./$(BUILD_BENCH)/bench/varnelo_bench; fi
+
+# The README's figure, made by the program.
+figure-screenshot: build
+	./scripts/figure-screenshot $(CURDIR)/$(BUILD)/varnelo
 
 clean:
 	rm -rf $(BUILD) $(BUILD_TEST) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_BENCH)

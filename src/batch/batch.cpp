@@ -65,6 +65,14 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
       break;
   }
   const std::string head = "varnelo analyse: ";
+  // The figures' folder must take files before anything is analysed.
+  if (!options.plotsDir.empty()) {
+    std::string reason;
+    if (!batch::prepare_folder(options.plotsDir, reason)) {
+      io.error_line("varnelo: --plots: cannot write in the folder " + options.plotsDir + ": " + reason);
+      return 2;
+    }
+  }
 
   // Reading happens here, on this thread; the workers start only when it
   // is done.
@@ -103,12 +111,29 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
   std::int32_t jobs = options.jobs;
   if (jobs <= 0) jobs = static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
 
-  // At a terminal, one line that counts the series done.
+  // The figures are drawn on this thread in file order as the series come,
+  // while the workers analyse the next ones.
+  std::unique_ptr<batch::FigureWriter> figures;
+  if (!options.plotsDir.empty()) {
+    batch::FigureOutput output;
+    output.dir = options.plotsDir;
+    output.format = options.plotFormat;
+    output.style.width = options.plotWidth;
+    output.style.height = options.plotHeight;
+    output.style.powerAxis = options.linearPowerAxis ? PowerAxis::linear : PowerAxis::log;
+    figures = std::make_unique<batch::FigureWriter>(output, selected, options.settings, options.exports);
+  }
+  std::int32_t figuresDrawn = 0;
+  std::size_t seriesDone = 0;
+  std::vector<std::string> figureProblems;
+
+  // At a terminal, one line that counts the series done and the figures drawn.
   const bool showProgress = isatty(STDERR_FILENO) != 0;
   const auto start = std::chrono::steady_clock::now();
   std::function<void(std::size_t)> progress;
   if (showProgress) {
     progress = [&](std::size_t done) {
+      seriesDone = done;
       const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
       char seconds[32];
       const auto [end, ec] =
@@ -117,6 +142,7 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
       line += " of ";
       line += std::to_string(selected.size());
       line += " series analysed, ";
+      if (figures) line += std::to_string(figuresDrawn) + " figures drawn, ";
       line.append(seconds, ec == std::errc() ? end : seconds);
       line += " s";
       fio::write_formatted(err, "(a,$)", {fio::Out(line)});
@@ -147,13 +173,17 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
   }
   std::vector<SeriesResult> results;
   std::function<void(std::size_t)> deliver;
-  if (spectra.is_open() || signals.is_open()) {
+  if (spectra.is_open() || signals.is_open() || figures) {
     deliver = [&](std::size_t i) {
       SeriesResult& r = results[i];
       spectra.write_rows(r.spectraRows);
       signals.write_rows(r.signalRows);
       std::string().swap(r.spectraRows);
       std::string().swap(r.signalRows);
+      if (figures) {
+        figuresDrawn += figures->draw(*selected[i], r, figureProblems);
+        if (progress) progress(seriesDone);
+      }
     };
   }
   batch::analyse_all(selected, options.settings, jobs, results, progress, options.exports, deliver);
@@ -168,9 +198,11 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
     }
   }
 
-  // The drawings and plot-data files, on this thread.
-  if (!options.plotsDir.empty() || !options.dataDir.empty()) {
-    const batch::PlotOutput plots{options.plotsDir, options.plotFormat, options.dataDir};
+  for (const std::string& p : figureProblems) io.error_line(head + p);
+  figures.reset();
+  // The plot-data files, on this thread.
+  if (!options.dataDir.empty()) {
+    const batch::PlotOutput plots{options.dataDir};
     auto worker = std::make_unique<batch::Worker>();
     std::vector<std::string> problems;
     batch::save_series_plots(plots, selected, results, options.settings, *worker, problems);

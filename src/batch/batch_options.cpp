@@ -52,6 +52,8 @@ struct RawOptions {
   std::string signals;
   std::string plots;
   std::string plotFormat = "svg";
+  std::string plotSize = "1000x650";
+  std::string powerAxis = "log";
   std::string data;
   std::string report;
   std::int32_t jobs = 0;
@@ -304,6 +306,28 @@ struct OptionRow {
 };
 
 constexpr const char* kPlotFormats[] = {"svg", "png", "pdf"};
+constexpr const char* kPowerAxes[] = {"log", "linear"};
+
+// The smallest and largest side of a figure, in pixels.
+constexpr std::int32_t kFigureSideMin = 200;
+constexpr std::int32_t kFigureSideMax = 10000;
+
+// "WxH" in pixels, each side within the limits; false when it is not.
+bool parse_plot_size(const std::string& text, std::int32_t& width, std::int32_t& height) {
+  const std::size_t x = text.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  auto side = [](std::string_view digits, std::int32_t& value) {
+    if (digits.empty() || digits.size() > 5) return false;
+    value = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + (c - '0');
+    }
+    return value >= kFigureSideMin && value <= kFigureSideMax;
+  };
+  const std::string_view all(text);
+  return side(all.substr(0, x), width) && side(all.substr(x + 1), height);
+}
 
 // Every option of `analyse` but the file and the layout, in the order of
 // the help.
@@ -345,10 +369,13 @@ const OptionRow kOptionRows[] = {
      "none", &RawOptions::reconstruct},
     {"--signals", "CSV file of every series beside its reconstruction (needs --reconstruct); - for standard output",
      "", "none", &RawOptions::signals},
-    {"--plots", "Folder for the drawings of every series, named by series number and name", "", "none",
+    {"--plots", "Folder for the figures of every series, named NNN-NAME-KIND by series number, name and kind", "", "none",
      &RawOptions::plots},
     {"--plot-format", "File format of the drawings", "svg|png|pdf", "svg", &RawOptions::plotFormat, 0, 0, {},
      kPlotFormats},
+    {"--plot-size", "Size of the drawings in pixels, WIDTHxHEIGHT", "WxH", "1000x650", &RawOptions::plotSize},
+    {"--power-axis", "Power axis of the spectrum drawings", "log|linear", "log", &RawOptions::powerAxis, 0, 0, {},
+     kPowerAxes},
     {"--data", "Folder for the plot-data files of every series", "", "none", &RawOptions::data},
     {"--report", "HTML page of the run: the summary of every series, its figures and peaks, in one file", "",
      "none", &RawOptions::report},
@@ -505,10 +532,18 @@ CommandKind parse_command_line(fio::Unit& out, int argc, const char* const* argv
   options.plotsDir = raw.plots;
   options.plotFormat = raw.plotFormat;
   options.dataDir = raw.data;
-  if (cmd->count("--plot-format") > 0 && raw.plots.empty()) {
-    message = "--plot-format needs --plots DIR";
+  for (const char* flag : {"--plot-format", "--plot-size", "--power-axis"}) {
+    if (cmd->count(flag) > 0 && raw.plots.empty()) {
+      message = std::string(flag) + " needs --plots DIR";
+      return CommandKind::usage_error;
+    }
+  }
+  if (!parse_plot_size(raw.plotSize, options.plotWidth, options.plotHeight)) {
+    message = "--plot-size: " + raw.plotSize + " is not WIDTHxHEIGHT in pixels, each side from " +
+              std::to_string(kFigureSideMin) + " to " + std::to_string(kFigureSideMax);
     return CommandKind::usage_error;
   }
+  options.linearPowerAxis = raw.powerAxis == "linear";
   if (access(raw.file.c_str(), R_OK) != 0) {
     message = "cannot read the data file " + raw.file;
     return CommandKind::usage_error;

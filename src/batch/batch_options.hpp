@@ -66,6 +66,9 @@ struct BatchOptions {
   ExportChoice exports;
   std::string plotsDir;     // empty: no drawings
   std::string plotFormat = "svg";
+  std::int32_t plotWidth = 1000;   // pixels
+  std::int32_t plotHeight = 650;
+  bool linearPowerAxis = false;    // spectra on a linear power axis instead of a log one
   std::string dataDir;      // empty: no plot-data files
   std::string reportPath;   // the HTML report: a file, - for standard output, or empty for none
   std::int32_t jobs = 0;    // 0: one worker per core

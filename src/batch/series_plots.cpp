@@ -1,11 +1,14 @@
-// Drawing files and plot-data files of every series. The displays draw on
-// the plot device chosen for the format (or on a recording device that
-// draws nothing when only the plot data are asked for); the device writes
-// each drawing into the working folder and says so, and the file is then
-// moved under the series' name.
+// Figures and plot-data files of every series: the figures are drawn by a
+// file device straight into their final files; the plot data come from the
+// run step's displays drawn on a recording device that draws nothing.
 #include "batch/series_plots.hpp"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,6 +24,7 @@
 #include "records/plot_records.hpp"
 
 namespace varnelo::batch {
+
 namespace {
 
 std::string trimmed(std::string_view s) {
@@ -29,6 +33,8 @@ std::string trimmed(std::string_view s) {
   const std::size_t b = s.find_last_not_of(' ');
   return std::string(s.substr(a, b - a + 1));
 }
+
+}  // namespace
 
 // A console unit that keeps the lines the plot device writes in memory.
 class KeptLines final : public fio::Unit {
@@ -63,6 +69,8 @@ class KeptLines final : public fio::Unit {
   std::vector<std::string> lines_;
 };
 
+namespace {
+
 // The console of the plot options menu: every answer leaves the menu ("c"),
 // and the menu's lines are dropped.
 class LeaveEveryMenu final : public fio::Unit {
@@ -74,39 +82,6 @@ class LeaveEveryMenu final : public fio::Unit {
   bool write_record(std::string_view /*record*/, bool /*keepOpen*/) override { return true; }
   std::string describe() const override { return "plot menu answers"; }
 };
-
-// The PLplot device of a file format.
-const char* device_of(const std::string& format) {
-  if (format == "png") return "pngcairo";
-  if (format == "pdf") return "pdfcairo";
-  return "svg";
-}
-
-// The file a drawing was written to, from the device's line
-// "varnelo: drawing written to <file>"; empty when there is none.
-std::string written_file(const std::vector<std::string>& lines, std::vector<std::string>& problems) {
-  constexpr std::string_view said = "varnelo: drawing written to ";
-  std::string file;
-  for (const std::string& line : lines) {
-    if (line.rfind(said, 0) == 0) {
-      file = line.substr(said.size());
-    } else {
-      problems.push_back(line);
-    }
-  }
-  return file;
-}
-
-// Moves `from` to `to`, copying across file systems.
-bool move_file(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  std::filesystem::rename(from, to, ec);
-  if (!ec) return true;
-  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) return false;
-  std::filesystem::remove(from, ec);
-  return true;
-}
 
 }  // namespace
 
@@ -121,27 +96,113 @@ std::string file_stem(const FileSeries& series) {
   return number + "-" + name;
 }
 
+bool prepare_folder(const std::string& dir, std::string& reason) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    reason = ec.message();
+    return false;
+  }
+  if (!std::filesystem::is_directory(dir, ec)) {
+    reason = "not a folder";
+    return false;
+  }
+  std::string probe = (std::filesystem::path(dir) / ".varnelo-check-XXXXXX").string();
+  errno = 0;
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) {
+    reason = std::strerror(errno != 0 ? errno : EACCES);
+    return false;
+  }
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
+const char* figure_device(const std::string& format) {
+  if (format == "png") return "pngcairo";
+  if (format == "pdf") return "pdfcairo";
+  return "svg";
+}
+
+std::vector<FigurePeak> figure_peaks(const SeriesResult& result) {
+  std::vector<FigurePeak> peaks;
+  for (const PeakRow& p : result.peaks) peaks.push_back({p.frequency, p.significance, p.reconstructed});
+  return peaks;
+}
+
+FigureSource figure_source(const FileSeries& series, const Worker& worker, bool reconstructed,
+                           const std::vector<FigurePeak>& peaks) {
+  FigureSource source;
+  source.name = series.name;
+  source.first = series.first;
+  source.last = series.last;
+  source.dt = series.dt;
+  source.settings = &worker.settings;
+  source.spectrum = worker.spectrum.get();
+  source.values = std::span<const float>(series.values.data(), series.values.size());
+  if (reconstructed && worker.reconstruction) {
+    source.reconstruction = worker.reconstruction->sum.range(1, series.values.size());
+  }
+  source.peaks = peaks;
+  return source;
+}
+
+FigureWriter::FigureWriter(const FigureOutput& output, const std::vector<const FileSeries*>& series,
+                           const SettingsChoice& choice, const ExportChoice& exports)
+    : output_(output),
+      choice_(choice),
+      exports_{false, exports.reconstructLevel, false},
+      deviceLines_(std::make_unique<KeptLines>()),
+      worker_(std::make_unique<Worker>()) {
+  device_ = open_plot_device(figure_device(output.format), nullptr, *deviceLines_);
+  openingProblems_ = deviceLines_->take();
+  prepare_worker(*worker_, series, exports_);
+}
+
+FigureWriter::~FigureWriter() = default;
+
+std::int32_t FigureWriter::draw(const FileSeries& series, const SeriesResult& result,
+                                std::vector<std::string>& problems) {
+  for (std::string& p : openingProblems_) problems.push_back(std::move(p));
+  openingProblems_.clear();
+  if (!result.analysed) return 0;
+  SeriesResult again;
+  analyse_series(series, choice_, *worker_, again, exports_);
+  if (!again.analysed) return 0;
+  const std::vector<FigurePeak> peaks = figure_peaks(again);
+  const bool rebuilt = exports_.reconstructLevel != 0;
+  const FigureSource source = figure_source(series, *worker_, rebuilt, peaks);
+  const std::string stem = file_stem(series);
+  const std::string extension = output_.format;
+  std::int32_t written = 0;
+  for (FigureKind kind : figure_kinds(worker_->settings, rebuilt)) {
+    const std::string path =
+        (std::filesystem::path(output_.dir) / (stem + "-" + std::string(figure_kind_name(kind)) + "." + extension))
+            .string();
+    draw_figure(*device_, source, kind, output_.style, path);
+    constexpr std::string_view said = "varnelo: drawing written to ";
+    for (const std::string& line : deviceLines_->take()) {
+      if (line.rfind(said, 0) == 0) {
+        ++written;
+      } else {
+        problems.push_back(line);
+      }
+    }
+  }
+  return written;
+}
+
 void save_series_plots(const PlotOutput& output, const std::vector<const FileSeries*>& series,
                        const std::vector<SeriesResult>& results, const SettingsChoice& choice, Worker& worker,
                        std::vector<std::string>& problems) {
-  const bool drawings = !output.plotsDir.empty();
-  const bool data = !output.dataDir.empty();
-  if (!drawings && !data) return;
-  for (const std::string& dir : {output.plotsDir, output.dataDir}) {
-    std::error_code ec;
-    if (!dir.empty()) std::filesystem::create_directories(dir, ec);
-    if (ec) problems.push_back("cannot create the folder " + dir + ": " + ec.message());
-  }
+  if (output.dataDir.empty()) return;
+  std::error_code ec;
+  std::filesystem::create_directories(output.dataDir, ec);
+  if (ec) problems.push_back("cannot create the folder " + output.dataDir + ": " + ec.message());
 
-  KeptLines deviceLines;
   LeaveEveryMenu menu;
-  std::unique_ptr<PlotDevice> device;
-  if (drawings) {
-    device = open_plot_device(device_of(output.plotFormat), nullptr, deviceLines);
-    for (const std::string& line : deviceLines.take()) problems.push_back(line);
-  } else {
-    device = std::make_unique<RecordingPlotDevice>();
-  }
+  RecordingPlotDevice device;
   auto records = std::make_unique<PlotRecords>();
   auto reconstruction = std::make_unique<Reconstruction>();
 
@@ -163,23 +224,13 @@ void save_series_plots(const PlotOutput& output, const std::vector<const FileSer
     if (a.showFTest == 1) kinds.push_back(fTestPlot);
 
     for (std::int32_t kind : kinds) {
-      const std::string name = stem + "-" + std::string(plot_kind_name(kind));
-      display(*device, menu, *records, kind, spectrum.frequencyCount, spectrum.f0, spectrum.frequencySpacing, a.fmax,
+      display(device, menu, *records, kind, spectrum.frequencyCount, spectrum.f0, spectrum.frequencySpacing, a.fmax,
               sources);
-      if (drawings) {
-        const std::string file = written_file(deviceLines.take(), problems);
-        if (!file.empty()) {
-          const std::string extension = std::filesystem::path(file).extension().string();
-          const std::string target = (std::filesystem::path(output.plotsDir) / (name + extension)).string();
-          if (!move_file(file, target)) problems.push_back("cannot move the drawing " + file + " to " + target);
-        }
-      }
-      if (data) {
-        const std::string target = (std::filesystem::path(output.dataDir) / (name + ".txt")).string();
-        std::string reason;
-        if (!write_plot_data(target, *records, reason)) {
-          problems.push_back("cannot write the plot data " + target + ": " + reason);
-        }
+      device.clear();
+      const std::string target = (std::filesystem::path(output.dataDir) / (stem + "-" + std::string(plot_kind_name(kind)) + ".txt")).string();
+      std::string reason;
+      if (!write_plot_data(target, *records, reason)) {
+        problems.push_back("cannot write the plot data " + target + ": " + reason);
       }
     }
   }

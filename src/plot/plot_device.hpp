@@ -12,7 +12,9 @@
 namespace varnelo {
 
 // The PLplot calls of one drawing, named and ordered as PLplot's C API
-// names them. A drawing is one plsdev ... plinit ... plend cycle.
+// names them. A drawing is one plsdev ... plinit ... plend cycle. A screen
+// device does not wait at plend: its window keeps showing the drawing until
+// the next drawing's plinit replaces it in the same window.
 class PlotDevice {
  public:
   virtual ~PlotDevice() = default;
@@ -21,16 +23,23 @@ class PlotDevice {
   virtual std::string_view name() const = 0;
   // Announces drawing `number` (counted over the session, from 1) of the
   // plot called `kindName`, just before its plsdev: a file device names the
-  // drawing's file from them; the screen device says on the error stream
-  // how to leave the plot window. False when the drawing cannot be made (a
+  // drawing's file from them. False when the drawing cannot be made (a
   // file device whose file cannot be created: PLplot would ask for another
   // name on standard input and then end the program); the reason is then on
   // the error stream and the caller skips the drawing.
   virtual bool begin_drawing(std::int32_t number, std::string_view kindName) = 0;
+  // Announces a figure of the command line drawn into the file `path`, just
+  // before its plsdev: a file device writes the drawing there, under that
+  // final name, instead of a name of its own in the working folder. False,
+  // with the reason on the error stream, when the file cannot be created.
+  virtual bool begin_figure(std::string_view path) = 0;
 
   virtual void plsdev(std::string_view device) = 0;
   virtual void plscol0(std::int32_t icol0, std::int32_t r, std::int32_t g, std::int32_t b) = 0;
   virtual void plscolbg(std::int32_t r, std::int32_t g, std::int32_t b) = 0;
+  // The page size in pixels at `xp` x `yp` pixels per inch (before plinit).
+  virtual void plspage(double xp, double yp, std::int32_t xleng, std::int32_t yleng, std::int32_t xoff,
+                       std::int32_t yoff) = 0;
   virtual void plinit() = 0;
   virtual void plfontld(std::int32_t fnt) = 0;
   virtual void plfont(std::int32_t ifont) = 0;
@@ -46,6 +55,11 @@ class PlotDevice {
                       std::string_view text) = 0;
   // One polyline through the points (x(i), y(i)); both spans have the same length.
   virtual void plline(std::span<const float> x, std::span<const float> y) = 0;
+  // A text at world coordinates (x, y), written along the direction
+  // (dx, dy) and justified by `just` (0 left, 0.5 centre, 1 right).
+  virtual void plptex(double x, double y, double dx, double dy, double just, std::string_view text) = 0;
+  // The character height: the default times `scale` (def 0 keeps the default).
+  virtual void plschr(double def, double scale) = 0;
   virtual void pllsty(std::int32_t lin) = 0;
   // The line width (PLplot's plwidth, formerly the integer plwid).
   virtual void plwidth(double width) = 0;
@@ -56,10 +70,10 @@ class PlotDevice {
 //   envDevice: the value of VARNELO_PLOT_DEVICE, or null when it is not set;
 //   display:   the value of DISPLAY, or null when it is not set;
 //   errorStream: the unit of the error stream; the device keeps it and
-//              writes its messages there (file names, the pause line).
+//              writes its messages there (file names, PLplot's errors).
 // A named device is used when PLplot lists it (plgDevs) and it can draw on
 // its own; a screen device also needs an X display that opens. Without a
-// name: xcairo (else xwin) when the display opens. Every other case writes
+// name: xwin (else xcairo) when the display opens. Every other case writes
 // one line on the error stream and draws into svg files. PLplot is never
 // handed a name that was not checked: given an unknown one, its plinit
 // asks on standard input, and xcairo without a display ends the process.

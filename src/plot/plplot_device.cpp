@@ -1,7 +1,8 @@
 // The PLplot plot device, and the choice of the device at start-up: the
 // named device is checked against PLplot's list and, for a screen device,
-// against the X display before any drawing begins, and PLplot's errors end
-// a call or a drawing, never the program.
+// against the X display before any drawing begins; a screen device keeps
+// one window whose drawing stays up until the next drawing replaces it; and
+// PLplot's errors end a call or a drawing, never the program.
 #include <X11/Xlib.h>
 #include <plplot.h>
 
@@ -27,7 +28,7 @@ namespace {
 
 // What a device produces.
 enum class Output : std::uint8_t {
-  screen,  // a window on the X display; PLplot pauses at the end of each page
+  screen,  // one window on the X display, kept open from drawing to drawing
   files,   // one file per drawing, in the working directory
   nothing  // the null device
 };
@@ -105,8 +106,9 @@ std::string_view extension_of(std::string_view device) {
   return device;
 }
 
-// The xwin driver ends the whole program when 'Q' is typed in its window;
-// this key handler turns that key into nothing. Return still leaves the page.
+// The xwin driver ends the whole program when 'Q' is typed in its window
+// while it waits at a page end; this key handler turns that key into
+// nothing, should the driver ever read keys.
 void swallow_quit_key(PLGraphicsIn* key, void* /*data*/, int* /*leaveLoop*/) {
   if (key->string[0] == 'Q') {
     key->string[0] = '\0';
@@ -169,6 +171,14 @@ class PlplotDevice final : public PlotDevice {
         xs_(static_cast<std::size_t>(seriesCapacity)),
         ys_(static_cast<std::size_t>(seriesCapacity)) {}
 
+  PlplotDevice(const PlplotDevice&) = delete;
+  PlplotDevice& operator=(const PlplotDevice&) = delete;
+
+  // The window kept open after the last drawing closes with the device.
+  ~PlplotDevice() override {
+    if (windowOpen_) guarded([] { ::plend(); });
+  }
+
   std::string_view name() const override { return name_; }
 
   bool begin_drawing(std::int32_t number, std::string_view kindName) override {
@@ -177,32 +187,37 @@ class PlplotDevice final : public PlotDevice {
       std::snprintf(fileName_.data(), fileName_.size(), "varnelo-%03d-%.*s.%.*s", static_cast<int>(number),
                     static_cast<int>(kindName.size()), kindName.data(), static_cast<int>(extension_.size()),
                     extension_.data());
-      // PLplot cannot report a file it fails to create: try it first.
-      errno = 0;
-      std::FILE* probe = std::fopen(fileName_.data(), "wb");
-      if (probe == nullptr) {
-        const int error = errno != 0 ? errno : EIO;
-        fio::write_formatted(errorStream_, "(a,a,a,a,a)",
-                             {"varnelo: cannot create ", std::string_view(fileName_.data()), ": ",
-                              std::string_view(std::strerror(error)), "; the drawing is skipped"});
-        return false;
-      }
-      std::fclose(probe);
-    } else if (output_ == Output::screen) {
-      fio::write_formatted(errorStream_, "(a)",
-                           {"varnelo: the plot window stays open until you press Return in it, "
-                            "click it with the right mouse button, or close it"});
+      return file_opens();
     }
     return true;
   }
 
+  bool begin_figure(std::string_view path) override {
+    if (output_ != Output::files) return begin_drawing(0, "figure");
+    abandoned_ = false;
+    if (path.size() >= fileName_.size()) {
+      fio::write_formatted(errorStream_, "(a,a,a)",
+                           {"varnelo: cannot create ", path, ": the name is too long; the drawing is skipped"});
+      return false;
+    }
+    std::memcpy(fileName_.data(), path.data(), path.size());
+    fileName_[path.size()] = '\0';
+    return file_opens();
+  }
+
+  // On the screen, a window kept open from the drawing before is drawn into
+  // again: its stream takes no new device and no new plinit.
   void plsdev(std::string_view device) override {
+    if (windowOpen_) return;
     guarded([&] {
       ::plsdev(CText(device).c_str());
       // plend clears the stream, so each drawing sets the message buffer again.
       ::plsError(&errorCode_, errorMessage_.data());
       if (output_ == Output::files) ::plsfnam(fileName_.data());
       if (xwin_) ::plsKeyEH(swallow_quit_key, nullptr);
+      // No wait at the end of a page or at plend: the window keeps the
+      // drawing while the console asks the plot options menu.
+      if (output_ == Output::screen) ::plspause(0);
     });
   }
   void plscol0(std::int32_t icol0, std::int32_t r, std::int32_t g, std::int32_t b) override {
@@ -211,7 +226,25 @@ class PlplotDevice final : public PlotDevice {
   void plscolbg(std::int32_t r, std::int32_t g, std::int32_t b) override {
     guarded([&] { ::plscolbg(r, g, b); });
   }
-  void plinit() override { guarded([] { ::plinit(); }); }
+  void plspage(double xp, double yp, std::int32_t xleng, std::int32_t yleng, std::int32_t xoff,
+               std::int32_t yoff) override {
+    guarded([&] { ::plspage(xp, yp, xleng, yleng, xoff, yoff); });
+  }
+  // In a window kept open: a new page (plbop paints it in the background
+  // colour just set) and the pen that plinit would give.
+  void plinit() override {
+    if (windowOpen_) {
+      guarded([] {
+        ::plbop();
+        ::plcol0(1);
+        ::pllsty(1);
+        ::plpsty(0);
+        ::plwidth(0.0);
+      });
+      return;
+    }
+    guarded([] { ::plinit(); });
+  }
   void plfontld(std::int32_t fnt) override { guarded([&] { ::plfontld(fnt); }); }
   void plfont(std::int32_t ifont) override { guarded([&] { ::plfont(ifont); }); }
   void plssub(std::int32_t nx, std::int32_t ny) override { guarded([&] { ::plssub(nx, ny); }); }
@@ -239,9 +272,24 @@ class PlplotDevice final : public PlotDevice {
     std::copy_n(y.begin(), n, ys_.begin());
     guarded([&] { ::plline(static_cast<PLINT>(n), xs_.data(), ys_.data()); });
   }
+  void plptex(double x, double y, double dx, double dy, double just, std::string_view text) override {
+    guarded([&] { ::plptex(x, y, dx, dy, just, CText(text).c_str()); });
+  }
+  void plschr(double def, double scale) override { guarded([&] { ::plschr(def, scale); }); }
   void pllsty(std::int32_t lin) override { guarded([&] { ::pllsty(lin); }); }
   void plwidth(double width) override { guarded([&] { ::plwidth(width); }); }
   void plend() override {
+    if (output_ == Output::screen) {
+      // The page ends and the stream stays open for the next drawing,
+      // unless an error has ended it. plflush sends what the driver still
+      // holds to the X server: nothing else does while the console waits.
+      guarded([] {
+        ::pleop();
+        ::plflush();
+      });
+      windowOpen_ = !abandoned_;
+      return;
+    }
     // A file driver that writes through PLplot's own file: what it holds so
     // far is flushed here, so that a failed write (a full disk) is seen.
     int writeError = 0;
@@ -269,6 +317,22 @@ class PlplotDevice final : public PlotDevice {
   }
 
  private:
+  // PLplot cannot report a file it fails to create: the drawing's file is
+  // created first, and a failure is said on the error stream.
+  bool file_opens() {
+    errno = 0;
+    std::FILE* probe = std::fopen(fileName_.data(), "wb");
+    if (probe == nullptr) {
+      const int error = errno != 0 ? errno : EIO;
+      fio::write_formatted(errorStream_, "(a,a,a,a,a)",
+                           {"varnelo: cannot create ", std::string_view(fileName_.data()), ": ",
+                            std::string_view(std::strerror(error)), "; the drawing is skipped"});
+      return false;
+    }
+    std::fclose(probe);
+    return true;
+  }
+
   // Runs one PLplot call of the drawing under the error guard. After an
   // error that ends the drawing, the drawing's remaining calls do nothing.
   // `call` holds only objects that need no destructor, as the jump back
@@ -291,6 +355,7 @@ class PlplotDevice final : public PlotDevice {
   // file of an abandoned drawing is removed: it holds part of a plot.
   void abandon() {
     abandoned_ = true;
+    windowOpen_ = false;
     ErrorGuard guard{{}, &errorStream_};
     activeGuard = &guard;
     if (setjmp(guard.resume) == 0) {
@@ -310,6 +375,7 @@ class PlplotDevice final : public PlotDevice {
   std::vector<double> ys_;
   std::array<char, textCapacity> fileName_{};
   bool abandoned_ = false;  // the drawing in progress met an error that ends it
+  bool windowOpen_ = false;  // a screen stream is open, its window showing the last drawing
   PLINT errorCode_ = 0;     // plsError's code and message: PLplot writes
   std::array<char, errorMessageCapacity> errorMessage_{};  // there, not on the error stream
 };
@@ -332,9 +398,12 @@ std::unique_ptr<PlotDevice> open_plot_device(const char* envDevice, const char* 
     if (!x_display_opens(display)) {
       return fall_back(errorStream, "the X display " + std::string(display) + " does not open");
     }
-    if (plplot_lists("xcairo")) return std::make_unique<PlplotDevice>("xcairo", Output::screen, errorStream);
+    // xwin first: its driver repaints the window from a thread of its own,
+    // so the drawing survives being covered, hidden or resized while the
+    // console waits; xcairo repaints only while it waits at a page end.
     if (plplot_lists("xwin")) return std::make_unique<PlplotDevice>("xwin", Output::screen, errorStream);
-    return fall_back(errorStream, "PLplot has no X device (xcairo, xwin)");
+    if (plplot_lists("xcairo")) return std::make_unique<PlplotDevice>("xcairo", Output::screen, errorStream);
+    return fall_back(errorStream, "PLplot has no X device (xwin, xcairo)");
   }
 
   const std::string_view name(envDevice);

@@ -39,6 +39,11 @@ bool RecordingPlotDevice::begin_drawing(std::int32_t number, std::string_view ki
   return true;
 }
 
+bool RecordingPlotDevice::begin_figure(std::string_view path) {
+  log("figure " + std::string(path));
+  return true;
+}
+
 void RecordingPlotDevice::plsdev(std::string_view device) { log("plsdev " + std::string(device)); }
 
 void RecordingPlotDevice::plscol0(std::int32_t icol0, std::int32_t r, std::int32_t g, std::int32_t b) {
@@ -47,6 +52,12 @@ void RecordingPlotDevice::plscol0(std::int32_t icol0, std::int32_t r, std::int32
 
 void RecordingPlotDevice::plscolbg(std::int32_t r, std::int32_t g, std::int32_t b) {
   log("plscolbg " + num(r) + " " + num(g) + " " + num(b));
+}
+
+void RecordingPlotDevice::plspage(double xp, double yp, std::int32_t xleng, std::int32_t yleng, std::int32_t xoff,
+                                  std::int32_t yoff) {
+  log("plspage " + num(xp) + " " + num(yp) + " " + num(xleng) + " " + num(yleng) + " " + num(xoff) + " " +
+      num(yoff));
 }
 
 void RecordingPlotDevice::plinit() { log("plinit"); }
@@ -86,6 +97,12 @@ void RecordingPlotDevice::plline(std::span<const float> x, std::span<const float
   lineX_.emplace_back(x.begin(), x.end());
   lineY_.emplace_back(y.begin(), y.end());
 }
+
+void RecordingPlotDevice::plptex(double x, double y, double dx, double dy, double just, std::string_view text) {
+  log("plptex " + num(x) + " " + num(y) + " " + num(dx) + " " + num(dy) + " " + num(just) + " " + std::string(text));
+}
+
+void RecordingPlotDevice::plschr(double def, double scale) { log("plschr " + num(def) + " " + num(scale)); }
 
 void RecordingPlotDevice::pllsty(std::int32_t lin) { log("pllsty " + num(lin)); }
 void RecordingPlotDevice::plwidth(double width) { log("plwidth " + num(width)); }

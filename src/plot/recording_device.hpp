@@ -31,9 +31,12 @@ class RecordingPlotDevice final : public PlotDevice {
 
   std::string_view name() const override { return name_; }
   bool begin_drawing(std::int32_t number, std::string_view kindName) override;
+  bool begin_figure(std::string_view path) override;
   void plsdev(std::string_view device) override;
   void plscol0(std::int32_t icol0, std::int32_t r, std::int32_t g, std::int32_t b) override;
   void plscolbg(std::int32_t r, std::int32_t g, std::int32_t b) override;
+  void plspage(double xp, double yp, std::int32_t xleng, std::int32_t yleng, std::int32_t xoff,
+               std::int32_t yoff) override;
   void plinit() override;
   void plfontld(std::int32_t fnt) override;
   void plfont(std::int32_t ifont) override;
@@ -48,6 +51,8 @@ class RecordingPlotDevice final : public PlotDevice {
   void plmtex(std::string_view side, double disp, double pos, double just,
               std::string_view text) override;
   void plline(std::span<const float> x, std::span<const float> y) override;
+  void plptex(double x, double y, double dx, double dy, double just, std::string_view text) override;
+  void plschr(double def, double scale) override;
   void pllsty(std::int32_t lin) override;
   void plwidth(double width) override;
   void plend() override;

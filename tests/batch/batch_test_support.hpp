@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "batch/batch.hpp"
 #include "formatted_io/formatted_io.hpp"
 #include "support/test_support.hpp"
@@ -84,7 +86,10 @@ inline std::vector<std::string> csv_fields(const std::string& row) {
 // A path in the test's temporary folder, removed with the object.
 class TempPath {
  public:
-  explicit TempPath(const std::string& name) : path_(::testing::TempDir() + "varnelo_batch_" + name) {
+  // The process number keeps test programs that run at the same time (two
+  // builds' tests, say) out of each other's files.
+  explicit TempPath(const std::string& name)
+      : path_(::testing::TempDir() + "varnelo_batch_" + std::to_string(::getpid()) + "_" + name) {
     std::remove(path_.c_str());
   }
   ~TempPath() { std::remove(path_.c_str()); }

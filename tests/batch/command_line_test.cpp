@@ -61,6 +61,13 @@ TEST(CommandLineUsage, ProblemsEndWithStatusTwoAndOneLineNamingThem) {
       {"empty spectra file name", {"analyse", rwl, "--layout", "1", "--spectra", ""}, "--spectra"},
       {"signals without a level", {"analyse", rwl, "--layout", "1", "--signals", "/tmp/s.csv"}, "--reconstruct"},
       {"level not offered", {"analyse", rwl, "--layout", "1", "--reconstruct", "80"}, "--reconstruct"},
+      {"plot size without plots", {"analyse", rwl, "--layout", "1", "--plot-size", "800x600"}, "--plots"},
+      {"plot size not WxH", {"analyse", rwl, "--layout", "1", "--plots", "/tmp/p", "--plot-size", "800"},
+       "--plot-size"},
+      {"plot size too small", {"analyse", rwl, "--layout", "1", "--plots", "/tmp/p", "--plot-size", "199x600"},
+       "--plot-size"},
+      {"unknown power axis", {"analyse", rwl, "--layout", "1", "--plots", "/tmp/p", "--power-axis", "sqrt"},
+       "--power-axis"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,7 +87,8 @@ TEST(CommandLineUsage, HelpListsEveryOptionWithItsDefault) {
   for (const char* option : {"--layout", "--skip", "--columns", "--filler", "--multiplier", "--format", "--series",
                              "--tapers", "--resolution", "--null", "--background", "--fit", "--signal", "--estimate",
                              "--normalise", "--reshape", "--band", "--peaks", "--summary", "--spectra",
-                             "--reconstruct", "--signals", "--jobs"}) {
+                             "--reconstruct", "--signals", "--plots", "--plot-format", "--plot-size",
+                             "--power-axis", "--data", "--jobs"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   // Defaults are shown after "=".

@@ -1,15 +1,20 @@
-// Drawings and plot-data files of every series: the kinds the run step
-// shows after a spectral run, named by series number and name.
+// Figures and plot-data files of every series, named by series number,
+// name and kind; two runs side by side in one folder; a plots folder that
+// cannot be written.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "batch/series_plots.hpp"
 #include "batch_test_support.hpp"
+#include "plot/plot_test_support.hpp"
 #include "support/test_support.hpp"
 
 namespace varnelo {
@@ -61,6 +66,13 @@ TEST(FileStem, NumberAndNameSafeForFileNames) {
   EXPECT_EQ(batch::file_stem(s), "1234-a_b_c");
 }
 
+// The texts of a figure's svg file.
+std::vector<std::string> texts_of(const std::string& path) { return testing_support::read_svg(path).texts; }
+
+bool has(const std::vector<std::string>& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
 // ThreeSeries.rwl: series 2 (538141) is yearly, 1754 onward; its spectrum
 // of nfft = 1024 points lists nf - 1 = 512 frequencies j/1024, j = 0..511.
 TEST_F(PlotFiles, EveryShownKindDrawnAndItsNumbersWritten) {
@@ -71,23 +83,105 @@ TEST_F(PlotFiles, EveryShownKindDrawnAndItsNumbersWritten) {
                    root_ + "/peaks.csv", "--plots", plots, "--data", data});
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(run.errors, "");
-  const std::set<std::string> kinds = {"raw-spectrum", "reshaped-harmonic", "median-spectrum", "f-test"};
   std::set<std::string> drawings;
-  std::set<std::string> numbers;
-  for (const std::string& k : kinds) {
+  for (const std::string k : {"spectrum", "reshaped-harmonic", "median-spectrum", "f-test"}) {
     drawings.insert("002-538141-" + k + ".svg");
+  }
+  std::set<std::string> numbers;
+  for (const std::string k : {"raw-spectrum", "reshaped-harmonic", "median-spectrum", "f-test"}) {
     numbers.insert("002-538141-" + k + ".txt");
   }
   EXPECT_EQ(files_in(plots), drawings);
   EXPECT_EQ(files_in(data), numbers);
-  EXPECT_TRUE(files_in(root_ + "/work").empty());  // every drawing moved
-  EXPECT_NE(file_text(plots + "/002-538141-raw-spectrum.svg").find("<svg"), std::string::npos);
+  EXPECT_TRUE(files_in(root_ + "/work").empty());  // nothing passes through the working folder
+  const std::vector<std::string> texts = texts_of(plots + "/002-538141-spectrum.svg");
+  EXPECT_TRUE(has(texts, "538141: spectrum, noise background and significance levels"));
+  EXPECT_TRUE(has(texts, "Period (years)"));
+  EXPECT_TRUE(has(texts, "99 % level"));
 
   const std::vector<std::string> lines = lines_of(file_text(data + "/002-538141-raw-spectrum.txt"));
   ASSERT_EQ(lines.size(), 513u);  // the header and 512 frequencies
   for (std::size_t j : {std::size_t{1}, std::size_t{103}, std::size_t{512}}) {
     EXPECT_NEAR(std::strtod(lines[j].c_str(), nullptr), static_cast<double>(j - 1) / 1024.0, 0.5e-4) << lines[j];
   }
+}
+
+// Two runs started together in one working folder, each with its own plots
+// folder: each folder holds exactly its own series' figures, each figure
+// names its own series, and the working folder gets nothing else.
+TEST_F(PlotFiles, TwoRunsAtOnceKeepToTheirOwnFolders) {
+  const std::string driver = VARNELO_BATCH_DRIVER;
+  const std::string a = driver + " analyse " + data_path("nm580.rwl") +
+                        " --layout 1 --series 1-3 --plots pa --peaks a.csv 2> a.err; echo $? > a.status";
+  const std::string b = driver + " analyse " + data_path("ca533.rwl") +
+                        " --layout 1 --series 1-3 --plots pb --plot-format png --plot-size 640x400 --peaks b.csv 2> b.err; "
+                        "echo $? > b.status";
+  const std::string both = "(" + a + ") & (" + b + ") & wait";
+  const int status = std::system(both.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(file_text("a.status"), "0\n") << file_text("a.err");
+  EXPECT_EQ(file_text("b.status"), "0\n") << file_text("b.err");
+  EXPECT_EQ(file_text("a.err"), "");
+  EXPECT_EQ(file_text("b.err"), "");
+
+  struct Run {
+    std::string dir, extension;
+    std::vector<std::string> stems;
+  };
+  const Run runs[] = {{"pa", "svg", {"001-BCS05B", "002-BCS06A", "003-BCS06B"}},
+                      {"pb", "png", {"001-CAM011", "002-CAM021", "003-CAM031"}}};
+  for (const Run& r : runs) {
+    SCOPED_TRACE(r.dir);
+    std::set<std::string> expected;
+    for (const std::string& stem : r.stems) {
+      for (const std::string k : {"spectrum", "reshaped-harmonic", "median-spectrum", "f-test"}) {
+        expected.insert(stem + "-" + k + "." + r.extension);
+      }
+    }
+    EXPECT_EQ(files_in(r.dir), expected);
+    for (const std::string& name : files_in(r.dir)) {
+      EXPECT_GT(std::filesystem::file_size(r.dir + "/" + name), 1000u) << name;
+    }
+  }
+  for (const std::string& stem : runs[0].stems) {
+    const std::string name = stem.substr(4);
+    EXPECT_TRUE(has(texts_of("pa/" + stem + "-f-test.svg"), name + ": harmonic F-test")) << stem;
+  }
+  // A PNG begins with its signature; its header gives the width and the
+  // height as 32-bit big-endian numbers at bytes 16 and 20.
+  const std::string png = file_text("pb/002-CAM021-spectrum.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  auto be32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = at; i < at + 4; ++i) v = (v << 8) | static_cast<unsigned char>(png[i]);
+    return v;
+  };
+  EXPECT_EQ(be32(16), 640u);
+  EXPECT_EQ(be32(20), 400u);
+  EXPECT_EQ(files_in("."), (std::set<std::string>{"pa", "pb", "a.csv", "b.csv", "a.err", "b.err", "a.status",
+                                                  "b.status"}));
+}
+
+// A plots folder that cannot be made (its parent is a file) or written is
+// a usage error, found before anything is analysed: no table is written.
+TEST_F(PlotFiles, UnwritablePlotsFolderStopsBeforeTheAnalysis) {
+  {
+    std::ofstream file(root_ + "/plain");
+    file << "a file\n";
+  }
+  for (const std::string& dir : {root_ + "/plain", root_ + "/plain/figures"}) {
+    SCOPED_TRACE(dir);
+    const std::string peaks = root_ + "/peaks.csv";
+    const batch_testing::CommandRun run = run_command(
+        {"analyse", data_path("ThreeSeries.rwl"), "--layout", "1", "--peaks", peaks, "--plots", dir});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors.rfind("varnelo: --plots: cannot write in the folder " + dir + ": ", 0), 0u) << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    EXPECT_FALSE(std::filesystem::exists(peaks));
+    EXPECT_EQ(file_text(root_ + "/plain"), "a file\n");
+  }
+  EXPECT_TRUE(files_in(root_ + "/work").empty());
 }
 
 // The harmonic assumption turns the background and confidence-level

@@ -80,7 +80,10 @@ TEST(TableOutput, TablesThatCannotBeWrittenWholeEndWithStatusTwo) {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
       const std::string name = it->path().filename().string();
-      EXPECT_FALSE(name.rfind("varnelo_batch_output_", 0) == 0 && name.find(".partial") != std::string::npos)
+      const std::string peaksName = std::filesystem::path(peaks.path()).filename().string();
+      const std::string spectraName = std::filesystem::path(spectra.path()).filename().string();
+      EXPECT_FALSE((name.rfind(peaksName, 0) == 0 || name.rfind(spectraName, 0) == 0) &&
+                   name.find(".partial") != std::string::npos)
           << it->path();
     }
   }

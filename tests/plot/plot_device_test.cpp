@@ -345,6 +345,15 @@ class SpoilingDevice final : public PlotDevice {
     ++drawings_;
     return real_.begin_drawing(number, kindName);
   }
+  bool begin_figure(std::string_view path) override { return real_.begin_figure(path); }
+  void plspage(double xp, double yp, std::int32_t xleng, std::int32_t yleng, std::int32_t xoff,
+               std::int32_t yoff) override {
+    real_.plspage(xp, yp, xleng, yleng, xoff, yoff);
+  }
+  void plptex(double x, double y, double dx, double dy, double just, std::string_view text) override {
+    real_.plptex(x, y, dx, dy, just, text);
+  }
+  void plschr(double def, double scale) override { real_.plschr(def, scale); }
   void plsdev(std::string_view device) override { real_.plsdev(device); }
   void plscol0(std::int32_t icol0, std::int32_t r, std::int32_t g, std::int32_t b) override {
     real_.plscol0(icol0, r, g, b);

@@ -4,9 +4,12 @@
 //       options menu on standard input and output; then reads one more line
 //       and prints " after display: <line>", which shows that the device
 //       took none of the answers meant for the dialogue;
-//   plot_driver count-pixels <file.xwd>
-//       prints the number of pixels inside the plot box of a window dump
-//       (xwd, 24 or 32 bits per pixel) that differ from the background.
+//   plot_driver count-pixels <file.xwd> [<x> <y> <width> <height>]
+//       prints the number of pixels inside the plot box of a window that
+//       differ from the window's background, then that background as six
+//       hex digits (rrggbb). The dump (xwd, 24 or 32 bits per pixel) is of
+//       the window itself, or of the whole screen with the place of the
+//       window's inside (within its border) given by the four numbers.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -49,10 +52,19 @@ std::uint32_t big_endian(const std::vector<unsigned char>& b, std::size_t at) {
          std::uint32_t{b[at + 3]};
 }
 
+// Where the inside of the window lies in a dump: its left and top edges
+// and its size in pixels; a size of 0 means the whole dump.
+struct Region {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
 // The plot box of the displays in window pixels: the viewport 0.12..0.90
 // across and 0.20..0.85 up (kinds 2 to 6), shrunk by 4 pixels so that the
 // frame itself does not count.
-int count_pixels(const char* path) {
+int count_pixels(const char* path, Region region) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (b.size() < 100) return 2;
@@ -64,16 +76,28 @@ int count_pixels(const char* path) {
   const std::uint32_t bitsPerPixel = big_endian(b, 44);
   const std::uint32_t bytesPerLine = big_endian(b, 48);
   const std::uint32_t colours = big_endian(b, 76);
-  const std::uint32_t border = big_endian(b, 96);
+  const std::uint32_t dumpBorder = big_endian(b, 96);
   const std::size_t pixels = headerSize + 12u * colours;
-  if ((bitsPerPixel != 32 && bitsPerPixel != 24) || w <= 2 * border + 20 || h <= 2 * border + 20 ||
-      b.size() < pixels + std::size_t{bytesPerLine} * h) {
+  if ((bitsPerPixel != 32 && bitsPerPixel != 24) || b.size() < pixels + std::size_t{bytesPerLine} * h) {
     std::fprintf(stderr, "count-pixels: unexpected dump (%ux%u, %u bits)\n", w, h, bitsPerPixel);
+    return 2;
+  }
+  // A window dump: the window is the dump; a screen dump: the region.
+  const bool whole = region.width == 0 || region.height == 0;
+  const std::uint32_t border = whole ? dumpBorder : 0;
+  const std::uint32_t originX = whole ? 0 : region.x;
+  const std::uint32_t originY = whole ? 0 : region.y;
+  const std::uint32_t windowWidth = whole ? w : region.width;
+  const std::uint32_t windowHeight = whole ? h : region.height;
+  if (windowWidth <= 2 * border + 20 || windowHeight <= 2 * border + 20 || originX + windowWidth > w ||
+      originY + windowHeight > h) {
+    std::fprintf(stderr, "count-pixels: the window (%ux%u at %u,%u) does not lie in the dump (%ux%u)\n",
+                 windowWidth, windowHeight, originX, originY, w, h);
     return 2;
   }
   const std::size_t step = bitsPerPixel / 8;
   auto pixel = [&](std::size_t x, std::size_t y) {
-    const std::size_t at = pixels + y * bytesPerLine + x * step;
+    const std::size_t at = pixels + (originY + y) * bytesPerLine + (originX + x) * step;
     std::uint32_t v = 0;
     for (std::size_t k = 0; k < step; ++k) {
       const std::size_t byte = byteOrder == 0 ? at + step - 1 - k : at + k;  // 0: least significant first
@@ -82,8 +106,8 @@ int count_pixels(const char* path) {
     return v & 0xFFFFFFu;
   };
   // The window's inside, without its border.
-  const double width = w - 2 * border;
-  const double height = h - 2 * border;
+  const double width = windowWidth - 2 * border;
+  const double height = windowHeight - 2 * border;
   const auto left = border + static_cast<std::size_t>(0.12 * width) + 4;
   const auto right = border + static_cast<std::size_t>(0.90 * width) - 4;
   const auto top = border + static_cast<std::size_t>((1.0 - 0.85) * height) + 4;
@@ -93,7 +117,7 @@ int count_pixels(const char* path) {
   for (std::size_t y = top; y < bottom; ++y) {
     for (std::size_t x = left; x < right; ++x) count += pixel(x, y) != background ? 1 : 0;
   }
-  std::printf("%ld\n", count);
+  std::printf("%ld %06x\n", count, static_cast<unsigned>(background));
   return 0;
 }
 
@@ -102,7 +126,11 @@ int count_pixels(const char* path) {
 int main(int argc, char** argv) {
   const std::string_view mode = argc > 1 ? argv[1] : "";
   if (mode == "draw" && argc == 3) return draw(std::atoi(argv[2]));
-  if (mode == "count-pixels" && argc == 3) return count_pixels(argv[2]);
-  std::fprintf(stderr, "usage: plot_driver draw <kind> | count-pixels <file.xwd>\n");
+  if (mode == "count-pixels" && argc == 3) return count_pixels(argv[2], Region{});
+  if (mode == "count-pixels" && argc == 7) {
+    const auto number = [](const char* s) { return static_cast<std::uint32_t>(std::strtoul(s, nullptr, 10)); };
+    return count_pixels(argv[2], Region{number(argv[3]), number(argv[4]), number(argv[5]), number(argv[6])});
+  }
+  std::fprintf(stderr, "usage: plot_driver draw <kind> | count-pixels <file.xwd> [<x> <y> <width> <height>]\n");
   return 2;
 }
