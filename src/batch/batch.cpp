@@ -234,7 +234,11 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
     std::string command = "varnelo";
     for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
     std::vector<std::string> problems;
-    batch::write_report(report, {options.file, options.layout, command}, selected, results, options.settings,
+    FigureStyle style;
+    style.width = options.plotWidth;
+    style.height = options.plotHeight;
+    style.powerAxis = options.linearPowerAxis ? PowerAxis::linear : PowerAxis::log;
+    batch::write_report(report, {options.file, options.layout, command}, selected, results, options.settings, style,
                         problems);
     for (const std::string& p : problems) io.error_line(head + p);
     if (!finished(report, options.reportPath, "report")) return 2;

@@ -532,9 +532,14 @@ CommandKind parse_command_line(fio::Unit& out, int argc, const char* const* argv
   options.plotsDir = raw.plots;
   options.plotFormat = raw.plotFormat;
   options.dataDir = raw.data;
-  for (const char* flag : {"--plot-format", "--plot-size", "--power-axis"}) {
-    if (cmd->count(flag) > 0 && raw.plots.empty()) {
-      message = std::string(flag) + " needs --plots DIR";
+  if (cmd->count("--plot-format") > 0 && raw.plots.empty()) {
+    message = "--plot-format needs --plots DIR";
+    return CommandKind::usage_error;
+  }
+  // Size and power axis serve the drawings of --plots and the report's.
+  for (const char* flag : {"--plot-size", "--power-axis"}) {
+    if (cmd->count(flag) > 0 && raw.plots.empty() && options.reportPath.empty()) {
+      message = std::string(flag) + " needs --plots DIR or --report FILE";
       return CommandKind::usage_error;
     }
   }

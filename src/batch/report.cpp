@@ -466,10 +466,10 @@ std::string report_tail() {
 }
 
 void write_report(TableStream& page, const ReportRun& run, const std::vector<const FileSeries*>& series,
-                  const std::vector<SeriesResult>& results, const SettingsChoice& choice,
+                  const std::vector<SeriesResult>& results, const SettingsChoice& choice, const FigureStyle& style,
                   std::vector<std::string>& problems) {
   auto worker = std::make_unique<Worker>();
-  ReportFigureSource figures;
+  ReportFigureSource figures(style);
   // The settings common to every series, from the first one analysed.
   std::unique_ptr<AnalysisSettings> common;
   for (std::size_t i = 0; i < series.size() && i < results.size() && !common; ++i) {
@@ -487,8 +487,8 @@ void write_report(TableStream& page, const ReportRun& run, const std::vector<con
       analyse_series(*series[i], choice, *worker, again);
       if (again.analysed) {
         settings = &worker->settings;
-        for (std::int32_t kind : figures.kinds(worker->settings)) {
-          ReportFigure figure = figures.draw(kind, *worker, problems);
+        for (FigureKind kind : figures.kinds(worker->settings)) {
+          ReportFigure figure = figures.draw(kind, *series[i], *worker, again, problems);
           captions.push_back(std::move(figure.title));
           svgs.push_back(std::move(figure.svg));
         }

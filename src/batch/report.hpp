@@ -10,6 +10,7 @@
 
 #include "batch/batch_options.hpp"
 #include "batch/series_analysis.hpp"
+#include "plot/figures.hpp"
 #include "batch/table_stream.hpp"
 #include "batch/whole_file.hpp"
 
@@ -61,7 +62,7 @@ std::string report_tail();
 // Problems with figures are appended to `problems`; the page is still
 // written without them.
 void write_report(TableStream& page, const ReportRun& run, const std::vector<const FileSeries*>& series,
-                  const std::vector<SeriesResult>& results, const SettingsChoice& choice,
+                  const std::vector<SeriesResult>& results, const SettingsChoice& choice, const FigureStyle& style,
                   std::vector<std::string>& problems);
 
 }  // namespace varnelo::batch

@@ -1,8 +1,6 @@
-// The report's figures drawn by the plot displays on PLplot's svg device:
-// the device writes each drawing into the working folder and says so, and
-// the file is read back and removed. The working folder is a private
-// temporary one while a figure is drawn, so that runs side by side in one
-// folder cannot take each other's drawings.
+// The report's figures: the command line's figures drawn on PLplot's svg
+// device into a private temporary folder, read back and removed, so that
+// runs side by side never meet in a folder.
 #include "batch/report_figures.hpp"
 
 #include <stdlib.h>
@@ -14,16 +12,14 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/series_plots.hpp"
 #include "formatted_io/formatted_io.hpp"
-#include "plot/display.hpp"
 #include "plot/plot_device.hpp"
-#include "records/plot_records.hpp"
-#include "records/recon_records.hpp"
 
 namespace varnelo::batch {
 namespace {
 
-// A console unit that keeps the lines the plot device writes, trimmed.
+// A unit that keeps the lines the plot device writes, trimmed.
 class DeviceLines final : public fio::Unit {
  public:
   bool read_record(std::string& record) override {
@@ -54,40 +50,29 @@ class DeviceLines final : public fio::Unit {
   std::vector<std::string> lines_;
 };
 
-// The console of the plot options menu: every answer leaves it ("c").
-class LeaveMenu final : public fio::Unit {
- public:
-  bool read_record(std::string& record) override {
-    record.assign(1, 'c');
-    return true;
-  }
-  bool write_record(std::string_view /*record*/, bool /*keepOpen*/) override { return true; }
-  std::string describe() const override { return "plot menu answers"; }
-};
-
-std::string caption_of(std::int32_t kind) {
+std::string caption_of(FigureKind kind) {
   switch (kind) {
-    case rawSpectrumPlot: return "Spectrum, background and its 50, 90, 95 and 99 % levels";
-    case reshapedHarmonicPlot: return "Reshaped spectrum (above) and harmonic spectrum (below)";
-    case medianSpectrumPlot: return "Median-smoothed spectrum";
-    case fTestPlot: return "Harmonic F-test and its 50, 90, 95 and 99 % levels";
-    default: return std::string(plot_kind_name(kind));
+    case FigureKind::spectrum: return "Spectrum, noise background and its 50, 90, 95 and 99 % levels";
+    case FigureKind::f_test: return "Harmonic F-test and its 90, 95 and 99 % levels";
+    case FigureKind::reshaped_harmonic: return "Reshaped spectrum and the harmonic lines taken out of it";
+    case FigureKind::median_spectrum: return "Median-smoothed spectrum over the spectrum";
+    case FigureKind::reconstruction: return "The series less its mean and the reconstruction of its signals";
   }
+  return std::string(figure_kind_name(kind));
 }
 
 }  // namespace
 
 struct ReportFigureSource::State {
+  FigureStyle style;
   DeviceLines deviceLines;
-  LeaveMenu menu;
   std::unique_ptr<PlotDevice> device;
-  std::unique_ptr<PlotRecords> records = std::make_unique<PlotRecords>();
-  std::unique_ptr<Reconstruction> reconstruction = std::make_unique<Reconstruction>();
   std::vector<std::string> openingProblems;
   std::filesystem::path folder;  // the private folder, or empty when none could be made
 };
 
-ReportFigureSource::ReportFigureSource() : state_(std::make_unique<State>()) {
+ReportFigureSource::ReportFigureSource(const FigureStyle& style) : state_(std::make_unique<State>()) {
+  state_->style = style;
   state_->device = open_plot_device("svg", nullptr, state_->deviceLines);
   state_->openingProblems = state_->deviceLines.take();
   std::error_code ec;
@@ -100,72 +85,42 @@ ReportFigureSource::~ReportFigureSource() {
   if (!state_->folder.empty()) std::filesystem::remove_all(state_->folder, ec);
 }
 
-namespace {
-
-// Makes `folder` the working folder until the end of the scope; does
-// nothing for an empty folder or one that cannot be entered.
-class WorkingFolder {
- public:
-  explicit WorkingFolder(const std::filesystem::path& folder) {
-    if (folder.empty()) return;
-    std::error_code ec;
-    previous_ = std::filesystem::current_path(ec);
-    if (ec) return;
-    std::filesystem::current_path(folder, ec);
-    if (ec) previous_.clear();
-  }
-  ~WorkingFolder() {
-    std::error_code ec;
-    if (!previous_.empty()) std::filesystem::current_path(previous_, ec);
-  }
-  WorkingFolder(const WorkingFolder&) = delete;
-  WorkingFolder& operator=(const WorkingFolder&) = delete;
-
- private:
-  std::filesystem::path previous_;
-};
-
-}  // namespace
-
-std::vector<std::int32_t> ReportFigureSource::kinds(const AnalysisSettings& a) const {
-  std::vector<std::int32_t> kinds;
-  if (a.showRawSpectrum == 1 && a.showConfidenceLevels == 1) kinds.push_back(rawSpectrumPlot);
-  if (a.showReshapedHarmonic == 1) kinds.push_back(reshapedHarmonicPlot);
-  if (a.showMedianBackground == 1) kinds.push_back(medianSpectrumPlot);
-  if (a.showFTest == 1) kinds.push_back(fTestPlot);
-  return kinds;
+std::vector<FigureKind> ReportFigureSource::kinds(const AnalysisSettings& settings) const {
+  return figure_kinds(settings, false);
 }
 
-ReportFigure ReportFigureSource::draw(std::int32_t kind, Worker& worker, std::vector<std::string>& problems) {
-  ReportFigure figure{std::string(plot_kind_name(kind)), caption_of(kind), {}};
+ReportFigure ReportFigureSource::draw(FigureKind kind, const FileSeries& series, const Worker& worker,
+                                      const SeriesResult& result, std::vector<std::string>& problems) {
+  ReportFigure figure{std::string(figure_kind_name(kind)), caption_of(kind), {}};
   for (std::string& p : state_->openingProblems) problems.push_back(std::move(p));
   state_->openingProblems.clear();
-  // Only this thread runs now: the analysis workers are done.
-  const WorkingFolder inFolder(state_->folder);
-  const SpectrumResult& spectrum = *worker.spectrum;
-  const PlotSources sources{&spectrum, worker.series.get(), state_->reconstruction.get()};
-  display(*state_->device, state_->menu, *state_->records, kind, spectrum.frequencyCount, spectrum.f0,
-          spectrum.frequencySpacing, worker.settings.fmax, sources);
-
+  if (state_->folder.empty()) {
+    problems.push_back("no private folder for the report's figures");
+    return figure;
+  }
+  const std::vector<FigurePeak> peaks = figure_peaks(result);
+  const FigureSource source = figure_source(series, worker, false, peaks);
+  const std::string path = (state_->folder / ("figure-" + figure.kind + ".svg")).string();
+  draw_figure(*state_->device, source, kind, state_->style, path);
+  bool written = false;
   constexpr std::string_view said = "varnelo: drawing written to ";
-  std::string file;
   for (const std::string& line : state_->deviceLines.take()) {
     if (line.rfind(said, 0) == 0) {
-      file = line.substr(said.size());
+      written = true;
     } else {
       problems.push_back(line);
     }
   }
-  if (file.empty()) return figure;
+  if (!written) return figure;
   {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     if (in) figure.svg = text.str();
   }
   std::error_code ec;
-  std::filesystem::remove(file, ec);
-  if (figure.svg.empty()) problems.push_back("cannot read the drawing " + file);
+  std::filesystem::remove(path, ec);
+  if (figure.svg.empty()) problems.push_back("cannot read the drawing " + path);
   return figure;
 }
 

@@ -9,6 +9,7 @@
 
 #include "batch/series_analysis.hpp"
 #include "batch/whole_file.hpp"
+#include "plot/figures.hpp"
 
 namespace varnelo::batch {
 
@@ -19,25 +20,26 @@ struct ReportFigure {
   std::string svg;    // the whole SVG document as drawn, or empty when it could not be drawn
 };
 
-// Draws the figures of the series last analysed on a worker. Made once for
-// a run, used on the thread that draws (the plot library is not
-// thread-safe) while no other thread runs: drawing changes the working
-// folder for its duration.
+// Draws the figures of the series last analysed on a worker, as the
+// command line's `--plots` draws them, into a private temporary folder from
+// which each is read back. Made once for a run and used on the thread that
+// draws (the plot library is not thread-safe).
 class ReportFigureSource {
  public:
-  ReportFigureSource();
+  explicit ReportFigureSource(const FigureStyle& style = {});
   ~ReportFigureSource();
   ReportFigureSource(const ReportFigureSource&) = delete;
   ReportFigureSource& operator=(const ReportFigureSource&) = delete;
 
   // The kinds of figure drawn for a series analysed with `settings`, in the
   // order the report shows them.
-  std::vector<std::int32_t> kinds(const AnalysisSettings& settings) const;
+  std::vector<FigureKind> kinds(const AnalysisSettings& settings) const;
 
-  // Figure `kind` of the series whose spectral run `worker` holds. A figure
-  // that cannot be drawn has an empty `svg`, and the reason is appended to
-  // `problems`.
-  ReportFigure draw(std::int32_t kind, Worker& worker, std::vector<std::string>& problems);
+  // Figure `kind` of `series`, whose spectral run `worker` holds and whose
+  // peaks `result` lists. A figure that cannot be drawn has an empty `svg`,
+  // and the reason is appended to `problems`.
+  ReportFigure draw(FigureKind kind, const FileSeries& series, const Worker& worker, const SeriesResult& result,
+                    std::vector<std::string>& problems);
 
  private:
   struct State;
