@@ -175,8 +175,8 @@ const fio::Format& decade_line_format(const Text<80>& line) {
 }
 
 // One decade line of ring widths, decoded. `after` is the field after the
-// ten values (columns 73-78), 0 when blank or not a number: some measuring
-// programs put the end marker there.
+// ten values (columns 73-78), 0 when blank or not a number. Extension: some
+// measuring programs put the end marker there.
 struct DecadeLine {
   SeriesName identifier;
   std::int32_t year = 0;
@@ -515,7 +515,9 @@ void trrw(SeriesName& name, std::int32_t& first, std::int32_t& count,
     }
 
     if (state.dataLines > 0) {
-      // A decade line carries its identifier and year: one of another
+      // Deviation: the layout takes ten values from every line after the
+      // first, which misdates every value after a lost line. A decade line
+      // carries its identifier and year: one of another
       // identifier starts a series of its own (this one's end marker is
       // missing), and a year that is not the next value's (lines lost or
       // out of place) starts a new part of this series. The series ends
@@ -676,7 +678,8 @@ bool read_chronology(SeriesStore& store, ReaderTables& tables, fio::FileUnit& fi
     if (split == nullptr || format == &firstFormat) {
       outcome = fio::read_formatted(file, *format, line, Handles::both);
     } else {
-      // A later line is read whole first, for its identifier and year.
+      // Deviation, as for the ring widths: a later line is read whole
+      // first, for its identifier and year, so that no index is misdated.
       Text<87> text;
       outcome = read_one(file, lineFormat, In(text), Handles::both);
       if (outcome == Outcome::ok) {
@@ -700,7 +703,8 @@ bool read_chronology(SeriesStore& store, ReaderTables& tables, fio::FileUnit& fi
           return true;
         }
         nextYear = (dated ? lineYear : nextYear) + 10;
-        // Some programs put the end marker after the tenth pair (columns 81-87).
+        // Extension: some programs put the end marker after the tenth pair
+        // (columns 81-87).
         static const fio::Format afterFormat("(80x,f4.3,i3)");
         fio::InternalUnit rest(text.view());
         float afterIndex = 0.0f;

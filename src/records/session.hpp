@@ -31,8 +31,10 @@ struct Session {
   // Data input.
   SeriesStore store;
   ReaderTables readers;
-  // The data file's name as typed, whole up to the longest path the
-  // system opens (PATH_MAX counts the terminating NUL).
+  // Deviation: the data file's name is kept as typed, whole up to the
+  // longest path the system opens (PATH_MAX counts the terminating NUL),
+  // not cut to the 80 characters of other file names, so that a long path
+  // opens; a name that fits is shown as before.
   Text<PATH_MAX> seriesFileName;
 
   // The series under analysis and the main menu's settings.
