@@ -188,11 +188,13 @@ std::string dated_lines(const std::string& id, int first, int last, int marker) 
 
 // The command line reads a decade file whose years break (a missing
 // decade, a year that goes back, an identifier without its end marker
-// before it) as series that keep their years, each break in one warning.
+// before it) as series that keep their years, each break in one warning;
+// an end marker after the tenth value of a line (MARK01) closes its series.
 TEST(WholeFile, DecadeSeriesSplitAtTheirGapsKeepTheirYears) {
   const std::string content = dated_lines("TEST9A", 1734, 1739, 0) + dated_lines("TEST9A", 1750, 1758, -9999) +
                               dated_lines("BACK", 1940, 1959, 0) + dated_lines("BACK", 1950, 1962, 999) +
-                              dated_lines("NOEND", 1960, 1969, 0) + dated_lines("AFTER", 1970, 1972, -9999);
+                              dated_lines("NOEND", 1960, 1969, 0) + dated_lines("AFTER", 1970, 1972, -9999) +
+                              dated_lines("MARK01", 1980, 1989, 999) + dated_lines("MARK02", 1990, 1991, 999);
   const TempFile file(content);
   const FileRead r = read_file(file.path(), 1);
   EXPECT_EQ(r.outcome, batch::ReadOutcome::read);
@@ -204,7 +206,8 @@ TEST(WholeFile, DecadeSeriesSplitAtTheirGapsKeepTheirYears) {
   };
   const Part parts[] = {{"TEST9A", 1734, 1739, 0.001f}, {"TEST9A_2", 1750, 1758, 0.001f},
                         {"BACK", 1940, 1959, 0.01f},    {"BACK_2", 1950, 1962, 0.01f},
-                        {"NOEND", 1960, 1969, 0.001f},  {"AFTER", 1970, 1972, 0.001f}};
+                        {"NOEND", 1960, 1969, 0.001f},  {"AFTER", 1970, 1972, 0.001f},
+                        {"MARK01", 1980, 1989, 0.01f},  {"MARK02", 1990, 1991, 0.01f}};
   ASSERT_EQ(r.series.size(), std::size(parts));
   expect_numbered_in_order(r.series);
   for (std::size_t k = 0; k < std::size(parts); ++k) {
