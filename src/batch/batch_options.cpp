@@ -362,7 +362,10 @@ bool parse_plot_size(const std::string& text, std::int32_t& width, std::int32_t&
 // Every option of `analyse` but the file and the layout, in the order of
 // the help.
 const OptionRow kOptionRows[] = {
-    {"--skip", "Lines to skip at the top of the file (layouts 4 to 7)", "", "", &RawOptions::skip},
+    {"--skip",
+     "Lines to skip above the heading line (layouts 4 to 7): the reader takes the line after them as the "
+     "heading, so the heading is not counted (0 for a file that starts with its heading)",
+     "", "", &RawOptions::skip},
     {"--columns",
      "Columns in the file, the time column included (layout 5); values per line (layout 6); "
      "columns to read (layout 7)",

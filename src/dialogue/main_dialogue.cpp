@@ -45,8 +45,8 @@ void banner(fio::Unit& c) {
 
 // A name the program can read data from: an existing, readable regular
 // file (trailing blanks are not part of the name).
-bool data_file_exists(const FileName& name) {
-  const std::string path(fio::trim_right(name.view()));
+bool data_file_exists(std::string_view name) {
+  const std::string path(fio::trim_right(name));
   if (path.empty()) return false;
   std::error_code ec;
   return std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), R_OK) == 0;
@@ -56,8 +56,16 @@ void ask_for_file(fio::Unit& c, Session& s) {
   for (;;) {
     fio::write_formatted(c, "(1x,'Enter Time Series File : ',$)");
     fio::read_formatted(c, "(a)", {In(s.seriesFileName)});
-    if (data_file_exists(s.seriesFileName)) return;
-    fio::write_formatted(c, "(/1x,'WARNING: File > ',a30,'<does not exist',/)", {s.seriesFileName});
+    const std::string_view name = s.seriesFileName.view();
+    if (data_file_exists(name)) return;
+    // A name that fits the 80 characters of the other file names is shown
+    // as its first 30; a longer one whole.
+    const std::string_view typed = fio::trim_right(name);
+    if (typed.size() <= static_cast<std::size_t>(fileNameLength)) {
+      fio::write_formatted(c, "(/1x,'WARNING: File > ',a30,'<does not exist',/)", {FileName(typed)});
+    } else {
+      fio::write_formatted(c, "(/1x,'WARNING: File > ',a,'<does not exist',/)", {typed});
+    }
     fio::pause_line(c, " Hit return to continue");
   }
 }
@@ -173,7 +181,7 @@ void show_exit(fio::Unit& c, const Session& /*s*/) { say(c, "8) to exit program"
 // Data input (also the target of option 7), then fresh settings.
 void data_input(Dialogue& d) {
   Session& s = d.s;
-  setup(d.c, kDataUnit, s.seriesFileName, seriesCapacity, s.series, s.reselect, s.store, s.readers);
+  setup(d.c, kDataUnit, s.seriesFileName.view(), seriesCapacity, s.series, s.reselect, s.store, s.readers);
   post_input_initialisation(s);
 }
 

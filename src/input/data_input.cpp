@@ -30,7 +30,7 @@ int format_menu(fio::Unit& c) {
 }
 
 // Runs the format menu until a reader has found at least one series.
-void read_file(fio::Unit& c, int unit, const FileName& fileName, SeriesStore& s, ReaderTables& tables) {
+void read_file(fio::Unit& c, int unit, std::string_view fileName, SeriesStore& s, ReaderTables& tables) {
   for (;;) {
     const int answer = format_menu(c);
     if (answer == 0) {
@@ -45,7 +45,7 @@ void read_file(fio::Unit& c, int unit, const FileName& fileName, SeriesStore& s,
     }
     fio::FileUnit file;
     file.set_number(unit);
-    if (!file.open_read(fileName.view())) {
+    if (!file.open_read(fileName)) {
       fio::fail_unhandled("open", file.describe(), "cannot open the file for reading");
     }
     s.layout = answer;
@@ -60,7 +60,7 @@ void read_file(fio::Unit& c, int unit, const FileName& fileName, SeriesStore& s,
     if (s.nser <= 0) {
       // Nothing to choose from: say so and let the user pick another layout.
       fio::write_formatted(c, "(/1x,'WARNING: no series found in ',a,' read as layout ',i1)",
-                           {fio::trim_right(fileName.view()), answer});
+                           {fio::trim_right(fileName), answer});
       fio::pause_line(c, kTryAgain);
       continue;
     }
@@ -153,7 +153,7 @@ ReadReport read_with_dialogue(fio::Unit& console, const Layout& layout, fio::Fil
   return report;
 }
 
-void setup(fio::ConsoleUnit& c, int unit, const FileName& fileName, int capacity, TimeSeries& series,
+void setup(fio::ConsoleUnit& c, int unit, std::string_view fileName, int capacity, TimeSeries& series,
            int& reselect, SeriesStore& s, ReaderTables& tables) {
   if (reselect != 1) read_file(c, unit, fileName, s, tables);
   reselect = 0;

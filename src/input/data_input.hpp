@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "formatted_io/formatted_io.hpp"
 #include "input/layouts.hpp"
@@ -12,12 +13,13 @@
 
 namespace varnelo {
 
-// Asks on `console` for the layout of `fileName`, reads it on a file unit
+// Asks on `console` for the layout of `fileName` (as typed, whole; trailing
+// blanks are not part of it), reads it on a file unit
 // numbered `unit` into the series store `store` (with the readers' tables),
 // lets the user choose one series and fills `series` with it. With
 // `reselect` = 1 the file is not read again: the dialogue starts at the
 // series selection. `reselect` is 0 on return.
-void setup(fio::ConsoleUnit& console, int unit, const FileName& fileName, int capacity, TimeSeries& series,
+void setup(fio::ConsoleUnit& console, int unit, std::string_view fileName, int capacity, TimeSeries& series,
            int& reselect, SeriesStore& store, ReaderTables& tables);
 
 // One reading of the dialogue: the questions of `layout` on `console`, its

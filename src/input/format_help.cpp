@@ -333,11 +333,19 @@ void blank_tabs(fio::TextRef line) {
 
 // Shows the file ten lines at a time under a ruler, asking after every
 // full page whether to go on; the end of the file ends the preview at once.
-void preview(fio::Unit& c, int unit, const FileName& fileName) {
-  fio::write_formatted(c, "(/1x,' We will now show you the first 10 lines of file: ',a)", {fileName});
+void preview(fio::Unit& c, int unit, std::string_view fileName) {
+  // A name that fits the 80 characters of the other file names is shown
+  // in them; a longer one whole.
+  static const fio::Format heading("(/1x,' We will now show you the first 10 lines of file: ',a)");
+  const std::string_view typed = fio::trim_right(fileName);
+  if (typed.size() <= static_cast<std::size_t>(fileNameLength)) {
+    fio::write_formatted(c, heading, {FileName(typed)});
+  } else {
+    fio::write_formatted(c, heading, {typed});
+  }
   fio::FileUnit file;
   file.set_number(unit);
-  if (!file.open_read(fileName.view())) fio::fail_unhandled("open", file.describe(), "cannot open the file for reading");
+  if (!file.open_read(fileName)) fio::fail_unhandled("open", file.describe(), "cannot open the file for reading");
   fio::write_formatted(
       c, "(1x,'>12345678901234567890123456789012345678901234567890123456789012345678901234567890')");
   for (;;) {
@@ -376,7 +384,7 @@ void help_rows(fio::Unit& c) {
 // The menu answer is read with "(i1)": only its first character counts, a
 // blank one (an empty answer) reads as 0 and leaves, and anything that is no
 // digit starts the preview of the user's file.
-void dathlp(fio::Unit& c, int unit, const FileName& fileName) {
+void dathlp(fio::Unit& c, int unit, std::string_view fileName) {
   fio::write_formatted(c, kIntro);
   for (;;) {
     fio::write_formatted(c, kMenuTitle);

@@ -2,6 +2,8 @@
 // the first lines of the user's data file under a column ruler.
 #pragma once
 
+#include <string_view>
+
 #include "formatted_io/formatted_io.hpp"
 #include "records/shared_records.hpp"
 
@@ -9,7 +11,7 @@ namespace varnelo {
 
 // Runs the help menu until the user answers 0; `unit` is used to open
 // `fileName` for the preview.
-void dathlp(fio::Unit& console, int unit, const FileName& fileName);
+void dathlp(fio::Unit& console, int unit, std::string_view fileName);
 
 // The example screens of the seven layouts, each followed by its pause.
 void help_ring_widths(fio::Unit& console);

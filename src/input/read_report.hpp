@@ -77,6 +77,10 @@ enum class Problem : std::uint8_t {
   // decade line missing or out of place, a row passed over): the values
   // after it would be misdated.
   dating_lost,
+  // A decade line that does not continue its series (a gap in the years,
+  // or another identifier where the end marker is missing): the series
+  // ends before it and the line begins the next one.
+  series_split,
   // Decade lines that could not be read, of an identifier that no line
   // read for: the whole series is missing.
   series_lost,

@@ -56,6 +56,9 @@ void show_diagnostic(fio::Unit& console, const fio::FileUnit& file, const ReadDi
       // lines it does not read as title lines; these are for the command
       // line.
       return;
+    case Problem::series_split:
+      say(console, "WARNING: " + printable(d.message));
+      return;
     case Problem::block_values_unreadable:
       fio::write_formatted(console, "('>> sbr datar:  error reading data')   ");
       return;

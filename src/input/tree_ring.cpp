@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -173,11 +174,14 @@ const fio::Format& decade_line_format(const Text<80>& line) {
   return splitAfter8;
 }
 
-// One decade line of ring widths, decoded.
+// One decade line of ring widths, decoded. `after` is the field after the
+// ten values (columns 73-78), 0 when blank or not a number. Extension: some
+// measuring programs put the end marker there.
 struct DecadeLine {
   SeriesName identifier;
   std::int32_t year = 0;
   std::array<std::int32_t, 10> fields{};
+  std::int32_t after = 0;
 };
 
 // Why a line is not a decade line: the column of the field that failed
@@ -191,7 +195,12 @@ struct DecodeFailure {
 bool decode_decade_line(const Text<80>& line, DecadeLine& decoded, DecodeFailure& failure) {
   fio::InternalUnit record(line.view());
   const std::array<In, 3> targets{In(decoded.identifier), In(decoded.year), In::ints(decoded.fields)};
-  if (fio::read_formatted(record, decade_line_format(line), targets, Handles::both) == Outcome::ok) return true;
+  if (fio::read_formatted(record, decade_line_format(line), targets, Handles::both) == Outcome::ok) {
+    static const fio::Format afterFormat("(72x,i6)");
+    fio::InternalUnit rest(line.view());
+    if (fio::read_formatted(rest, afterFormat, {In(decoded.after)}, Handles::both) != Outcome::ok) decoded.after = 0;
+    return true;
+  }
   failure.column = condition_column(record);
   failure.problem = record.condition_problem();
   return false;
@@ -250,14 +259,12 @@ struct CallState {
   };
   std::vector<Damaged> damaged;
   // The year of the next value if the series goes on without a gap, and
-  // the year of the last value delivered, as the lines date them.
+  // the year of the last value taken.
   std::int32_t nextYear = 0;
   std::int32_t lastYear = 0;
-  // Where the values stopped matching their years, if they did.
-  std::int32_t brokenLine = 0;
-  std::int32_t brokenYear = 0;
-  std::int32_t expectedYear = 0;
   std::int32_t firstDataLine = 0;
+  // The identifier of the series' first line (its name may be a part's).
+  SeriesName identifier;
 };
 
 // Series whose damaged lines are all that the file holds of them are
@@ -332,20 +339,29 @@ bool report_text_line(const Text<80>& line, const DecodeFailure& failure, TrrwSt
   return true;
 }
 
+// An end marker: -9999 closes a series in thousandths, 999 one in
+// hundredths.
+bool is_ring_end_marker(std::int32_t v) { return v == -9999 || v == 999; }
+
 // Takes the first `taken` values of a decade line as hundredths. Returns
-// true when the line closes the series: -9999 (the values were thousandths,
-// so those taken so far are scaled down) or 999. The year of each value
-// taken goes to call.lastYear.
+// true when the line closes the series with an end marker among them or
+// right after them (the field after the last value taken, or after the
+// tenth); a -9999 means the values were thousandths, so those of the
+// series are scaled down and state.thousandths is set. The year of each
+// value taken goes to call.lastYear.
 bool take_decade_values(const DecadeLine& line, std::int32_t taken, Array1<float, seriesCapacity>& values,
                         std::int32_t& count, bool& capacityWarned, std::int32_t lineNumber, CallState& call,
-                        ReadReport& report) {
+                        TrrwState& state, ReadReport& report) {
+  const auto close = [&](std::int32_t marker) {
+    state.thousandths = marker == -9999;
+    if (state.thousandths) {
+      for (std::int32_t i = 1; i <= count; ++i) values[i] *= 0.1f;
+    }
+    return true;
+  };
   for (std::int32_t j = 0; j < taken; ++j) {
     const std::int32_t v = line.fields[static_cast<std::size_t>(j)];
-    if (v == -9999) {
-      for (std::int32_t i = 1; i <= count; ++i) values[i] *= 0.1f;
-      return true;
-    }
-    if (v == 999) return true;
+    if (is_ring_end_marker(v)) return close(v);
     if (count < seriesCapacity) {
       count += 1;
       values[count] = static_cast<float>(v) * 0.01f;
@@ -355,23 +371,72 @@ bool take_decade_values(const DecadeLine& line, std::int32_t taken, Array1<float
       capacityWarned = true;
     }
   }
+  const std::int32_t next = taken < 10 ? line.fields[static_cast<std::size_t>(taken)] : line.after;
+  if (is_ring_end_marker(next)) return close(next);
   return false;
 }
 
-// A series whose values stopped matching their years is reported once it
-// is delivered, with the year of its last value.
-void report_dating(const CallState& call, const SeriesName& name, ReadReport& report) {
-  if (call.brokenLine == 0) return;
-  const std::string series = "series " + std::to_string(series_being_read(report)) + " " + quoted_name(name.view());
-  ReadDiagnostic& d = add_diagnostic(
-      report, Problem::dating_lost, Severity::warning, call.brokenLine, 0,
-      series + " goes on with the year " + std::to_string(call.brokenYear) + " where " +
-          std::to_string(call.expectedYear) + " was expected: its values from line " +
-          std::to_string(call.brokenLine) + " on would be misdated");
-  d.series = series_being_read(report);
+// `a` and `b` name the same series: equal without the blanks around them,
+// letter case aside.
+bool same_identifier(std::string_view a, std::string_view b) {
+  const std::string x = trimmed(a);
+  const std::string y = trimmed(b);
+  return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
+    return std::tolower(static_cast<unsigned char>(p)) == std::tolower(static_cast<unsigned char>(q));
+  });
+}
+
+// The name of part `part` of a series named `name`: the name with "_<part>"
+// after it, the name cut to leave room within the 8 characters.
+SeriesName part_name(std::string_view name, std::int32_t part) {
+  std::string suffix = std::to_string(part);
+  suffix.insert(suffix.begin(), '_');
+  std::string base = trimmed(name);
+  const std::size_t room = static_cast<std::size_t>(seriesNameLength) - std::min<std::size_t>(suffix.size(), 7);
+  if (base.size() > room) base.resize(room);
+  SeriesName result;
+  result = base + suffix;
+  return result;
+}
+
+// The years a line that does not continue its series leaves out, in words.
+std::string gap_words(std::int32_t expected, std::int32_t found) {
+  if (found > expected) {
+    return found - 1 == expected ? "the year " + std::to_string(expected) + " is missing"
+                                 : "the years " + std::to_string(expected) + " to " + std::to_string(found - 1) +
+                                       " are missing";
+  }
+  return "the years go back from " + std::to_string(expected) + " to " + std::to_string(found);
+}
+
+// Ends the series being read before decade line `line`, which does not
+// continue it: said in one warning, placed after the series in a listing.
+// The series stays open (its units come with the next end marker), and
+// after a gap the next call names its part after it.
+void end_at_line(const SeriesName& name, std::int32_t first, std::int32_t count, const DecadeLine& line,
+                 bool otherIdentifier, const CallState& call, TrrwState& state, const fio::FileUnit& file,
+                 ReadReport& report) {
+  const std::int32_t number = series_being_read(report);
+  std::string series = "series " + std::to_string(number) + " " + quoted_name(name.view());
+  if (count > 0) series += " (" + std::to_string(first) + " to " + std::to_string(call.lastYear) + ")";
+  std::string message;
+  if (otherIdentifier) {
+    message = series + " has no end marker (999 or -9999) before this line, where " +
+              quoted_name(line.identifier.view()) +
+              " begins: it ends there, and its values take the units of the next end marker";
+  } else {
+    state.continues = true;
+    state.parts += 1;
+    state.nextName = part_name(line.identifier.view(), state.parts);
+    message = series + ": " + gap_words(call.nextYear, line.year) + " here; the values from " +
+              std::to_string(line.year) + " on are series " + std::to_string(number + 1) + " " +
+              quoted_name(state.nextName.view());
+  }
+  state.open = true;
+  ReadDiagnostic& d = add_diagnostic(report, Problem::series_split, Severity::warning, file.line(), 0, message);
+  d.series = number;
   d.name = name.view();
-  d.seriesUnusable = true;
-  d.lastYear = call.lastYear;
+  d.seriesBefore = number;
 }
 
 }  // namespace
@@ -388,6 +453,10 @@ void trrw(SeriesName& name, std::int32_t& first, std::int32_t& count,
   status = std::max(status, 0) + 1;
   bool capacityWarned = false;
   CallState call;
+  const bool continuing = state.continues;
+  state.continues = false;
+  state.open = false;
+  state.thousandths = false;
 
   for (;;) {
     Text<80> line;
@@ -445,32 +514,101 @@ void trrw(SeriesName& name, std::int32_t& first, std::int32_t& count,
       return;
     }
 
+    if (state.dataLines > 0) {
+      // Deviation: the layout takes ten values from every line after the
+      // first, which misdates every value after a lost line. A decade line
+      // carries its identifier and year: one of another
+      // identifier starts a series of its own (this one's end marker is
+      // missing), and a year that is not the next value's (lines lost or
+      // out of place) starts a new part of this series. The series ends
+      // here, and the line is read again by the next call.
+      const bool other = !same_identifier(decoded.identifier.view(), call.identifier.view());
+      if (other || (!capacityWarned && decoded.year != call.nextYear)) {
+        end_at_line(name, first, count, decoded, other, call, state, file, report);
+        file.backspace();
+        return;
+      }
+    }
     state.dataLines += 1;
     std::int32_t taken = 10;
     if (state.dataLines == 1) {
       name = decoded.identifier.view();
+      call.identifier = decoded.identifier;
+      if (continuing) {
+        name = state.nextName;
+      } else {
+        state.parts = 1;
+      }
       first = decoded.year;
       taken = first_line_values(decoded.year);
       call.firstDataLine = file.line();
       report_lost_series(call, trimmed(decoded.identifier.view()), report);
-    } else if (call.brokenLine == 0 && !capacityWarned && decoded.year != call.nextYear) {
-      // A decade line carries its own year: one that is not the next
-      // value's means lines were lost or are out of place.
-      call.brokenLine = file.line();
-      call.brokenYear = decoded.year;
-      call.expectedYear = call.nextYear;
     }
     call.nextYear = decoded.year + taken;
-    if (take_decade_values(decoded, taken, values, count, capacityWarned, file.line(), call, report)) {
-      report_dating(call, name, report);
+    if (take_decade_values(decoded, taken, values, count, capacityWarned, file.line(), call, state, report)) {
       return;
     }
   }
 }
 
-bool aindx(SeriesStore& store, ReaderTables& tables, fio::FileUnit& file, int headerLines, ReadReport& report,
-           bool* seriesBegun) {
+namespace {
+
+// Where a chronology ended at a line that does not continue it: the next
+// series starts at that line, without header lines, and after a gap in
+// the years it is named as a part of the series before.
+struct ChronologySplit {
+  bool continues = false;     // the next series starts at the line that ended this one
+  bool sameSeries = false;    // ... and is a further part of it
+  SeriesName nextName;
+  std::int32_t parts = 1;     // parts of the identifier read so far
+};
+
+// Ends chronology `row` of the store before a line that does not continue
+// it: said in one warning, and `split` set for the series that line starts.
+void end_chronology_at_line(const SeriesStore& store, std::int32_t row, const Text<6>& lineIdentifier,
+                            std::int32_t lineYear, std::int32_t expectedYear, bool otherIdentifier,
+                            ChronologySplit& split, const fio::FileUnit& file, ReadReport& report) {
+  const auto k = static_cast<std::size_t>(row);
+  const std::int32_t number = series_being_read(report);
+  std::string series = "series " + std::to_string(number) + " " + quoted_name(store.names[k].view());
+  if (store.npts[k] > 0) {
+    series += " (" + std::to_string(store.first[k]) + " to " + std::to_string(store.first[k] + store.npts[k] - 1) +
+              ")";
+  }
+  split.continues = true;
+  split.sameSeries = !otherIdentifier;
+  std::string message;
+  if (otherIdentifier) {
+    message = series + " has no end marker (9990 with sample depth 0) before this line, where " +
+              quoted_name(lineIdentifier.view()) + " begins: it ends there";
+  } else {
+    split.parts += 1;
+    split.nextName = part_name(lineIdentifier.view(), split.parts);
+    message = series + ": " + gap_words(expectedYear, lineYear) + " here; the values from " +
+              std::to_string(lineYear) + " on are series " + std::to_string(number + 1) + " " +
+              quoted_name(split.nextName.view());
+  }
+  ReadDiagnostic& d = add_diagnostic(report, Problem::series_split, Severity::warning, file.line(), 0, message);
+  d.series = number;
+  d.name = store.names[k].view();
+  d.seriesBefore = number;
+}
+
+// Reads one chronology as aindx does. With `split`, every line after the
+// first is checked: one of another identifier (letter case aside), or
+// whose year does not continue the series, ends the series before it
+// with one warning, and starts the next series.
+bool read_chronology(SeriesStore& store, ReaderTables& tables, fio::FileUnit& file, int headerLines,
+                     ReadReport& report, bool* seriesBegun, ChronologySplit* split) {
   static const fio::Format headerFormat("(a) ");
+  static const fio::Format lineFormat("(a87)");
+  static const fio::Format lineStart("(a6,i4)");
+  const bool continuing = split != nullptr && split->continues;
+  const bool samePart = continuing && split->sameSeries;
+  if (continuing) {
+    headerLines = 0;
+    split->continues = false;
+  }
   static const fio::Format firstLineFormat("(a6,i4,T81,a8)  ");
   static const fio::Format decadeFormat("(10x,10(f4.3,i3))");
   if (seriesBegun != nullptr) *seriesBegun = false;
@@ -508,7 +646,13 @@ bool aindx(SeriesStore& store, ReaderTables& tables, fio::FileUnit& file, int he
   if (seriesBegun != nullptr) *seriesBegun = true;
   const auto k = static_cast<std::size_t>(row);
   store.names[k] = identifier.view();
+  if (samePart) {
+    store.names[k] = split->nextName;
+  } else if (split != nullptr) {
+    split->parts = 1;
+  }
   store.first[k] = year;
+  std::int32_t nextYear = year + first_line_values(year);
 
   // The first line is read again, now for its pairs.
   file.backspace();
@@ -529,7 +673,47 @@ bool aindx(SeriesStore& store, ReaderTables& tables, fio::FileUnit& file, int he
 
   for (;;) {
     const fio::InList line(targets.data(), static_cast<std::size_t>(2 * pairs));
-    const Outcome outcome = fio::read_formatted(file, *format, line, Handles::both);
+    Outcome outcome = Outcome::ok;
+    bool endsAfter = false;
+    if (split == nullptr || format == &firstFormat) {
+      outcome = fio::read_formatted(file, *format, line, Handles::both);
+    } else {
+      // Deviation, as for the ring widths: a later line is read whole
+      // first, for its identifier and year, so that no index is misdated.
+      Text<87> text;
+      outcome = read_one(file, lineFormat, In(text), Handles::both);
+      if (outcome == Outcome::ok) {
+        Text<6> lineIdentifier;
+        std::int32_t lineYear = 0;
+        fio::InternalUnit start(text.view());
+        const bool dated = fio::read_formatted(start, lineStart, {In(lineIdentifier), In(lineYear)},
+                                               Handles::both) == Outcome::ok;
+        const bool other = dated && !same_identifier(lineIdentifier.view(), identifier.view());
+        if (dated && !capacityWarned && (other || lineYear != nextYear)) {
+          end_chronology_at_line(store, row, lineIdentifier, lineYear, nextYear, other, *split, file, report);
+          file.backspace();
+          return false;
+        }
+        fio::InternalUnit record(text.view());
+        outcome = fio::read_formatted(record, *format, line, Handles::both);
+        if (outcome != Outcome::ok) {
+          const std::string problem = record.condition_problem();
+          stop_reading(report, Problem::chronology_unreadable, file.line(), condition_column(record),
+                       "error reading a chronology line" + (problem.empty() ? std::string() : ": " + problem));
+          return true;
+        }
+        nextYear = (dated ? lineYear : nextYear) + 10;
+        // Extension: some programs put the end marker after the tenth pair
+        // (columns 81-87).
+        static const fio::Format afterFormat("(80x,f4.3,i3)");
+        fio::InternalUnit rest(text.view());
+        float afterIndex = 0.0f;
+        std::int32_t afterDepth = -1;
+        endsAfter = fio::read_formatted(rest, afterFormat, {In(afterIndex), In(afterDepth)}, Handles::both) ==
+                        Outcome::ok &&
+                    is_end_marker(afterIndex, afterDepth);
+      }
+    }
     if (outcome == Outcome::end_of_file) return true;
     if (outcome == Outcome::error) {
       chronology_failure(report, file, outcome);
@@ -547,26 +731,69 @@ bool aindx(SeriesStore& store, ReaderTables& tables, fio::FileUnit& file, int he
         capacityWarned = true;
       }
     }
+    if (endsAfter) return false;
     pairs = 10;
     format = &decadeFormat;
   }
 }
 
+}  // namespace
+
+bool aindx(SeriesStore& store, ReaderTables& tables, fio::FileUnit& file, int headerLines, ReadReport& report,
+           bool* seriesBegun) {
+  return read_chronology(store, tables, file, headerLines, report, seriesBegun, nullptr);
+}
+
 namespace {
+
+// A series that `trrw` ended at a line that does not continue it: kept
+// back until an end marker tells its units.
+struct OpenSeries {
+  SeriesName name;
+  std::int32_t first = 0;
+  std::int32_t number = 0;  // in the file, from 1
+  std::int32_t line = 0;    // its first decade line
+  std::vector<float> values;
+};
 
 // The decade ring-width loop: one `trrw` call a series to the end of the
 // data. Without a sink, the series from tables.firstKept on go into the
 // store as far as it holds them; with one, each goes into row 1 and on to
-// the sink.
+// the sink. A series ended at a gap or at another identifier waits for the
+// next end marker, whose units it takes; one that no marker follows is
+// missing, and said so.
 ReadReport ring_width_reading(fio::FileUnit& file, SeriesStore& store, ReaderTables& tables, const SeriesSink* sink) {
   ReadReport report;
   store.kind = "mr";
   store.nser = 1;
   tables.moreSeries = false;
+  tables.trrw.continues = false;
+  tables.trrw.parts = 1;
   const std::int32_t firstKept = sink != nullptr ? 1 : std::max(tables.firstKept, 1);
   std::int32_t status = 0;
   std::int32_t handed = 0;
   bool tooMany = false;
+  std::vector<OpenSeries> waiting;
+  const auto keep = [&](const SeriesName& name, std::int32_t first, std::int32_t number, const float* values,
+                        std::int32_t count) {
+    if (number < firstKept) return;
+    if (store.nser > storeSeriesCapacity) {
+      tooMany = true;
+      return;
+    }
+    const std::int32_t k = store.nser;
+    store.names[k] = name.view();
+    store.first[k] = first;
+    store.npts[k] = count;
+    store.last[k] = first + count - 1;
+    for (std::int32_t i = 1; i <= count; ++i) store.y(k)[i] = values[i - 1];
+    if (sink != nullptr) {
+      (*sink)(store, k);
+      ++handed;
+    } else {
+      ++store.nser;
+    }
+  };
   for (;;) {
     SeriesName name;
     std::int32_t first = 0;
@@ -576,23 +803,35 @@ ReadReport ring_width_reading(fio::FileUnit& file, SeriesStore& store, ReaderTab
     if (status == endOfData || count < 0) break;  // the end of the file ends the data
     if (status <= 0) continue;
     report.seriesInFile = series_being_read(report);
-    if (report.seriesInFile < firstKept) continue;
-    if (store.nser > storeSeriesCapacity) {
-      tooMany = true;
+    const float* values = tables.decadeBuffer.data();
+    if (tables.trrw.open) {
+      OpenSeries& w = waiting.emplace_back();
+      w.name = name;
+      w.first = first;
+      w.number = report.seriesInFile;
+      w.line = report.diagnostics.empty() ? 0 : report.diagnostics.back().line;
+      w.values.assign(values, values + count);
       continue;
     }
-    const std::int32_t k = store.nser;
-    store.names[k] = name.view();
-    store.first[k] = first;
-    store.npts[k] = count;
-    store.last[k] = first + count - 1;
-    for (std::int32_t i = 1; i <= count; ++i) store.y(k)[i] = tables.decadeBuffer[i];
-    if (sink != nullptr) {
-      (*sink)(store, k);
-      ++handed;
-    } else {
-      ++store.nser;
+    for (OpenSeries& w : waiting) {
+      if (tables.trrw.thousandths) {
+        for (float& v : w.values) v *= 0.1f;
+      }
+      keep(w.name, w.first, w.number, w.values.data(), static_cast<std::int32_t>(w.values.size()));
     }
+    waiting.clear();
+    keep(name, first, report.seriesInFile, values, count);
+  }
+  // A reading that stopped ends with the reason: nothing is added after it.
+  if (report.ended_early()) waiting.clear();
+  for (const OpenSeries& w : waiting) {
+    ReadDiagnostic& d = add_diagnostic(
+        report, Problem::series_lost, Severity::warning, w.line, 0,
+        "series " + std::to_string(w.number) + " " + quoted_name(w.name.view()) +
+            " has no end marker (999 or -9999) after it before the end of the file, so the units of its values "
+            "are not known: the series is missing");
+    d.series = w.number;
+    d.name = w.name.view();
   }
   if (sink != nullptr) {
     store.nser = 0;
@@ -615,9 +854,10 @@ ReadReport chronology_reading(fio::FileUnit& file, SeriesStore& store, ReaderTab
   tables.moreSeries = false;
   std::int32_t before = sink != nullptr ? 0 : std::max(tables.firstKept, 1) - 1;  // series still to read past
   std::int32_t handed = 0;
+  ChronologySplit split;
   for (;;) {
     bool begun = false;
-    const bool atEnd = aindx(store, tables, file, 3, report, &begun);
+    const bool atEnd = read_chronology(store, tables, file, 3, report, &begun, &split);
     if (report.ended_early()) break;
     if (begun && store.nser <= storeSeriesCapacity) {
       report.seriesInFile = series_being_read(report);

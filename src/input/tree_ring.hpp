@@ -55,6 +55,9 @@ void blank(TextRef text, int length);
 // the call read the first data line of a series, so that the caller can
 // count a series cut off by the end of the file.
 //
+// The lines after the first are read as they come, without looking at
+// their identifiers or years: the whole-file readers below check them.
+//
 // A row beyond the store's 10 is never written: the call then reports the
 // end of the data, with a warning and `tables.moreSeries` set when the file
 // really holds another series. An undecodable data line stops the reading:
@@ -97,6 +100,15 @@ ReadReport stream_chronology_file(fio::FileUnit& file, SeriesStore& store, Reade
 // The whole of a chronology file into the store: three header lines before
 // every series. A series cut off by the end of the file counts. Series are
 // kept from tables.firstKept on, as for the ring widths.
+//
+// In both whole-file readings of the decade layouts, a line that does not
+// continue its series (its year is not the next one, or it has another
+// identifier, letter case aside, where an end marker is missing) ends the
+// series before it, with one warning; the line starts the next series,
+// named "<identifier>_<part>" after a gap in the same identifier. So every
+// value keeps the year of its line. A ring-width series ended that way
+// takes the units of the next end marker; when none follows it is missing,
+// and said so.
 ReadReport read_chronology_file(fio::FileUnit& file, SeriesStore& store, ReaderTables& tables);
 
 }  // namespace varnelo

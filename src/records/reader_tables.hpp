@@ -16,10 +16,22 @@ inline constexpr std::size_t tokenLength = 8;        // characters of one token
 inline constexpr std::int32_t tokenLineCapacity = 50000;  // table lines kept
 
 // What the decade ring-width reader remembers between calls: the counts of
-// text lines and data lines met in the current call.
+// text lines and data lines met in the current call, and how the series it
+// delivered last ended.
 struct TrrwState {
   std::int32_t textLines = 0;
   std::int32_t dataLines = 0;
+  // The series ended at a line that does not continue it (a gap in its
+  // years, or another identifier): that line starts the next call, and the
+  // series' values stay in hundredths until an end marker tells the units.
+  bool open = false;
+  // The series was closed by -9999, so its values are thousandths.
+  bool thousandths = false;
+  // The next call goes on with the same identifier after a gap: its part
+  // is named `nextName`; `parts` counts the parts of that identifier.
+  bool continues = false;
+  SeriesName nextName;
+  std::int32_t parts = 1;
 };
 
 struct ReaderTables {

@@ -2,6 +2,7 @@
 // and handed down by reference. Nothing else in the program keeps state.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "records/background_records.hpp"
@@ -30,7 +31,11 @@ struct Session {
   // Data input.
   SeriesStore store;
   ReaderTables readers;
-  FileName seriesFileName;
+  // Deviation: the data file's name is kept as typed, whole up to the
+  // longest path the system opens (PATH_MAX counts the terminating NUL),
+  // not cut to the 80 characters of other file names, so that a long path
+  // opens; a name that fits is shown as before.
+  Text<PATH_MAX> seriesFileName;
 
   // The series under analysis and the main menu's settings.
   TimeSeries series;

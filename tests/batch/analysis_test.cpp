@@ -84,7 +84,7 @@ std::unique_ptr<DialogueRun> dialogue_run(const std::string& path, int layout, i
   std::snprintf(selection, sizeof selection, "%3d", choice);
   testing_support::CapturedConsole console(std::to_string(layout) + "\n" + selection + "\nF\n" + optionAnswers);
   int reselect = 0;
-  setup(fio::console(), 17, FileName(path), seriesCapacity, s.series, reselect, s.store, s.readers);
+  setup(fio::console(), 17, path, seriesCapacity, s.series, reselect, s.store, s.readers);
   reset_settings(s.settings, s.series.count, s.series.dt);
   if (options) options(s.settings);
   EXPECT_EQ(console.unread(), "");
@@ -380,8 +380,30 @@ struct SummaryRow {
 };
 
 // Each line the readers pass over is a warning with its line, the run ends
-// with status 1, and no series is split, merged or re-dated: a series whose
-// values after the loss would be misdated is refused and keeps its years.
+// with status 1, and no series is merged or re-dated: a decade series whose
+// years do not go on (a line lost, missing or out of place) goes on as a
+// series of its own from there; a series of the other layouts whose values
+// after the loss would be misdated is refused and keeps its years.
+// `text` without its line `number` (from 1), or with `line` put after it.
+std::string without_line(const std::string& text, std::size_t number) {
+  std::string out;
+  std::size_t n = 0;
+  for (const std::string& l : lines_of(text)) {
+    if (++n != number) out += l + "\n";
+  }
+  return out;
+}
+
+std::string with_line_after(const std::string& text, std::size_t number, const std::string& line) {
+  std::string out;
+  std::size_t n = 0;
+  for (const std::string& l : lines_of(text)) {
+    out += l + "\n";
+    if (++n == number) out += line + "\n";
+  }
+  return out;
+}
+
 TEST(WholeFileRun, EveryLinePassedOverIsWarnedAndNoSeriesIsRedated) {
   // Ring widths: AAA 1940-2019 (lines 1-9), BBB 1950-2009 (lines 10-16).
   const std::string widths = decade_lines("AAA", 1940, 80, 1) + decade_lines("BBB", 1950, 60, 2);
@@ -450,14 +472,33 @@ TEST(WholeFileRun, EveryLinePassedOverIsWarnedAndNoSeriesIsRedated) {
        with_line(widths, 4, put_byte(20, '\xFF')),
        layout1,
        {{4, "error reading a ring width of \"AAA\" in the line of 1970: \"\\xFF"},
-        {5, "series 1 \"AAA\" goes on with the year 1980 where 1970 was expected"}},
-       {{"AAA", 1940, 2019, 70, true}, {"BBB", 1950, 2009, 60, false}}},
+        {5, "series 1 \"AAA\" (1940 to 1969): the years 1970 to 1979 are missing here; the values from 1980 on "
+            "are series 2 \"AAA_2\""}},
+       {{"AAA", 1940, 1969, 30, false}, {"AAA_2", 1980, 2019, 40, false}, {"BBB", 1950, 2009, 60, false}}},
       {"a bad byte in the year of a decade line",
        with_line(widths, 3, put_byte(9, '\xFF')),
        layout1,
        {{3, "error reading the year of a decade line of \"AAA\""},
-        {4, "series 1 \"AAA\" goes on with the year 1970 where 1960 was expected"}},
-       {{"AAA", 1940, 2019, 70, true}, {"BBB", 1950, 2009, 60, false}}},
+        {4, "series 1 \"AAA\" (1940 to 1959): the years 1960 to 1969 are missing here; the values from 1970 on "
+            "are series 2 \"AAA_2\""}},
+       {{"AAA", 1940, 1959, 20, false}, {"AAA_2", 1970, 2019, 50, false}, {"BBB", 1950, 2009, 60, false}}},
+      {"a missing decade",
+       without_line(widths, 4),
+       layout1,
+       {{4, "series 1 \"AAA\" (1940 to 1969): the years 1970 to 1979 are missing here; the values from 1980 on "
+            "are series 2 \"AAA_2\""}},
+       {{"AAA", 1940, 1969, 30, false}, {"AAA_2", 1980, 2019, 40, false}, {"BBB", 1950, 2009, 60, false}}},
+      {"a decade that comes again",
+       with_line_after(widths, 4, lines_of(widths)[2]),
+       layout1,
+       {{5, "series 1 \"AAA\" (1940 to 1979): the years go back from 1980 to 1960 here; the values from 1960 "
+            "on are series 2 \"AAA_2\""},
+        {6, "series 2 \"AAA_2\" (1960 to 1969): the years 1970 to 1979 are missing here; the values from 1980 "
+            "on are series 3 \"AAA_3\""}},
+       {{"AAA", 1940, 1979, 40, false},
+        {"AAA_2", 1960, 1969, 10, false},
+        {"AAA_3", 1980, 2019, 40, false},
+        {"BBB", 1950, 2009, 60, false}}},
       {"a series none of whose lines reads",
        bbbUnreadable + third,
        layout1,

@@ -164,6 +164,127 @@ TEST(WholeFile, MoreSeriesThanTheStoreKeepsAreReadInGroups) {
   EXPECT_EQ(read_file(monthlyFile.path(), 6, monthlyAnswers).series[12].name, "Cell__13");
 }
 
+// The lines of `id` for the years `first` to `last`, each value the
+// integer y - 1700 of its year y, closed by `marker` (0: none).
+std::string dated_lines(const std::string& id, int first, int last, int marker) {
+  std::string text;
+  for (int year = first; year <= last;) {
+    char field[32];
+    std::snprintf(field, sizeof field, "%-8s%4d", id.c_str(), year);
+    text += field;
+    const int end = std::min(last, year - ((year % 10) + 10) % 10 + 9);
+    for (; year <= end; ++year) {
+      std::snprintf(field, sizeof field, "%6d", year - 1700);
+      text += field;
+    }
+    if (year > last && marker != 0) {
+      std::snprintf(field, sizeof field, "%6d", marker);
+      text += field;
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+// The command line reads a decade file whose years break (a missing
+// decade, a year that goes back, an identifier without its end marker
+// before it) as series that keep their years, each break in one warning;
+// an end marker after the tenth value of a line (MARK01) closes its series.
+TEST(WholeFile, DecadeSeriesSplitAtTheirGapsKeepTheirYears) {
+  const std::string content = dated_lines("TEST9A", 1734, 1739, 0) + dated_lines("TEST9A", 1750, 1758, -9999) +
+                              dated_lines("BACK", 1940, 1959, 0) + dated_lines("BACK", 1950, 1962, 999) +
+                              dated_lines("NOEND", 1960, 1969, 0) + dated_lines("AFTER", 1970, 1972, -9999) +
+                              dated_lines("MARK01", 1980, 1989, 999) + dated_lines("MARK02", 1990, 1991, 999);
+  const TempFile file(content);
+  const FileRead r = read_file(file.path(), 1);
+  EXPECT_EQ(r.outcome, batch::ReadOutcome::read);
+  struct Part {
+    const char* name;
+    int first;
+    int last;
+    float unit;
+  };
+  const Part parts[] = {{"TEST9A", 1734, 1739, 0.001f}, {"TEST9A_2", 1750, 1758, 0.001f},
+                        {"BACK", 1940, 1959, 0.01f},    {"BACK_2", 1950, 1962, 0.01f},
+                        {"NOEND", 1960, 1969, 0.001f},  {"AFTER", 1970, 1972, 0.001f},
+                        {"MARK01", 1980, 1989, 0.01f},  {"MARK02", 1990, 1991, 0.01f}};
+  ASSERT_EQ(r.series.size(), std::size(parts));
+  expect_numbered_in_order(r.series);
+  for (std::size_t k = 0; k < std::size(parts); ++k) {
+    const batch::FileSeries& s = r.series[k];
+    SCOPED_TRACE(parts[k].name);
+    EXPECT_EQ(s.name, parts[k].name);
+    EXPECT_EQ(s.first, parts[k].first);
+    EXPECT_EQ(s.last, parts[k].last);
+    ASSERT_EQ(s.count, parts[k].last - parts[k].first + 1);
+    EXPECT_TRUE(s.refusal.empty()) << s.refusal;
+    for (int i = 0; i < s.count; ++i) {
+      EXPECT_NEAR(s.values[static_cast<std::size_t>(i)], static_cast<float>(s.first + i - 1700) * parts[k].unit,
+                  1e-5f);
+    }
+  }
+  const std::string at = file.path() + ":";
+  const std::vector<std::string> expected = {
+      at + "2: warning: series 1 \"TEST9A\" (1734 to 1739): the years 1740 to 1749 are missing here; the values "
+           "from 1750 on are series 2 \"TEST9A_2\"",
+      at + "5: warning: series 3 \"BACK\" (1940 to 1959): the years go back from 1960 to 1950 here; the values "
+           "from 1950 on are series 4 \"BACK_2\"",
+      at + "8: warning: series 5 \"NOEND\" (1960 to 1969) has no end marker (999 or -9999) before this line, "
+           "where \"AFTER\" begins: it ends there, and its values take the units of the next end marker"};
+  EXPECT_EQ(r.warnings, expected);
+}
+
+// The same for chronologies: a decade missing from one, and one without
+// its end marker before the next identifier.
+TEST(WholeFile, ChronologiesSplitAtTheirGapsKeepTheirYears) {
+  const std::string headers = "HDR first header\nHDR second header\nHDR third header\n";
+  std::string content = headers;
+  // CRN001 1734-1739, then 1750-1764: index (y - 1700) thousandths, depth 3.
+  const auto line = [](const char* id, int decade, int from, int to) {
+    char text[128];
+    int n = std::snprintf(text, sizeof text, "%-6s%4d", id, std::max(decade, from));
+    for (int y = decade; y < decade + 10; ++y) {
+      const bool value = y >= from && y <= to;
+      n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "%4d%3d", value ? y - 1700 : 9990,
+                         value ? 3 : 0);
+    }
+    return std::string(text) + "\n";
+  };
+  content += line("CRN001", 1730, 1734, 1739) + line("CRN001", 1750, 1750, 1759) + line("CRN001", 1760, 1760, 1764);
+  content += headers + line("NOEND1", 1960, 1960, 1969) + line("OTHER1", 1970, 1970, 1971);
+  const TempFile file(content);
+  const FileRead r = read_file(file.path(), 2);
+  EXPECT_EQ(r.outcome, batch::ReadOutcome::read);
+  struct Part {
+    const char* name;
+    int first;
+    int last;
+  };
+  const Part parts[] = {{"CRN001", 1734, 1739}, {"CRN001_2", 1750, 1764}, {"NOEND1", 1960, 1969}, {"OTHER1", 1970, 1971}};
+  ASSERT_EQ(r.series.size(), std::size(parts));
+  for (std::size_t k = 0; k < std::size(parts); ++k) {
+    const batch::FileSeries& s = r.series[k];
+    SCOPED_TRACE(parts[k].name);
+    EXPECT_EQ(s.name, parts[k].name);
+    EXPECT_EQ(s.first, parts[k].first);
+    EXPECT_EQ(s.last, parts[k].last);
+    ASSERT_EQ(s.count, parts[k].last - parts[k].first + 1);
+    for (int i = 0; i < s.count; ++i) {
+      EXPECT_NEAR(s.values[static_cast<std::size_t>(i)], static_cast<float>(s.first + i - 1700) * 0.001f, 1e-6f);
+    }
+  }
+  ASSERT_EQ(r.warnings.size(), 2u);
+  EXPECT_EQ(r.warnings[0].rfind(file.path() + ":5: warning: series 1 \"CRN001\" (1734 to 1739): the years 1740 to "
+                                               "1749 are missing here",
+                                0),
+            0u)
+      << r.warnings[0];
+  EXPECT_EQ(r.warnings[1].rfind(file.path() + ":11: warning: series 3 \"NOEND1\" (1960 to 1969) has no end marker",
+                                0),
+            0u)
+      << r.warnings[1];
+}
+
 TEST(WholeFile, ALayoutThatFindsNothing) {
   const TempFile file("");
   batch::ReaderAnswers a;

@@ -55,7 +55,7 @@ struct HelpRun {
 
 HelpRun run_help(std::string_view answers, const std::string& dataFile = data_path("help_single.txt")) {
   CapturedConsole con(answers);
-  dathlp(fio::console(), kDataUnit, FileName(dataFile));
+  dathlp(fio::console(), kDataUnit, dataFile);
   HelpRun run{con.text(), con.unread()};
   EXPECT_FALSE(fio::external(kDataUnit).is_open()) << "the preview leaves the file open";
   return run;

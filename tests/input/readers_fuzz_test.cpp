@@ -44,5 +44,20 @@ TEST(ReaderFuzzSeeds, BadYearLineStopsTheReading) {
   EXPECT_EQ(report.reason()->line, 2);
 }
 
+// A decade series ended at a gap waits for the units of the next end
+// marker; when the reading stops before one (here on the 26th line that is
+// not data), the stop stays the report's last word.
+TEST(ReaderFuzzSeeds, AReadingThatStopsEndsWithItsReasonAfterASplitSeries) {
+  std::string input(1, '\x00');
+  input += "HBM01A  1940   176   198   164   188   214   148   188    66   150    88\n"
+           "HBM01B  1740   382   774\n";
+  for (int i = 0; i < 26; ++i) input += "not a line of ring widths\n";
+  const ReadReport report = fuzzing::run_reader(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+  EXPECT_EQ(report.status, ReadStatus::stopped);
+  ASSERT_NE(report.reason(), nullptr);
+  EXPECT_EQ(report.reason()->problem, Problem::too_many_text_lines);
+  EXPECT_EQ(report.reason()->severity, Severity::error);
+}
+
 }  // namespace
 }  // namespace varnelo

@@ -369,14 +369,128 @@ TEST(TreeRingTrrw, EmptyFileEndsAtOnce) {
   EXPECT_EQ(read.finalCount, -999);
 }
 
-TEST(TreeRingTrrw, SeriesWithoutMarkerRunsIntoTheNextIdentifier) {
-  const DecadeRead read = read_decade_text(
-      "AAA     1950   100   200   300   400   500   600   700   800   900   950\n"
-      "BBB     1960   111   222 -9999\n");
-  ASSERT_EQ(read.series.size(), 1u);
-  EXPECT_EQ(read.series[0].name, "AAA     ");
-  EXPECT_EQ(read.series[0].count, 12);
-  EXPECT_FLOAT_EQ(read.series[0].value(12), 0.222f);
+// A decade line of `id` from `year`: the value of each year y is the
+// integer y - 1700 (so every value tells its year), then `marker` if not 0.
+// The line holds the years from `year` up to `lastYear`, at most to the end
+// of the decade.
+std::string dated_line(std::string_view id, std::int32_t year, std::int32_t lastYear, std::int32_t marker = 0) {
+  char start[16];
+  std::snprintf(start, sizeof start, "%-8.8s%4d", std::string(id).c_str(), year);
+  std::string line = start;
+  const std::int32_t end = std::min(lastYear, year + first_line_values(year) - 1);
+  for (std::int32_t y = year; y <= end; ++y) {
+    char field[16];
+    std::snprintf(field, sizeof field, "%6d", y - 1700);
+    line += field;
+  }
+  if (marker != 0) {
+    char field[16];
+    std::snprintf(field, sizeof field, "%6d", marker);
+    line += field;
+  }
+  return line + "\n";
+}
+
+struct ExpectedPart {
+  std::string_view name;
+  std::int32_t first;
+  std::int32_t last;
+  float unit;  // the value of year y is (y - 1700) * unit
+};
+
+// A line that does not continue its series (a missing decade, a year that
+// goes back, another identifier where the end marker is missing) ends the
+// series there and starts the next: every value keeps the year its line
+// gives it, and the dialogue says what was done in one warning after the
+// series. An end marker after the tenth value closes the series.
+TEST(TreeRingGaps, EveryValueKeepsTheYearOfItsLine) {
+  struct Case {
+    const char* label;
+    std::string content;
+    std::vector<ExpectedPart> parts;
+    std::vector<std::string> warnings;  // the dialogue's lines, in order
+  };
+  const Case cases[] = {
+      {"a missing decade",
+       dated_line("TEST9A", 1734, 1739) + dated_line("TEST9A", 1750, 1758, -9999),
+       {{"TEST9A  ", 1734, 1739, 0.001f}, {"TEST9A_2", 1750, 1758, 0.001f}},
+       {" WARNING: series 1 \"TEST9A\" (1734 to 1739): the years 1740 to 1749 are missing here; the values "
+        "from 1750 on are series 2 \"TEST9A_2\"\n"}},
+      {"a year that goes back, twice",
+       dated_line("BACK01", 1940, 1949) + dated_line("BACK01", 1950, 1959) + dated_line("BACK01", 1940, 1949) +
+           dated_line("BACK01", 1930, 1934, 999),
+       {{"BACK01  ", 1940, 1959, 0.01f}, {"BACK01_2", 1940, 1949, 0.01f}, {"BACK01_3", 1930, 1934, 0.01f}},
+       {" WARNING: series 1 \"BACK01\" (1940 to 1959): the years go back from 1960 to 1940 here; the values "
+        "from 1940 on are series 2 \"BACK01_2\"\n",
+        " WARNING: series 2 \"BACK01_2\" (1940 to 1949): the years go back from 1950 to 1930 here; the "
+        "values from 1930 on are series 3 \"BACK01_3\"\n"}},
+      {"one missing year in a long name",
+       dated_line("LONGNAME", 1940, 1949) + dated_line("LONGNAME", 1951, 1953, -9999),
+       {{"LONGNAME", 1940, 1949, 0.001f}, {"LONGNA_2", 1951, 1953, 0.001f}},
+       {" WARNING: series 1 \"LONGNAME\" (1940 to 1949): the year 1950 is missing here; the values from 1951 "
+        "on are series 2 \"LONGNA_2\"\n"}},
+      {"another identifier where the end marker is missing",
+       dated_line("AAA", 1950, 1959) + dated_line("BBB", 1960, 1961, -9999),
+       {{"AAA     ", 1950, 1959, 0.001f}, {"BBB     ", 1960, 1961, 0.001f}},
+       {" WARNING: series 1 \"AAA\" (1950 to 1959) has no end marker (999 or -9999) before this line, where "
+        "\"BBB\" begins: it ends there, and its values take the units of the next end marker\n"}},
+      {"the same identifier in another letter case",
+       dated_line("abc01", 1950, 1959) + dated_line("ABC01", 1960, 1962, 999),
+       {{"abc01   ", 1950, 1962, 0.01f}},
+       {}},
+      {"the end marker after ten values",
+       dated_line("MARK01", 1950, 1959, -9999) + dated_line("MARK02", 1955, 1959) +
+           dated_line("MARK02", 1960, 1961, 999),
+       {{"MARK01  ", 1950, 1959, 0.001f}, {"MARK02  ", 1955, 1961, 0.01f}},
+       {}},
+      {"the end marker after the values of a first line",
+       dated_line("MARK03", 1944, 1949, -9999) + dated_line("MARK04", 1950, 1951, -9999),
+       {{"MARK03  ", 1944, 1949, 0.001f}, {"MARK04  ", 1950, 1951, 0.001f}},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ReaderRun run = run_reader_on(kRingWidths, c.content);
+    EXPECT_EQ(run.report.status, ReadStatus::read);
+    const SeriesStore& s = *run.store;
+    ASSERT_EQ(s.nser, static_cast<std::int32_t>(c.parts.size()));
+    std::size_t shown = 0;
+    for (std::size_t k = 1; k <= c.parts.size(); ++k) {
+      const ExpectedPart& e = c.parts[k - 1];
+      SCOPED_TRACE(std::string(e.name));
+      EXPECT_EQ(s.names[k].view(), e.name);
+      EXPECT_EQ(s.first[k], e.first);
+      EXPECT_EQ(s.last[k], e.last);
+      ASSERT_EQ(s.npts[k], e.last - e.first + 1);
+      for (std::int32_t i = 1; i <= s.npts[k]; ++i) {
+        const std::int32_t year = s.first[k] + i - 1;
+        EXPECT_NEAR(s.y(k)[i], static_cast<float>(year - 1700) * e.unit, 1e-5f) << "year " << year;
+      }
+      // The warning about a series comes after its listing line.
+      const std::size_t listed = run.console.find(std::string(e.name), shown);
+      ASSERT_NE(listed, std::string::npos) << run.console;
+      shown = listed;
+      if (k <= c.warnings.size()) {
+        const std::size_t warned = run.console.find(c.warnings[k - 1], shown);
+        EXPECT_NE(warned, std::string::npos) << run.console;
+        if (warned != std::string::npos) shown = warned;
+      }
+    }
+    EXPECT_EQ(run.console.find("WARNING") == std::string::npos, c.warnings.empty()) << run.console;
+  }
+}
+
+// A series ended where another identifier begins, when no end marker
+// follows in the rest of the file, cannot be given its units: it is
+// missing, and said so.
+TEST(TreeRingGaps, ASeriesNoEndMarkerFollowsIsMissingAndSaidSo) {
+  const ReaderRun run = run_reader_on(kRingWidths, dated_line("AAA", 1950, 1959) + dated_line("BBB", 1960, 1962));
+  EXPECT_EQ(run.store->nser, 0);
+  std::vector<std::string> lost;
+  for (const ReadDiagnostic& d : run.report.diagnostics) {
+    if (d.problem == Problem::series_lost) lost.push_back(std::string(d.name.view()) + ":" + std::to_string(d.line));
+  }
+  EXPECT_EQ(lost, (std::vector<std::string>{"BBB     :2", "AAA     :2"}));
 }
 
 // A block that describes itself: "#" in column 80 of its first line, then
@@ -464,13 +578,17 @@ TEST(TreeRingTrrw, EndOfFileBeforeTheDescribingLineEndsTheData) {
 
 TEST(TreeRingTrrw, SeriesLongerThanTheStoreKeepsItsFirst50000Values) {
   std::string content;
-  // The reader does not look at the years after the first line.
+  // 5002 decades from -49990 on: years below -999 need the six columns
+  // that an identifier of six characters leaves.
   for (int decade = 0; decade < 5002; ++decade) {
-    content += "LONG01  1000";
+    const int year = -49990 + 10 * decade;
+    char start[16];
+    std::snprintf(start, sizeof start, year <= -1000 ? "LONG01%6d" : "LONG01  %4d", year);
+    content += start;
     for (int j = 0; j < 10; ++j) content += "   123";
     content += "\n";
   }
-  content += "LONG01  1000 -9999\n";
+  content += "LONG01    30 -9999\n";
   const DecadeRead read = read_decade_text(content);
   ASSERT_EQ(read.series.size(), 1u);
   ASSERT_EQ(read.series[0].count, seriesCapacity);
@@ -656,12 +774,134 @@ TEST(TreeRingAindx, SeriesLongerThanTheStoreKeepsItsFirst50000Values) {
     content += "\n";
   }
   content += "ABC1231000" + std::string("9990  0\n");
-  const ChronologyRead r = read_chronology_text(content);
+  // The four columns of a year cannot date 50000 values, so the lines all
+  // say 1000: one aindx call, which reads a series' lines without checking
+  // their years (the whole-file reading checks them).
+  ChronologyRead r;
+  {
+    const TempFile file(content);
+    CapturedConsole console;
+    DataFile data(file.path());
+    ReadReport report;
+    r.store->nser = 1;
+    EXPECT_FALSE(aindx(*r.store, test_tables(), data.unit, 3, report));
+    tell(data.unit, report);
+    r.console = console.text();
+  }
   ASSERT_EQ(r.store->nser, 1);
   EXPECT_EQ(r.store->npts[1], seriesCapacity);
   EXPECT_FLOAT_EQ(r.store->y(1)[50000], 0.123f);
   EXPECT_EQ(chronology_depth(test_tables(), 1, seriesCapacity), 7);
   EXPECT_EQ(r.console, " WARNING: a series holds more than 50000 values; the values beyond are skipped\n");
+}
+
+// A chronology line of `id` for the decade of `year` (from `year` on): the
+// index of year y is (y - 1700) thousandths, its sample depth 5; `endAt`
+// puts the end marker in place of year `endAt` when on the line.
+std::string chronology_line(std::string_view id, std::int32_t year, std::int32_t endAt = 0) {
+  char head[16];
+  std::snprintf(head, sizeof head, "%-6.6s%4d", std::string(id).c_str(), year);
+  std::string line = head;
+  const std::int32_t decade = year - ((year % 10) + 10) % 10;
+  for (std::int32_t y = decade; y < decade + 10; ++y) {
+    char pair[16];
+    const bool blank = y < year || (endAt != 0 && y > endAt);
+    std::snprintf(pair, sizeof pair, "%4d%3d", y == endAt ? 9990 : blank ? 9990 : y - 1700,
+                  y == endAt || blank ? 0 : 5);
+    line += pair;
+  }
+  return line + "\n";
+}
+
+// Chronologies keep the years of their lines too: a missing decade or a
+// year that goes back starts a part of the series, another identifier
+// without the end marker before it a series of its own; one warning each.
+TEST(TreeRingGaps, ChronologyValuesKeepTheYearsOfTheirLines) {
+  const std::string headers = "HDR first header\nHDR second header\nHDR third header\n";
+  const std::string content = headers + chronology_line("CRN001", 1734) + chronology_line("CRN001", 1750) +
+                              chronology_line("CRN001", 1760, 1765) + headers + chronology_line("BACK01", 1940) +
+                              chronology_line("BACK01", 1930, 1935) + headers + chronology_line("NOEND1", 1960) +
+                              chronology_line("OTHER1", 1970, 1972);
+  const ReaderRun run = run_reader_on(kChronologies, content);
+  EXPECT_EQ(run.report.status, ReadStatus::read);
+  const ExpectedPart parts[] = {{"CRN001  ", 1734, 1739, 0.001f}, {"CRN001_2", 1750, 1764, 0.001f},
+                                {"BACK01  ", 1940, 1949, 0.001f}, {"BACK01_2", 1930, 1934, 0.001f},
+                                {"NOEND1  ", 1960, 1969, 0.001f}, {"OTHER1  ", 1970, 1971, 0.001f}};
+  const SeriesStore& s = *run.store;
+  ASSERT_EQ(s.nser, 6);
+  for (std::size_t k = 1; k <= 6; ++k) {
+    const ExpectedPart& e = parts[k - 1];
+    SCOPED_TRACE(std::string(e.name));
+    EXPECT_EQ(s.names[k].view(), e.name);
+    EXPECT_EQ(s.first[k], e.first);
+    EXPECT_EQ(s.last[k], e.last);
+    ASSERT_EQ(s.npts[k], e.last - e.first + 1);
+    for (std::int32_t i = 1; i <= s.npts[k]; ++i) {
+      const std::int32_t year = s.first[k] + i - 1;
+      EXPECT_NEAR(s.y(k)[i], static_cast<float>(year - 1700) * e.unit, 1e-6f) << "year " << year;
+      EXPECT_EQ(chronology_depth(*run.tables, static_cast<int>(k), i), 5);
+    }
+  }
+  EXPECT_EQ(run.console,
+            " WARNING: series 1 \"CRN001\" (1734 to 1739): the years 1740 to 1749 are missing here; the values "
+            "from 1750 on are series 2 \"CRN001_2\"\n"
+            " WARNING: series 3 \"BACK01\" (1940 to 1949): the years go back from 1950 to 1930 here; the values "
+            "from 1930 on are series 4 \"BACK01_2\"\n"
+            " WARNING: series 5 \"NOEND1\" (1960 to 1969) has no end marker (9990 with sample depth 0) before "
+            "this line, where \"OTHER1\" begins: it ends there\n");
+}
+
+// The end marker after the tenth pair of a chronology line (columns
+// 81-87) closes the chronology: the next one follows its headers.
+TEST(TreeRingGaps, ChronologyEndMarkerAfterTenPairs) {
+  const std::string headers = "HDR first header\nHDR second header\nHDR third header\n";
+  std::string full = chronology_line("MARK01", 1950);
+  full.insert(full.size() - 1, "9990  0");
+  const std::string content = headers + chronology_line("MARK01", 1945) + full + headers +
+                              chronology_line("MARK02", 1960, 1963);
+  const ReaderRun run = run_reader_on(kChronologies, content);
+  EXPECT_EQ(run.report.status, ReadStatus::read);
+  EXPECT_EQ(run.console, "");
+  const SeriesStore& s = *run.store;
+  ASSERT_EQ(s.nser, 2);
+  EXPECT_EQ(s.names[1].view(), "MARK01  ");
+  EXPECT_EQ(s.first[1], 1945);
+  EXPECT_EQ(s.last[1], 1959);
+  EXPECT_NEAR(s.y(1)[15], 0.259f, 1e-6f);
+  EXPECT_EQ(s.names[2].view(), "MARK02  ");
+  EXPECT_EQ(s.first[2], 1960);
+  EXPECT_EQ(s.last[2], 1962);
+}
+
+// Parts beyond the store's 10 series are dropped with the capacity
+// warning of a file of too many series, in both decade layouts.
+TEST(TreeRingGaps, PartsBeyondTheStoreAreDroppedWithTheCapacityWarning) {
+  // One series of twelve decades, each one a decade after a missing one.
+  std::string widths;
+  std::string indices = "HDR first header\nHDR second header\nHDR third header\n";
+  for (int part = 0; part < 12; ++part) {
+    const int year = 1800 + 20 * part;
+    widths += dated_line("SPLIT1", year, year + 9, part == 11 ? 999 : 0);
+    indices += chronology_line("SPLIT1", year, part == 11 ? year + 9 : 0);
+  }
+  struct Case {
+    const char* label;
+    const Reader& reader;
+    std::string content;
+  };
+  const Case cases[] = {{"ring widths", kRingWidths, widths}, {"chronologies", kChronologies, indices}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ReaderRun run = run_reader_on(c.reader, c.content);
+    const SeriesStore& s = *run.store;
+    ASSERT_EQ(s.nser, 10);
+    EXPECT_EQ(s.names[10].view(), "SPLIT_10");
+    EXPECT_EQ(s.first[10], 1980);
+    EXPECT_EQ(s.last[10], 1989);
+    EXPECT_NE(run.console.find(" WARNING: the file holds more than 10 series; only the first 10 are kept\n"),
+              std::string::npos)
+        << run.console;
+  }
 }
 
 TEST(TreeRingAindxDeathTest, UndecodableLinesStopTheProgram) {
