@@ -2,6 +2,7 @@
 // against text worked out by hand from the fixture; overwriting; and the
 // files that cannot be written.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,11 +27,14 @@ using testing_support::run_display;
 // A path in the test's temporary folder, removed when the object goes.
 class TempPath {
  public:
-  explicit TempPath(const std::string& name) : path_(::testing::TempDir() + "varnelo_plot_" + name) {
+  // The process number keeps test programs that run at the same time out
+  // of each other's files.
+  explicit TempPath(const std::string& name) : path_(prefix() + name) {
     std::remove(path_.c_str());
   }
   ~TempPath() { std::remove(path_.c_str()); }
   const std::string& path() const { return path_; }
+  static std::string prefix() { return ::testing::TempDir() + "varnelo_plot_" + std::to_string(::getpid()) + "_"; }
 
  private:
   std::string path_;
@@ -111,8 +115,8 @@ TEST(PlotData, MedianSpectrumAndOverwriting) {
 // a file at 120 characters, none at its first 80.
 TEST(PlotData, ALongNameIsUsedWhole) {
   auto f = make_plot_fixture();
-  // TempPath puts the folder and "varnelo_plot_" before the name.
-  const std::size_t before = ::testing::TempDir().size() + std::string("varnelo_plot_").size();
+  // TempPath puts the folder, "varnelo_plot_" and the process number before the name.
+  const std::size_t before = TempPath::prefix().size();
   ASSERT_LT(before + 20, 120u);
   std::string name = "long_";
   name.append(120 - before - name.size() - 4, 'n');
