@@ -240,6 +240,11 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
       }
     };
   }
+  const bool calibrated = options.exports.surrogates > 0;
+  if (calibrated) {
+    io.error_line(head + "calibrated with " + std::to_string(options.exports.surrogates) + " surrogates, seed " +
+                  std::to_string(options.exports.seed));
+  }
   batch::analyse_all(selected, options.settings, jobs, results, progress, options.exports, deliver);
   if (showProgress) io.error_line("");
 
@@ -249,6 +254,8 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
     if (!results[i].analysed) {
       someRefused = true;
       io.error_line(head + series_label(*selected[i]) + " not analysed: " + results[i].reason);
+    } else if (calibrated && !results[i].calibrated) {
+      io.error_line(head + series_label(*selected[i]) + " not calibrated: " + results[i].calibrationReason);
     }
   }
 
@@ -280,10 +287,10 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
     io.error_line(head + "cannot write the " + what + " to " + path + ": " + reason);
     return false;
   };
-  if (!options.summaryPath.empty() && !put(options.summaryPath, batch::summary_table(selected, results), "summary")) {
+  if (!options.summaryPath.empty() && !put(options.summaryPath, batch::summary_table(selected, results, calibrated), "summary")) {
     return 2;
   }
-  if (!put(options.peaksPath, batch::peaks_table(selected, results), "peaks")) return 2;
+  if (!put(options.peaksPath, batch::peaks_table(selected, results, calibrated), "peaks")) return 2;
   if (report.is_open()) {
     std::string command = "varnelo";
     for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
@@ -294,7 +301,7 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
     style.width = options.plotWidth;
     style.height = options.plotHeight;
     style.powerAxis = options.linearPowerAxis ? PowerAxis::linear : PowerAxis::log;
-    batch::write_report(report, {files, options.layout, command}, selected, results, options.settings, style,
+    batch::write_report(report, {files, options.layout, command, options.exports.surrogates, options.exports.seed}, selected, results, options.settings, style,
                         problems);
     for (const std::string& p : problems) io.error_line(head + p);
     if (!finished(report, options.reportPath, "report")) return 2;

@@ -59,6 +59,9 @@ struct RawOptions {
   std::string data;
   std::string report;
   std::int32_t jobs = 0;
+  std::int32_t calibrate = 0;
+  std::string seed;
+  std::string select = "nominal";
 };
 
 // Writes `text` on `out`, one record per line.
@@ -303,6 +306,27 @@ std::string check_exports(const RawOptions& raw, const CLI::App& cmd, ExportChoi
   if (exports.signals && exports.reconstructLevel == 0) {
     return "--signals needs --reconstruct 90|95|99 to choose the signals rebuilt";
   }
+  exports.surrogates = raw.calibrate;
+  exports.seed = defaultCalibrationSeed;
+  if (cmd.count("--seed") > 0) {
+    const char* first = raw.seed.data();
+    const char* last = first + raw.seed.size();
+    const auto [end, ec] = std::from_chars(first, last, exports.seed);
+    if (raw.seed.empty() || ec != std::errc() || end != last) {
+      return "--seed: " + raw.seed + " is not a whole number from 0 to 18446744073709551615";
+    }
+  }
+  if (raw.select != "nominal") {
+    constexpr std::string_view family = "family:";
+    float alpha = 0.0f;
+    if (raw.select.rfind(family, 0) != 0 || !parse_float(std::string_view(raw.select).substr(family.size()), alpha) ||
+        !(alpha > 0.0f && alpha <= 1.0f)) {
+      return "--select: " + raw.select + " is not nominal or family:ALPHA with 0 < ALPHA <= 1";
+    }
+    if (raw.calibrate == 0) return "--select family:ALPHA needs --calibrate R";
+    exports.familySelect = true;
+    exports.alpha = alpha;
+  }
   return {};
 }
 
@@ -410,6 +434,13 @@ const OptionRow kOptionRows[] = {
     {"--report", "HTML page of the run: the summary of every series, its figures and peaks, in one file", "",
      "none", &RawOptions::report},
     {"--jobs", "Series analysed at the same time", "N", "one per core", &RawOptions::jobs, 1, 1024},
+    {"--calibrate",
+     "Simulated noise series per series, drawn from the null and analysed alike: the levels' exceedances, "
+     "the peaks noise lists, and pLocal and pFamily of every peak",
+     "R", "0 (off)", &RawOptions::calibrate, 0, 100000},
+    {"--seed", "Seed of the simulated noise (--calibrate)", "S", "20261212", &RawOptions::seed},
+    {"--select", "The peaks listed, counted and rebuilt: nominal (every peak the levels pass), or family:ALPHA "
+     "(those with pFamily at most ALPHA; needs --calibrate)", "nominal|family:ALPHA", "nominal", &RawOptions::select},
 };
 
 // Adds one row of the table to the command, its value going into `raw`.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/calibration.hpp"
 #include "formatted_io/formatted_io.hpp"
 #include "records/analysis_settings.hpp"
 #include "records/shared_records.hpp"
@@ -49,6 +50,13 @@ struct ExportChoice {
   bool spectra = false;               // the spectra and levels of each series
   std::int32_t reconstructLevel = 0;  // 90, 95 or 99: the signals at or above it rebuilt; 0 none
   bool signals = false;               // each series beside its reconstruction
+  // The calibration against simulated noise: surrogates per series (0:
+  // none), the seed of their streams, and the list kept: every nominal peak,
+  // or (family) those whose pFamily is at most `alpha`.
+  std::int32_t surrogates = 0;
+  std::uint64_t seed = 0;
+  bool familySelect = false;
+  float alpha = 0.0f;
 };
 
 // Everything `varnelo analyse` was asked to do.

@@ -69,9 +69,10 @@ void append_number(std::string& row, float v) {
 }
 
 std::vector<std::string> peaks_table(const std::vector<const FileSeries*>& series,
-                                     const std::vector<SeriesResult>& results) {
+                                     const std::vector<SeriesResult>& results, bool calibrated) {
   std::vector<std::string> rows;
-  rows.push_back(std::string(kSeriesColumns) + ",frequency,period,significance,statistic,test,trend,reconstructed");
+  rows.push_back(std::string(kSeriesColumns) + ",frequency,period,significance,statistic,test,trend,reconstructed" +
+                 (calibrated ? ",pLocal,pFamily" : ""));
   for (std::size_t i = 0; i < series.size() && i < results.size(); ++i) {
     const SeriesResult& r = results[i];
     if (!r.analysed) continue;
@@ -86,6 +87,10 @@ std::vector<std::string> peaks_table(const std::vector<const FileSeries*>& serie
       add(row, r.fTest ? "F" : "ratio");
       add(row, p.trend ? "yes" : "no");
       add(row, p.reconstructed ? "yes" : "no");
+      if (calibrated) {
+        add(row, r.calibrated ? csv_number(p.pLocal) : std::string());
+        add(row, r.calibrated ? csv_number(p.pFamily) : std::string());
+      }
       rows.push_back(row);
     }
   }
@@ -93,10 +98,11 @@ std::vector<std::string> peaks_table(const std::vector<const FileSeries*>& serie
 }
 
 std::vector<std::string> summary_table(const std::vector<const FileSeries*>& series,
-                                       const std::vector<SeriesResult>& results) {
+                                       const std::vector<SeriesResult>& results, bool calibrated) {
   std::vector<std::string> rows;
   rows.push_back(std::string(kSeriesColumns) +
-                 ",rhoData,rhoFit,tauFit,meanRawLevel,meanFitLevel,peaks99,peaks95,peaks90,reason");
+                 ",rhoData,rhoFit,tauFit,meanRawLevel,meanFitLevel,peaks99,peaks95,peaks90,reason" +
+                 (calibrated ? ",exceed90,exceed95,exceed99,falsePeaks90,falsePeaks95,falsePeaks99" : ""));
   for (std::size_t i = 0; i < series.size() && i < results.size(); ++i) {
     const SeriesResult& r = results[i];
     std::string row = series_columns(*series[i]);
@@ -119,7 +125,12 @@ std::vector<std::string> summary_table(const std::vector<const FileSeries*>& ser
       add(row, csv_number(r.meanRawLevel));
       add(row, csv_number(r.meanFitLevel));
       for (std::int32_t n : {at99, at95, at90}) add(row, std::to_string(n));
-      add(row, "");
+      add(row, calibrated ? csv_field(r.calibrationReason) : std::string());
+    }
+    if (calibrated) {
+      for (const std::array<double, 3>* values : {&r.exceed, &r.falsePeaks}) {
+        for (double v : *values) add(row, r.calibrated ? csv_number(static_cast<float>(v)) : std::string());
+      }
     }
     rows.push_back(row);
   }

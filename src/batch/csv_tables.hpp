@@ -25,12 +25,17 @@ void append_number(std::string& row, float v);
 
 // The header and rows of the peaks table: one row per significant peak of
 // every analysed series, in series order and by increasing frequency; the
-// last column says whether the peak was marked and rebuilt (--reconstruct).
+// next column says whether the peak was marked and rebuilt (--reconstruct).
+// Calibrated runs add pLocal and pFamily (empty where the series could not
+// be calibrated).
 std::vector<std::string> peaks_table(const std::vector<const FileSeries*>& series,
-                                     const std::vector<SeriesResult>& results);
+                                     const std::vector<SeriesResult>& results, bool calibrated = false);
 
-// The header and rows of the summary table: one row per series.
+// The header and rows of the summary table: one row per series. Calibrated
+// runs add exceed90, exceed95, exceed99 and falsePeaks90, falsePeaks95,
+// falsePeaks99 (empty, with the reason, where the series could not be
+// calibrated).
 std::vector<std::string> summary_table(const std::vector<const FileSeries*>& series,
-                                       const std::vector<SeriesResult>& results);
+                                       const std::vector<SeriesResult>& results, bool calibrated = false);
 
 }  // namespace varnelo::batch

@@ -371,12 +371,20 @@ std::string report_head(const ReportRun& run, const AnalysisSettings* settings,
     add_fact(page, "Signals", signals_text(a.signalAssumption));
     add_fact(page, "Reshaping", a.reshaping ? "at " + level_percent(a.reshapingLevel) : std::string("off"));
   }
+  if (run.surrogates > 0) {
+    add_fact(page, "Calibration",
+             std::to_string(run.surrogates) + " simulated noise series per series, seed " + std::to_string(run.seed) +
+                 ". exceed90, exceed95, exceed99: the share of their frequencies above the 90, 95 and 99 % curves "
+                 "(nominal 0.1, 0.05, 0.01); falsePeaks90, falsePeaks95, falsePeaks99: the peaks they list at "
+                 "each level, on average; pFamily: the share whose largest statistic in the band reaches the "
+                 "peak's");
+  }
   page += "</dl>\n</header>\n<main>\n<h2>Series</h2>\n";
   page += "<p class=\"facts\">Click a column header to sort; click again to reverse. A name leads to the series.</p>\n";
 
   // The summary table's own columns and values, so that the page and the
   // CSV never disagree.
-  const std::vector<std::string> rows = summary_table(series, results);
+  const std::vector<std::string> rows = summary_table(series, results, run.surrogates > 0);
   std::vector<std::vector<std::string>> cells;
   for (const std::string& row : rows) cells.push_back(csv_fields(row));
   const std::vector<std::string>& header = cells.front();
@@ -447,13 +455,16 @@ std::string series_section(const FileSeries& s, const SeriesResult& r, const Ana
   } else {
     page += "<h3>Significant peaks</h3>\n<table class=\"peaks\">\n<thead><tr><th>frequency</th><th>period</th>"
             "<th>level</th><th>" +
-            html_escaped(statistic) + "</th><th class=\"text\">note</th></tr></thead>\n<tbody>\n";
+            html_escaped(statistic) + "</th>" + (r.calibrated ? "<th>pLocal</th><th>pFamily</th>" : "") +
+            "<th class=\"text\">note</th></tr></thead>\n<tbody>\n";
     for (const PeakRow& p : r.peaks) {
       page += "<tr><td>" + float_text(p.frequency) + "</td><td>";
       // The trend has no period; 1/f of the lowest frequencies says nothing.
       if (!p.trend) page += float_text(1.0f / p.frequency);
       page += "</td><td>" + std::to_string(static_cast<std::int32_t>(p.significance + 0.5f)) + " %</td><td>" +
-              float_text(p.statistic) + "</td><td class=\"text\">";
+              float_text(p.statistic) + "</td>";
+      if (r.calibrated) page += "<td>" + float_text(p.pLocal) + "</td><td>" + float_text(p.pFamily) + "</td>";
+      page += "<td class=\"text\">";
       if (p.trend) page += "trend (below the bandwidth)";
       if (p.reconstructed) page += std::string(p.trend ? "; " : "") + "reconstructed";
       page += "</td></tr>\n";

@@ -38,6 +38,8 @@ struct ReportRun {
   std::string file;     // the data file as named on the command line
   std::int32_t layout = 0;
   std::string command;  // the command line, words separated by blanks
+  std::int32_t surrogates = 0;  // --calibrate: surrogates per series, 0 for none
+  std::uint64_t seed = 0;       // their seed
 };
 
 // The page up to and including the table of every series, one row per

@@ -13,6 +13,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "analysis/findpeaks.hpp"
 #include "analysis/reconstruction_run.hpp"
@@ -109,6 +110,39 @@ void reconstruct_signals(const ExportChoice& exports, Worker& worker, SeriesResu
   }
 }
 
+// The series' run calibrated against surrogates; with a family selection,
+// only the peaks whose pFamily is at most alpha stay in the list (both the
+// rows and the worker's list, which the reconstruction takes), and none
+// when the calibration could not be made.
+void calibrate_series(const FileSeries& series, const ExportChoice& exports, Worker& worker, SeriesResult& result) {
+  const Calibration c =
+      calibrate(*worker.series, worker.settings, *worker.spectrum, *worker.peaks, exports.surrogates,
+                series_stream_seed(exports.seed, series.fileNumber, series.number), *worker.surrogates);
+  result.calibrated = c.refusal == CalibrationRefusal::none;
+  if (!result.calibrated) {
+    result.calibrationReason = std::string(refusal_text(c.refusal));
+  } else {
+    result.exceed = c.exceed;
+    result.falsePeaks = c.falsePeaks;
+    for (std::size_t p = 0; p < result.peaks.size(); ++p) {
+      result.peaks[p].pLocal = c.pLocal[p];
+      result.peaks[p].pFamily = c.pFamily[p];
+    }
+  }
+  if (!exports.familySelect) return;
+  PeakList& list = *worker.peaks;
+  std::vector<PeakRow> kept;
+  std::int32_t count = 0;
+  for (std::size_t p = 0; p < result.peaks.size(); ++p) {
+    if (!result.calibrated || !(result.peaks[p].pFamily <= exports.alpha)) continue;
+    kept.push_back(result.peaks[p]);
+    ++count;
+    list.peaks[static_cast<std::size_t>(count)] = list.peaks[p + 1];
+  }
+  list.count = count;
+  result.peaks = std::move(kept);
+}
+
 // How often the calling thread looks at the work done while workers run.
 constexpr std::chrono::milliseconds kProgressInterval{100};
 
@@ -180,6 +214,7 @@ void analyse_series(const FileSeries& series, const SettingsChoice& choice, Work
     p.trend = p.frequency < a.bandwidth;
     result.peaks.push_back(p);
   }
+  if (exports.surrogates > 0 && worker.surrogates) calibrate_series(series, exports, worker, result);
   if (exports.spectra) append_spectra_rows(series, a, r, result.spectraRows);
   if (exports.reconstructLevel != 0 && worker.reconWork) {
     reconstruct_signals(exports, worker, result);
@@ -194,6 +229,7 @@ void prepare_worker(Worker& worker, const std::vector<const FileSeries*>& series
     worker.reconWork = std::make_unique<ReconstructionWork>();
     worker.reconstruction = std::make_unique<Reconstruction>();
   }
+  if (exports.surrogates > 0 && !worker.surrogates) worker.surrogates = std::make_unique<SurrogateRecords>();
   std::set<std::int32_t> lengths;
   for (const FileSeries* s : series) {
     if (s->count >= 3 && s->count <= spectralSeriesLimit) {
@@ -204,7 +240,10 @@ void prepare_worker(Worker& worker, const std::vector<const FileSeries*>& series
   }
   // A transform of each length makes its plan; the buffer's contents do
   // not matter, every run fills it before transforming.
-  for (std::int32_t n : lengths) fft2(worker.spectral->fourier, n);
+  for (std::int32_t n : lengths) {
+    fft2(worker.spectral->fourier, n);
+    if (worker.surrogates) fft2(worker.surrogates->spectral.fourier, n);
+  }
 }
 
 void analyse_all(const std::vector<const FileSeries*>& series, const SettingsChoice& choice, std::int32_t jobs,

@@ -3,6 +3,7 @@
 // parallel; the results stay in file order.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/calibration.hpp"
 #include "batch/batch_options.hpp"
 #include "batch/whole_file.hpp"
 #include "records/background_records.hpp"
@@ -27,6 +29,10 @@ struct PeakRow {
   float statistic = 0.0f;     // spectrum over background, or F
   bool trend = false;         // below the bandwidth 2W: the trend
   bool reconstructed = false; // marked by --reconstruct and rebuilt
+  // With --calibrate: the shares of surrogates that reach the statistic at
+  // this frequency (pLocal) and anywhere in the band (pFamily).
+  float pLocal = 0.0f;
+  float pFamily = 0.0f;
 };
 
 // What the analysis of one series gave.
@@ -41,6 +47,13 @@ struct SeriesResult {
   float meanFitLevel = 0.0f;
   std::vector<PeakRow> peaks;     // increasing frequency, as the signal list
   std::vector<std::string> messages;  // what the analysis reported, one line each
+  // With --calibrate: whether the surrogates were analysed (otherwise
+  // `calibrationReason` says why), the share of their frequencies above the
+  // 90, 95 and 99 % curves and the mean number of peaks they list at each.
+  bool calibrated = false;
+  std::string calibrationReason;
+  std::array<double, 3> exceed{};
+  std::array<double, 3> falsePeaks{};
   // The rows of the exports asked for, each ending in a line end, until
   // they are written (then emptied).
   std::string spectraRows;
@@ -65,6 +78,9 @@ struct Worker {
   std::unique_ptr<SignalList> signals;
   std::unique_ptr<ReconstructionWork> reconWork;
   std::unique_ptr<Reconstruction> reconstruction;
+  // The surrogates' own run records (about 13 MB), made by prepare_worker
+  // only when the series are calibrated.
+  std::unique_ptr<SurrogateRecords> surrogates;
   // The transform plans go with `spectral`, on the thread that destroys the
   // worker (the planner, which destroys plans too, is not thread-safe).
 };
