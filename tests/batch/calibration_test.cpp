@@ -1,0 +1,254 @@
+// The calibration of the command line against simulated noise: the share
+// of noise frequencies above each level and the surprise of each peak,
+// their columns, the family selection, and runs that repeat exactly.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "analysis/calibration.hpp"
+#include "batch_test_support.hpp"
+#include "support/test_support.hpp"
+
+namespace varnelo {
+namespace {
+
+using batch_testing::csv_fields;
+using batch_testing::lines_of;
+using batch_testing::run_command;
+using batch_testing::TempPath;
+using testing_support::data_path;
+using testing_support::file_text;
+using testing_support::NormalDeviates;
+using testing_support::TempFile;
+
+// A single-column file of one series named `name`, years 1001 onward.
+std::string single_column(const std::string& name, const std::vector<double>& values) {
+  std::string text = name + "\n1001\n";
+  for (double v : values) {
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(v));
+    text.append(buffer, end);
+    text += '\n';
+  }
+  return text;
+}
+
+// The table's rows as fields, the header first.
+std::vector<std::vector<std::string>> table_of(const std::string& path) {
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& line : lines_of(file_text(path))) rows.push_back(csv_fields(line));
+  return rows;
+}
+
+// The place of `column` in the header (the header's size when absent).
+std::size_t column_of(const std::vector<std::string>& header, const std::string& column) {
+  std::size_t c = 0;
+  while (c < header.size() && header[c] != column) ++c;
+  return c;
+}
+
+double as_number(const std::string& text) { return std::stod(text); }
+
+// Pure white noise, N = 4096, 200 surrogates of the default settings:
+// the share of noise frequencies above the 99 % curve. The robust
+// background lies below the mean of the chi-square spectrum, so its curve
+// is passed about twice as often as the nominal 1 %; the raw background
+// keeps close to it.
+TEST(Calibration, WhiteNoiseExceedsTheLevelCurvesAsOftenAsTheBackgroundImplies) {
+  NormalDeviates normal(4096);
+  std::vector<double> values(4096);
+  for (double& v : values) v = normal.next();
+  const TempFile data(single_column("white", values));
+  struct Case {
+    const char* background;
+    double low;
+    double high;
+  };
+  for (const Case& c : {Case{"robust", 0.012, 0.025}, Case{"raw", 0.005, 0.015}}) {
+    SCOPED_TRACE(c.background);
+    const TempPath summary("white_summary.csv");
+    const TempPath peaks("white_peaks.csv");
+    ASSERT_EQ(run_command({"analyse", data.path(), "--layout", "3", "--background", c.background, "--calibrate",
+                           "200", "--summary", summary.path(), "--peaks", peaks.path()})
+                  .status,
+              0);
+    const auto rows = table_of(summary.path());
+    ASSERT_EQ(rows.size(), 2u);
+    const std::vector<std::string>& header = rows[0];
+    const double exceed99 = as_number(rows[1][column_of(header, "exceed99")]);
+    EXPECT_GE(exceed99, c.low);
+    EXPECT_LE(exceed99, c.high);
+    // The 90, 95 and 99 % curves rise in that order, so each is passed
+    // less often than the one below it.
+    const double exceed95 = as_number(rows[1][column_of(header, "exceed95")]);
+    const double exceed90 = as_number(rows[1][column_of(header, "exceed90")]);
+    EXPECT_LT(exceed99, exceed95);
+    EXPECT_LT(exceed95, exceed90);
+    // Noise alone lists peaks at the 99 % level.
+    EXPECT_GT(as_number(rows[1][column_of(header, "falsePeaks99")]), 1.0);
+  }
+}
+
+// A sinusoid of amplitude 1 at 0.1234 cycles per unit in AR(1) noise
+// (rho = 0.5, unit innovations, N = 1024): noise never gives its ratio of
+// tens anywhere in the band, while the other listed peaks are the chance
+// maxima that noise gives.
+TEST(Calibration, ASinusoidInRedNoiseIsSurprisingAcrossTheBandAndSurvivesTheFamilySelection) {
+  constexpr double kLine = 0.1234;
+  NormalDeviates normal(1234);
+  std::vector<double> values(1024);
+  double r = 0.0;
+  for (std::size_t t = 1; t <= values.size(); ++t) {
+    r = 0.5 * r + normal.next();
+    values[t - 1] = std::sin(2.0 * std::numbers::pi * kLine * static_cast<double>(t)) + r;
+  }
+  const TempFile data(single_column("line", values));
+  const TempPath nominal("line_nominal.csv");
+  const TempPath family("line_family.csv");
+  ASSERT_EQ(run_command({"analyse", data.path(), "--layout", "3", "--calibrate", "200", "--peaks", nominal.path()})
+                .status,
+            0);
+  ASSERT_EQ(run_command({"analyse", data.path(), "--layout", "3", "--calibrate", "200", "--select", "family:0.05",
+                         "--peaks", family.path()})
+                .status,
+            0);
+
+  const auto rows = table_of(nominal.path());
+  ASSERT_GT(rows.size(), 2u);
+  const std::size_t frequency = column_of(rows[0], "frequency");
+  const std::size_t pLocal = column_of(rows[0], "pLocal");
+  const std::size_t pFamily = column_of(rows[0], "pFamily");
+  ASSERT_LT(pFamily, rows[0].size());
+  std::size_t lines = 0;
+  std::size_t others = 0;
+  std::size_t unsurprising = 0;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const double p = as_number(rows[i][pFamily]);
+    // (1 + count)/(1 + R) lies in 1/201 .. 1, and no share across the band
+    // is smaller than the share at one frequency.
+    EXPECT_GE(p, 1.0 / 201.0 - 1e-7);
+    EXPECT_LE(p, 1.0);
+    EXPECT_GE(p, as_number(rows[i][pLocal]) - 1e-7);
+    if (std::fabs(as_number(rows[i][frequency]) - kLine) <= 2.0 / 1024.0) {
+      ++lines;
+      EXPECT_LE(p, 0.01);
+    } else {
+      ++others;
+      if (p > 0.05) ++unsurprising;
+    }
+  }
+  EXPECT_EQ(lines, 1u);
+  EXPECT_GT(2 * unsurprising, others);
+
+  const auto kept = table_of(family.path());
+  ASSERT_GE(kept.size(), 2u);
+  bool lineKept = false;
+  for (std::size_t i = 1; i < kept.size(); ++i) {
+    EXPECT_LE(as_number(kept[i][pFamily]), 0.05);
+    if (std::fabs(as_number(kept[i][frequency]) - kLine) <= 2.0 / 1024.0) lineKept = true;
+  }
+  EXPECT_TRUE(lineKept);
+  EXPECT_LT(kept.size(), rows.size());
+}
+
+// The surrogates of a series come from its own stream: the number of
+// workers changes nothing, the same seed repeats the tables, another seed
+// draws other noise.
+TEST(Calibration, TablesRepeatForAnyNumberOfWorkersAndChangeWithTheSeed) {
+  const std::string file = data_path("nm580.rwl");
+  struct Run {
+    const char* jobs;
+    const char* seed;
+  };
+  std::vector<std::string> summaries;
+  std::vector<std::string> peaks;
+  for (const Run& run : {Run{"1", "7"}, Run{"2", "7"}, Run{"2", "7"}, Run{"1", "8"}}) {
+    const TempPath s("seed_summary.csv");
+    const TempPath p("seed_peaks.csv");
+    ASSERT_EQ(run_command({"analyse", file, "--layout", "1", "--series", "1-6", "--calibrate", "20", "--seed",
+                           run.seed, "--jobs", run.jobs, "--summary", s.path(), "--peaks", p.path()})
+                  .status,
+              0);
+    summaries.push_back(file_text(s.path()));
+    peaks.push_back(file_text(p.path()));
+  }
+  EXPECT_EQ(summaries[0], summaries[1]);
+  EXPECT_EQ(peaks[0], peaks[1]);
+  EXPECT_EQ(summaries[1], summaries[2]);
+  EXPECT_EQ(peaks[1], peaks[2]);
+  EXPECT_NE(summaries[0], summaries[3]);
+  EXPECT_NE(peaks[0], peaks[3]);
+  EXPECT_EQ(lines_of(summaries[0]).size(), 7u);
+}
+
+// Without --calibrate the tables have no calibration columns; with it, the
+// summary ends in the six and the peaks in the two, and the seed is told.
+TEST(Calibration, ColumnsAppearOnlyWhenCalibrating) {
+  const std::string file = data_path("nm580.rwl");
+  const TempPath s("columns_summary.csv");
+  const TempPath p("columns_peaks.csv");
+  const auto run = run_command({"analyse", file, "--layout", "1", "--series", "1", "--summary", s.path(), "--peaks",
+                                p.path()});
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(table_of(s.path())[0].back(), "reason");
+  EXPECT_EQ(table_of(p.path())[0].back(), "reconstructed");
+  EXPECT_EQ(run.errors.find("calibrated"), std::string::npos);
+
+  const auto calibrated = run_command({"analyse", file, "--layout", "1", "--series", "1", "--calibrate", "10",
+                                       "--seed", "99", "--summary", s.path(), "--peaks", p.path()});
+  ASSERT_EQ(calibrated.status, 0);
+  const std::vector<std::string> summaryHeader = table_of(s.path())[0];
+  const std::vector<std::string> tail(summaryHeader.end() - 7, summaryHeader.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"reason", "exceed90", "exceed95", "exceed99", "falsePeaks90",
+                                            "falsePeaks95", "falsePeaks99"}));
+  const std::vector<std::string> peaksHeader = table_of(p.path())[0];
+  EXPECT_EQ(std::vector<std::string>(peaksHeader.end() - 3, peaksHeader.end()),
+            (std::vector<std::string>{"reconstructed", "pLocal", "pFamily"}));
+  EXPECT_NE(calibrated.errors.find("calibrated with 10 surrogates, seed 99"), std::string::npos);
+}
+
+// Choices the options refuse, with their exit status 2.
+TEST(Calibration, OptionsRefuseWhatCannotBeRun) {
+  const std::string file = data_path("nm580.rwl");
+  for (const std::vector<std::string>& extra :
+       {std::vector<std::string>{"--select", "family:0.05"}, {"--calibrate", "10", "--select", "family:0"},
+        {"--calibrate", "10", "--select", "family:x"}, {"--calibrate", "10", "--select", "all"},
+        {"--calibrate", "10", "--seed", "-1"}, {"--calibrate", "-1"}}) {
+    std::vector<std::string> args{"analyse", file, "--layout", "1", "--series", "1"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    EXPECT_EQ(run_command(args).status, 2) << extra.back();
+  }
+}
+
+// A constant series has no noise to simulate: its calibration is refused
+// before any surrogate is drawn, and the command line leaves its columns
+// empty with the reason.
+TEST(Calibration, AConstantSeriesIsNotCalibrated) {
+  auto series = std::make_unique<TimeSeries>();
+  series->count = 64;
+  series->dt = 1.0f;
+  for (std::int32_t t = 1; t <= 64; ++t) series->values[static_cast<std::size_t>(t)] = 3.5f;
+  auto observed = std::make_unique<SpectrumResult>();
+  auto work = std::make_unique<SurrogateRecords>();
+  const PeakList peaks;
+  const Calibration c = calibrate(*series, AnalysisSettings{}, *observed, peaks, 10, 1, *work);
+  EXPECT_EQ(c.refusal, CalibrationRefusal::no_variance);
+  EXPECT_EQ(c.surrogates, 0);
+}
+
+// The stream of a series depends on the seed, the file and the series.
+TEST(Calibration, EachSeriesHasItsOwnStream) {
+  const std::uint64_t base = series_stream_seed(1, 1, 1);
+  EXPECT_EQ(base, series_stream_seed(1, 1, 1));
+  EXPECT_NE(base, series_stream_seed(2, 1, 1));
+  EXPECT_NE(base, series_stream_seed(1, 2, 1));
+  EXPECT_NE(base, series_stream_seed(1, 1, 2));
+}
+
+}  // namespace
+}  // namespace varnelo
