@@ -210,7 +210,9 @@ Calibration calibrate(const TimeSeries& series, const AnalysisSettings& settings
     } else {
       draw_ar1(normal, rho, variance, s);
     }
-    const SpectralRunOutcome outcome = spectral_run(s, settings, records);
+    // Every surrogate has the series' N, K and p: the first makes the
+    // tapers, the others reuse them.
+    const SpectralRunOutcome outcome = spectral_run(s, settings, records, r > 1);
     if (outcome.status != SpectralRunStatus::completed) {
       c.refusal = CalibrationRefusal::surrogate_failed;
       return c;

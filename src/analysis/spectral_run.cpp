@@ -29,11 +29,11 @@ bool finite_result(const SpectrumResult& r) {
 }  // namespace
 
 SpectralRunOutcome spectral_run(const TimeSeries& series, const AnalysisSettings& settings,
-                                const SpectralRunRecords& r) {
+                                const SpectralRunRecords& r, bool tapersReady) {
   SpectralRunOutcome outcome;
   outcome.refusal = check_run(series, settings);
   if (outcome.refusal != RunRefusal::none) return outcome;
-  outcome.spec = spec(series, settings, r.spectral, r.background, r.spectrum);
+  outcome.spec = spec(series, settings, r.spectral, r.background, r.spectrum, tapersReady);
   if (outcome.spec.outcome != SpecOutcome::completed) {
     outcome.status =
         outcome.spec.outcome == SpecOutcome::refused ? SpectralRunStatus::refused : SpectralRunStatus::failed;

@@ -41,8 +41,9 @@ struct SpectralRunOutcome {
 };
 
 // The run on series.values(1..count) with `settings`: check_run, then the
-// spectrum (`spec`), then `findpeaks`. Prints nothing.
+// spectrum (`spec`), then `findpeaks`. Prints nothing. `tapersReady` as
+// for `spec`: the records hold this run's tapers from an earlier run.
 SpectralRunOutcome spectral_run(const TimeSeries& series, const AnalysisSettings& settings,
-                                const SpectralRunRecords& records);
+                                const SpectralRunRecords& records, bool tapersReady = false);
 
 }  // namespace varnelo

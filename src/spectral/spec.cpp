@@ -168,7 +168,7 @@ void adwait(const CoefficientTable& yr, const CoefficientTable& yi, const Array1
 }
 
 SpecStatus spec(const TimeSeries& series, const AnalysisSettings& settings, SpectralRecords& rec,
-                BackgroundWork& work, SpectrumResult& result) {
+                BackgroundWork& work, SpectrumResult& result, bool tapersReady) {
   SpecStatus status;
   if (!acceptable(series, settings)) {
     status.outcome = SpecOutcome::refused;
@@ -206,9 +206,12 @@ SpecStatus spec(const TimeSeries& series, const AnalysisSettings& settings, Spec
   run.spectralThreshold =
       spectral_threshold_factor(result.conf, run.reshaping, run.signalAssumption, levelIndex);
 
-  // 9. The tapers, recomputed on every run, for p = the resolution.
-  status.tapers = taper2(run.n, run.k, static_cast<float>(settings.resolution), rec.eigen, rec.tapers.view(),
-                         rec.taperSum.range(1, idx(run.k)), rec.lambda.range(1, idx(run.k)));
+  // 9. The tapers for p = the resolution, made on every run unless the
+  // caller has them already.
+  if (!tapersReady) {
+    status.tapers = taper2(run.n, run.k, static_cast<float>(settings.resolution), rec.eigen, rec.tapers.view(),
+                           rec.taperSum.range(1, idx(run.k)), rec.lambda.range(1, idx(run.k)));
+  }
   if (status.tapers.status != EigenStatus::ok) {
     status.outcome = SpecOutcome::taperFailure;
     return status;

@@ -39,9 +39,12 @@ struct SpecStatus {
 // demeaned series, smoothed spectrum). The caller keeps to 3 <= N <= 32768,
 // 1 <= K <= min(8, N), 1 <= p < N/2 and a positive finite dt; otherwise the
 // run is refused and nothing changes. Prints nothing: the status carries
-// what the caller's messages need.
+// what the caller's messages need. With `tapersReady`, rec.tapers,
+// rec.taperSum and rec.lambda already hold the tapers of this N, K and p
+// from an earlier run on the same records, and are not made again (the
+// numbers are those of a run that makes them).
 SpecStatus spec(const TimeSeries& series, const AnalysisSettings& settings, SpectralRecords& rec,
-                BackgroundWork& work, SpectrumResult& result);
+                BackgroundWork& work, SpectrumResult& result, bool tapersReady = false);
 
 // The grid of a band: spacing df = 1/(nfft dt), imin and imax the bins of
 // fmin and fmax (each plus a guard of 0.1 df against a value just below a

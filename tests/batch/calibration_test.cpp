@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "analysis/calibration.hpp"
+#include "analysis/settings.hpp"
+#include "analysis/spectral_run.hpp"
 #include "batch_test_support.hpp"
 #include "support/test_support.hpp"
 
@@ -239,6 +241,47 @@ TEST(Calibration, AConstantSeriesIsNotCalibrated) {
   const Calibration c = calibrate(*series, AnalysisSettings{}, *observed, peaks, 10, 1, *work);
   EXPECT_EQ(c.refusal, CalibrationRefusal::no_variance);
   EXPECT_EQ(c.surrogates, 0);
+}
+
+// The surrogates' runs reuse the tapers of the first: a run on records that
+// hold the tapers of the same N, K and p gives the very numbers of a run
+// that makes them.
+TEST(Calibration, ReusedTapersGiveTheSameRun) {
+  constexpr std::int32_t n = 300;
+  auto first = std::make_unique<TimeSeries>();
+  auto second = std::make_unique<TimeSeries>();
+  NormalDeviates normal(300);
+  for (TimeSeries* s : {first.get(), second.get()}) {
+    s->count = n;
+    s->dt = 1.0f;
+    for (std::int32_t t = 1; t <= n; ++t) s->values[static_cast<std::size_t>(t)] = static_cast<float>(normal.next());
+  }
+  AnalysisSettings settings;
+  reset_settings(settings, n, 1.0f);
+  set_resolution(settings, 4, 7);
+  auto reused = std::make_unique<SurrogateRecords>();
+  auto fresh = std::make_unique<SurrogateRecords>();
+  const auto records = [](SurrogateRecords& w) {
+    return SpectralRunRecords{w.spectral, w.background, w.spectrum, w.peakWork, w.peaks};
+  };
+  ASSERT_EQ(spectral_run(*first, settings, records(*reused)).status, SpectralRunStatus::completed);
+  ASSERT_EQ(spectral_run(*second, settings, records(*reused), true).status, SpectralRunStatus::completed);
+  ASSERT_EQ(spectral_run(*second, settings, records(*fresh)).status, SpectralRunStatus::completed);
+  const SpectrumResult& a = reused->spectrum;
+  const SpectrumResult& b = fresh->spectrum;
+  ASSERT_EQ(a.frequencyCount, b.frequencyCount);
+  for (std::int32_t i = 1; i < a.frequencyCount; ++i) {
+    const auto j = static_cast<std::size_t>(i);
+    EXPECT_EQ(a.specraw0[j], b.specraw0[j]);
+    EXPECT_EQ(a.specback0[j], b.specback0[j]);
+    EXPECT_EQ(a.ftest[j], b.ftest[j]);
+  }
+  EXPECT_EQ(a.rhoFit, b.rhoFit);
+  ASSERT_EQ(reused->peaks.count, fresh->peaks.count);
+  for (std::int32_t p = 1; p <= fresh->peaks.count; ++p) {
+    EXPECT_EQ(reused->peaks.peaks[static_cast<std::size_t>(p)].statistic,
+              fresh->peaks.peaks[static_cast<std::size_t>(p)].statistic);
+  }
 }
 
 // The stream of a series depends on the seed, the file and the series.
