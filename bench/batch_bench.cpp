@@ -2,9 +2,13 @@
 // ring-width file (nm580.rwl, 119 series) with the start settings, from
 // reading the file to the peaks and summary tables written, on one worker
 // and on one worker per core, without and with the spectra of every series
-// (--spectra).
+// (--spectra); and the same file calibrated against R surrogates per series
+// (--calibrate), whose time over R times that of the plain run is the
+// calibration's cost per surrogate (at most 1.1).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -47,5 +51,44 @@ BENCHMARK(BM_WholeFile)
     ->ArgsProduct({{1, static_cast<std::int64_t>(std::max(1u, std::thread::hardware_concurrency()))}, {0, 1}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// `varnelo analyse nm580.rwl --layout 1 --jobs 1 --calibrate R`: R = 0 is
+// the plain run; the counter `perSurrogate` is the run's time over R times
+// the plain run's time, measured in the same process before the loop.
+void BM_Calibration(benchmark::State& state) {
+  const std::string file = std::string(VARNELO_TEST_DATA) + "/nm580.rwl";
+  const std::string peaks = "/tmp/varnelo_bench_calibrated_peaks.csv";
+  const std::string summary = "/tmp/varnelo_bench_calibrated_summary.csv";
+  const auto run = [&](std::int64_t surrogates) {
+    std::vector<std::string> words = {"varnelo", "analyse", file,    "--layout", "1",       "--jobs",
+                                      "1",       "--peaks", peaks,   "--summary", summary, "--calibrate",
+                                      std::to_string(surrogates)};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return varnelo::run_command_line(static_cast<int>(words.size()), argv.data(), varnelo::fio::console(),
+                                     varnelo::fio::error_stream());
+  };
+  const std::int64_t r = state.range(0);
+  // The plain run's time, the best of five.
+  double plain = 1e300;
+  for (int i = 0; i < 5; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    run(0);
+    plain = std::min(plain, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  double total = 0.0;
+  std::int64_t rounds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (run(r) != 0) state.SkipWithError("the calibrated analysis did not end with status 0");
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++rounds;
+  }
+  std::remove(peaks.c_str());
+  std::remove(summary.c_str());
+  if (rounds > 0 && r > 0) state.counters["perSurrogate"] = total / static_cast<double>(rounds) / (static_cast<double>(r) * plain);
+}
+BENCHMARK(BM_Calibration)->ArgName("R")->Arg(10)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
