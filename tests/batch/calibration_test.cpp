@@ -212,6 +212,18 @@ TEST(Calibration, ColumnsAppearOnlyWhenCalibrating) {
   EXPECT_EQ(std::vector<std::string>(peaksHeader.end() - 3, peaksHeader.end()),
             (std::vector<std::string>{"reconstructed", "pLocal", "pFamily"}));
   EXPECT_NE(calibrated.errors.find("calibrated with 10 surrogates, seed 99"), std::string::npos);
+
+  // The report: the seed, the six columns in the table of series and the
+  // two in each peaks table.
+  const TempPath report("columns_report.html");
+  ASSERT_EQ(run_command({"analyse", file, "--layout", "1", "--series", "1", "--calibrate", "10", "--seed", "99",
+                         "--peaks", p.path(), "--report", report.path()})
+                .status,
+            0);
+  const std::string page = file_text(report.path());
+  EXPECT_NE(page.find("10 simulated noise series per series, seed 99"), std::string::npos);
+  EXPECT_NE(page.find(">exceed99</th>"), std::string::npos);
+  EXPECT_NE(page.find("<th>pLocal</th><th>pFamily</th>"), std::string::npos);
 }
 
 // Choices the options refuse, with their exit status 2.
