@@ -164,6 +164,10 @@ TEST(Ar1Fit, FlatSpectrumFitsZeroAndFlatCurve) {
     EXPECT_EQ(c.result->rhoFit, 0.0f) << "fit kind " << kind;
     EXPECT_EQ(c.rec->meanLevel, 3.0f);
     EXPECT_EQ(c.work->misfit[1], 0.0f);
+    float rhoFull = -1.0f;
+    ar1_search_reference(c.run, *c.rec, *c.work, rhoFull);
+    EXPECT_EQ(rhoFull, 0.0f);
+    EXPECT_EQ(c.work->misfit[1], 0.0f);
     for (std::int32_t j = 2; j <= ar1CandidateCount; ++j) ASSERT_GT(c.work->misfit[j], 0.0f) << j;
     noise_background(c.run, *c.rec, *c.work, *c.result);
     for (std::int32_t i = 1; i <= 1000; ++i) {
@@ -217,7 +221,7 @@ TEST(Ar1Fit, VectorSearchMatchesMseAndStdLog) {
     std::uint32_t seed;
   };
   const Shape shapes[] = {{0.0, 257, 1}, {0.35, 1001, 2}, {0.8, 3001, 3}, {-0.4, 77, 4}};
-  const VectorWidth widths[] = {VectorWidth::sse2, VectorWidth::avx2, VectorWidth::avx512};
+  const VectorWidth widths[] = {VectorWidth::scalar, VectorWidth::sse2, VectorWidth::avx2, VectorWidth::avx512};
   for (const Shape& sh : shapes) {
     for (std::int32_t kind : {0, 1}) {
       BackgroundCase c(sh.m);
@@ -252,8 +256,11 @@ TEST(Ar1Fit, VectorSearchMatchesMseAndStdLog) {
         if (width > widest_vector_width()) continue;
         const int wi = static_cast<int>(width);
         prepare_ar1_tables(c.run, *c.rec, *c.work, width);
+        float rhoPruned = -1.0f;
+        ar1_search(c.run, *c.rec, *c.work, rhoPruned, width);
         float rhoFast = -1.0f;
-        ar1_search(c.run, *c.rec, *c.work, rhoFast, width);
+        ar1_search_reference(c.run, *c.rec, *c.work, rhoFast, width);
+        EXPECT_EQ(rhoPruned, rhoFast) << "width " << wi;
         // The vectorised misfits are mse's at the same width, bit for bit,
         // and the strict search over them picks the same rho.
         float best = 1.0e36f;
@@ -274,7 +281,7 @@ TEST(Ar1Fit, VectorSearchMatchesMseAndStdLog) {
         if (kind != 0) {
           EXPECT_NEAR(rhoFast, rhoStd, 0.0011f) << "shape rho " << sh.rho << ", width " << wi;
         }
-        if (width == widest_vector_width()) {
+        if (width == fit_log_width()) {
           EXPECT_EQ(rhoFast, rhoRun);
         }
       }
