@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <cstring>
 
 // The libmvec kernels are written for g++; a clang build (the fuzz build)
 // takes the portable path, the same arithmetic one candidate at a time.
@@ -251,12 +252,107 @@ struct PruneData {
   float margin = 0.0f;          // (G + 1) 2^-19 of the log fit
 };
 
+// The rows i = 0..m-1 of span_bounds for one fit kind: per lane, the
+// denominator bounds, the model bounds and the term bound t(i), added in
+// order. A span reaching far towards rho = 1 can give dMin <= 0; its model
+// values are then bounded above by 3e38 only (every true model value is
+// below L / 4e-6 < 2.5e35, and every true denominator is above
+// (1 - 0.998)^2 = 4e-6, well clear of the rounding of 1 - tr c + rr).
+// 8 lanes of 32-bit values (the 16 lanes of a pass in two halves); each
+// lane's arithmetic is its own IEEE operation, as in a plain loop over
+// the lanes.
+constexpr std::int32_t half = 8;
+typedef float Lanes __attribute__((vector_size(4 * half)));
+
+template <bool LogFit>
+[[gnu::always_inline]] inline void bound_rows(const PruneData& d, const float* trLoP, const float* trHiP,
+                                              const float* rrLoP, const float* rrHiP, const float* numLoP,
+                                              const float* numHiP, float* accP, float* highestP) {
+  for (std::int32_t h = 0; h < lanes; h += half) {
+    Lanes trLo;
+    std::memcpy(&trLo, trLoP + h, sizeof trLo);
+    Lanes trHi;
+    std::memcpy(&trHi, trHiP + h, sizeof trHi);
+    Lanes rrLo;
+    std::memcpy(&rrLo, rrLoP + h, sizeof rrLo);
+    Lanes rrHi;
+    std::memcpy(&rrHi, rrHiP + h, sizeof rrHi);
+    Lanes numLo;
+    std::memcpy(&numLo, numLoP + h, sizeof numLo);
+    Lanes numHi;
+    std::memcpy(&numHi, numHiP + h, sizeof numHi);
+    const Lanes zero = {};
+    const Lanes one = zero + 1.0f;
+    const Lanes top = zero + 3.0e38f;
+    const Lanes floor = zero + logFloor;
+    const float slack = 1.0f - 0x1p-19f;
+    const float margin = d.margin;
+    Lanes acc = zero;
+    Lanes highest = one;
+    for (std::int32_t i = 0; i < d.m; ++i) {
+      const float cs = d.c[i];
+    
+      float uScalar = std::fabs(d.u[i]);
+      if (uScalar < logFloor) uScalar = logFloor;
+      const float uPrime = uScalar;
+      const float ui = LogFit ? d.lu[i] : d.u[i];
+      // With c >= 0 the denominator falls with tr; with c < 0 it rises.
+      const Lanes trMin = cs >= 0.0f ? trHi : trLo;
+      const Lanes trMax = cs >= 0.0f ? trLo : trHi;
+      const Lanes dMin = one - trMin * cs + rrLo;
+      const Lanes dMax = one - trMax * cs + rrHi;
+      highest = dMax > highest ? dMax : highest;
+      const Lanes vLo = numLo / dMax;
+      const Lanes q = numHi / dMin;
+      const Lanes vHi = dMin > zero ? q : top;
+      Lanes dm;
+      if constexpr (LogFit) {
+        const Lanes aLo = vLo < floor ? floor : vLo;
+        const Lanes aHi = vHi < floor ? floor : vHi;
+        const Lanes rUp = 2.0f * (aLo - uPrime) / (aLo + uPrime);
+        const Lanes rDown = 2.0f * (uPrime - aHi) / (uPrime + aHi);
+        const Lanes r = rUp > rDown ? rUp : rDown;
+        dm = r * slack - margin;
+      } else {
+        const Lanes dLo = ui - vHi;
+        const Lanes dHi = ui - vLo;
+        dm = dLo > -dHi ? dLo : -dHi;
+      }
+      dm = dm > zero ? dm : zero;
+      acc = acc + dm * dm;
+    }
+    std::memcpy(accP + h, &acc, sizeof acc);
+    std::memcpy(highestP + h, &highest, sizeof highest);
+  }
+}
+
+// Built for AVX2 and the baseline by g++ multiversioning, as the other lane
+// kernels are; once under clang.
+#if defined(__clang__)
+#define VARNELO_BOUND_KERNEL [[gnu::noinline]]
+#else
+#define VARNELO_BOUND_KERNEL [[gnu::noinline, gnu::target_clones("avx2", "default")]]
+#endif
+
+VARNELO_BOUND_KERNEL void bound_rows_linear(const PruneData& d, const float* trLo, const float* trHi,
+                                            const float* rrLo, const float* rrHi, const float* numLo,
+                                            const float* numHi, float* acc, float* highest) {
+  bound_rows<false>(d, trLo, trHi, rrLo, rrHi, numLo, numHi, acc, highest);
+}
+
+VARNELO_BOUND_KERNEL void bound_rows_log(const PruneData& d, const float* trLo, const float* trHi,
+                                         const float* rrLo, const float* rrHi, const float* numLo,
+                                         const float* numHi, float* acc, float* highest) {
+  bound_rows<true>(d, trLo, trHi, rrLo, rrHi, numLo, numHi, acc, highest);
+}
+
 // Lower bounds of up to 16 spans at once (lanes over spans, each lane's
-// sum over i in ascending order). Returns false when some denominator
-// bound is not positive and finite, so that no bound can be trusted.
+// sum over i in ascending order). Returns false when some upper
+// denominator bound is not finite, so that no bound can be trusted.
 bool span_bounds(const PruneData& d, const BackgroundWork& work, float level, Span* spans,
                  std::int32_t count) {
   float trLo[lanes], trHi[lanes], rrLo[lanes], rrHi[lanes], numLo[lanes], numHi[lanes], acc[lanes];
+  float highest[lanes];  // largest denominator bound of each lane
   for (std::int32_t l = 0; l < lanes; ++l) {
     const Span& s = spans[l < count ? l : 0];
     Pass p;
@@ -269,49 +365,17 @@ bool span_bounds(const PruneData& d, const BackgroundWork& work, float level, Sp
     rrHi[l] = p.rr[1];
     numLo[l] = p.num[1];
     acc[l] = 0.0f;
-  }
-  const float slack = 1.0f - 0x1p-19f;
-  float lowest[lanes];   // smallest denominator bound of each lane
-  float highest[lanes];  // largest one
-  for (std::int32_t l = 0; l < lanes; ++l) {
-    lowest[l] = 1.0f;
     highest[l] = 1.0f;
   }
-  for (std::int32_t i = 0; i < d.m; ++i) {
-    const float c = d.c[i];
-    const float ui = d.logFit ? d.lu[i] : d.u[i];
-    float uPrime = std::fabs(d.u[i]);
-    if (uPrime < logFloor) uPrime = logFloor;
-    for (std::int32_t l = 0; l < lanes; ++l) {
-      const float dMin = c >= 0.0f ? 1.0f - trHi[l] * c + rrLo[l] : 1.0f - trLo[l] * c + rrLo[l];
-      const float dMax = c >= 0.0f ? 1.0f - trLo[l] * c + rrHi[l] : 1.0f - trHi[l] * c + rrHi[l];
-      lowest[l] = dMin < lowest[l] ? dMin : lowest[l];
-      highest[l] = dMax > highest[l] ? dMax : highest[l];
-      const float vLo = numLo[l] / dMax;
-      const float vHi = numHi[l] / dMin;
-      float t;
-      if (d.logFit) {
-        const float aLo = vLo < logFloor ? logFloor : vLo;
-        const float aHi = vHi < logFloor ? logFloor : vHi;
-        float r = 0.0f;
-        if (aLo > uPrime) r = 2.0f * (aLo - uPrime) / (aLo + uPrime);
-        if (aHi < uPrime) r = 2.0f * (uPrime - aHi) / (uPrime + aHi);
-        float dm = r * slack - d.margin;
-        dm = dm > 0.0f ? dm : 0.0f;
-        t = dm * dm;
-      } else {
-        const float dLo = ui - vHi;
-        const float dHi = ui - vLo;
-        const float dm = dLo > 0.0f ? dLo : dHi < 0.0f ? -dHi : 0.0f;
-        t = dm * dm;
-      }
-      acc[l] += t;
-    }
+  if (d.logFit) {
+    bound_rows_log(d, trLo, trHi, rrLo, rrHi, numLo, numHi, acc, highest);
+  } else {
+    bound_rows_linear(d, trLo, trHi, rrLo, rrHi, numLo, numHi, acc, highest);
   }
   bool sane = true;
   for (std::int32_t l = 0; l < count; ++l) {
     spans[l].bound = acc[l];
-    sane = sane && lowest[l] > 0.0f && highest[l] < 3.0e38f;
+    sane = sane && highest[l] < 3.0e38f;
   }
   return sane;
 }
