@@ -348,7 +348,8 @@ VARNELO_BOUND_KERNEL void bound_rows_log(const PruneData& d, const float* trLo, 
 
 // Lower bounds of up to 16 spans at once (lanes over spans, each lane's
 // sum over i in ascending order). Returns false when some upper
-// denominator bound is not finite, so that no bound can be trusted.
+// denominator bound is not finite or some bound is NaN, so that the
+// bounds cannot be trusted.
 bool span_bounds(const PruneData& d, const BackgroundWork& work, float level, Span* spans,
                  std::int32_t count) {
   float trLo[lanes], trHi[lanes], rrLo[lanes], rrHi[lanes], numLo[lanes], numHi[lanes], acc[lanes];
@@ -375,7 +376,7 @@ bool span_bounds(const PruneData& d, const BackgroundWork& work, float level, Sp
   bool sane = true;
   for (std::int32_t l = 0; l < count; ++l) {
     spans[l].bound = acc[l];
-    sane = sane && highest[l] < 3.0e38f;
+    sane = sane && highest[l] < 3.0e38f && acc[l] == acc[l];
   }
   return sane;
 }
@@ -574,7 +575,7 @@ void ar1_search(const SpecRun& run, const SpectralRecords& rec, BackgroundWork& 
     const Span s = heap[0];
     // No candidate of a span whose bound exceeds the best misfit (or equals
     // it, all its candidates coming later) can be the first minimum.
-    if (s.bound > best || (s.bound == best && bestIndex > 0 && s.lo > bestIndex) || !(s.bound == s.bound)) {
+    if (s.bound > best || (s.bound == best && bestIndex > 0 && s.lo > bestIndex)) {
       if (pendingCount > 0) {
         evaluate();
         continue;
