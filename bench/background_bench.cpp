@@ -1,5 +1,5 @@
 // Benchmarks of the noise background: the sliding-window median against
-// sorting every window, and the 999-candidate AR(1) search, at M = 16384
+// sorting every window, and the AR(1) search (full and pruned), at M = 16384
 // with the default smoothing width (3277 bins for nfft = 32768).
 #include <benchmark/benchmark.h>
 
@@ -130,11 +130,18 @@ void BM_MedianSpeedup(benchmark::State& state) {
 }
 BENCHMARK(BM_MedianSpeedup)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The AR(1) search alone (tables built once outside the loop); argument 1
-// is the fit kind (0 linear, 1 logarithmic).
+// The AR(1) search alone (tables built once outside the loop); the first
+// argument is the fit kind (0 linear, 1 logarithmic), the second the
+// search: 0 the
+// full search over 999 candidates with the widest vector logf (the search
+// as it was), 1 the pruned search with the scalar logarithm the program
+// uses, 2 the full search with that scalar logarithm. The counter
+// "identical" is 1 when the search picks the full search's candidate at
+// the same logarithm.
 void BM_Ar1Search(benchmark::State& state) {
   BenchCase c;
   c.run.redNoiseFit = static_cast<FitKind>(state.range(0));
+  const std::int64_t search = state.range(1);
   sliding_median(c.result->specraw0, benchM, benchHalfWidth, *c.work, c.result->specmed0);
   float sum = 0.0f;
   for (std::int32_t i = 1; i <= benchM; ++i) {
@@ -142,15 +149,26 @@ void BM_Ar1Search(benchmark::State& state) {
     sum += c.rec->smoothed[i];
   }
   c.rec->meanLevel = sum / static_cast<float>(benchM);
-  prepare_ar1_tables(c.run, *c.rec, *c.work);
+  const VectorWidth width = search == 0 ? widest_vector_width() : fit_log_width();
+  prepare_ar1_tables(c.run, *c.rec, *c.work, width);
   float rho = 0.0f;
   for (auto _ : state) {
-    ar1_search(c.run, *c.rec, *c.work, rho);
+    if (search == 1) {
+      ar1_search(c.run, *c.rec, *c.work, rho, width);
+    } else {
+      ar1_search_reference(c.run, *c.rec, *c.work, rho, width);
+    }
     benchmark::DoNotOptimize(rho);
   }
+  float full = -1.0f;
+  ar1_search_reference(c.run, *c.rec, *c.work, full, width);
   state.counters["rhoFit"] = rho;
+  state.counters["identical"] = rho == full ? 1.0 : 0.0;
 }
-BENCHMARK(BM_Ar1Search)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ar1Search)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ar1Search)->Args({0, 2})->Args({1, 2})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same search by calling the scalar mse once per candidate.
 void BM_Ar1SearchByMse(benchmark::State& state) {

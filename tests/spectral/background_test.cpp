@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <random>
 
 #include "background_fixture.hpp"
 #include "spectral/background.hpp"
@@ -164,6 +166,10 @@ TEST(Ar1Fit, FlatSpectrumFitsZeroAndFlatCurve) {
     EXPECT_EQ(c.result->rhoFit, 0.0f) << "fit kind " << kind;
     EXPECT_EQ(c.rec->meanLevel, 3.0f);
     EXPECT_EQ(c.work->misfit[1], 0.0f);
+    float rhoFull = -1.0f;
+    ar1_search_reference(c.run, *c.rec, *c.work, rhoFull);
+    EXPECT_EQ(rhoFull, 0.0f);
+    EXPECT_EQ(c.work->misfit[1], 0.0f);
     for (std::int32_t j = 2; j <= ar1CandidateCount; ++j) ASSERT_GT(c.work->misfit[j], 0.0f) << j;
     noise_background(c.run, *c.rec, *c.work, *c.result);
     for (std::int32_t i = 1; i <= 1000; ++i) {
@@ -217,7 +223,7 @@ TEST(Ar1Fit, VectorSearchMatchesMseAndStdLog) {
     std::uint32_t seed;
   };
   const Shape shapes[] = {{0.0, 257, 1}, {0.35, 1001, 2}, {0.8, 3001, 3}, {-0.4, 77, 4}};
-  const VectorWidth widths[] = {VectorWidth::sse2, VectorWidth::avx2, VectorWidth::avx512};
+  const VectorWidth widths[] = {VectorWidth::scalar, VectorWidth::sse2, VectorWidth::avx2, VectorWidth::avx512};
   for (const Shape& sh : shapes) {
     for (std::int32_t kind : {0, 1}) {
       BackgroundCase c(sh.m);
@@ -252,8 +258,11 @@ TEST(Ar1Fit, VectorSearchMatchesMseAndStdLog) {
         if (width > widest_vector_width()) continue;
         const int wi = static_cast<int>(width);
         prepare_ar1_tables(c.run, *c.rec, *c.work, width);
+        float rhoPruned = -1.0f;
+        ar1_search(c.run, *c.rec, *c.work, rhoPruned, width);
         float rhoFast = -1.0f;
-        ar1_search(c.run, *c.rec, *c.work, rhoFast, width);
+        ar1_search_reference(c.run, *c.rec, *c.work, rhoFast, width);
+        EXPECT_EQ(rhoPruned, rhoFast) << "width " << wi;
         // The vectorised misfits are mse's at the same width, bit for bit,
         // and the strict search over them picks the same rho.
         float best = 1.0e36f;
@@ -274,12 +283,95 @@ TEST(Ar1Fit, VectorSearchMatchesMseAndStdLog) {
         if (kind != 0) {
           EXPECT_NEAR(rhoFast, rhoStd, 0.0011f) << "shape rho " << sh.rho << ", width " << wi;
         }
-        if (width == widest_vector_width()) {
+        if (width == fit_log_width()) {
           EXPECT_EQ(rhoFast, rhoRun);
         }
       }
     }
   }
+}
+
+// Random smoothed spectra of the kinds a run meets: the pruned search must
+// pick the same candidate as the full search over all 999 misfits, which
+// is the first of the smallest; the misfits it sums are the full search's.
+TEST(Ar1Fit, PrunedSearchPicksFullSearchCandidate) {
+  enum class Kind { white, red, lines, flat, constant, quantised, zero };
+  const Kind kinds[] = {Kind::white, Kind::red, Kind::lines, Kind::flat, Kind::constant, Kind::quantised, Kind::zero};
+  std::mt19937 gen(2026);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::normal_distribution<float> normal;
+  BackgroundCase c(1);  // one set of records, resized per case
+  std::vector<float> fullMisfit(ar1CandidateCount + 1);
+  std::int32_t ties = 0;
+  std::int32_t scalarChecked = 0;
+  constexpr std::int32_t cases = 10000;
+  for (std::int32_t n = 0; n < cases; ++n) {
+    const Kind kind = kinds[n % 7];
+    const auto m = static_cast<std::int32_t>(std::lround(std::exp(unit(gen) * std::log(2500.0))));
+    c.run.m = m;
+    c.run.nfft = 2 * m > 1024 ? 2 * m : 1024;
+    c.run.df = 1.0f / static_cast<float>(c.run.nfft);
+    c.run.redNoiseFit = static_cast<FitKind>((n / 7) % 2);
+    const double rho = -0.9 + 1.89 * unit(gen);
+    const double level = std::exp(8.0 * unit(gen) - 4.0);
+    float sum = 0.0f;
+    for (std::int32_t i = 1; i <= m; ++i) {
+      const double f = (i - 1) * static_cast<double>(c.run.df);
+      const float z1 = normal(gen);
+      const float z2 = normal(gen);
+      const float chi = 0.5f * (z1 * z1 + z2 * z2);  // chi-square of 2 degrees / 2
+      double u = level;
+      switch (kind) {
+        case Kind::white: u = level * chi; break;
+        case Kind::red: u = ar1_spectrum(rho, level, f) * (0.7 + 0.6 * chi / 2.0); break;
+        case Kind::lines: u = ar1_spectrum(rho, level, f) * (i % 97 == 5 ? 50.0 : 1.0); break;
+        case Kind::flat: u = level * (1.0 + 1.0e-3 * normal(gen)); break;
+        case Kind::constant: break;
+        case Kind::quantised: u = std::exp2(std::round(std::log2(ar1_spectrum(rho, level, f) * chi + 1.0e-30))); break;
+        case Kind::zero: u = i % 5 == 0 ? level : 0.0; break;
+      }
+      c.rec->smoothed[i] = static_cast<float>(u);
+      sum += c.rec->smoothed[i];
+    }
+    c.rec->meanLevel = sum / static_cast<float>(m);
+    // The vector width on most cases, the program's scalar logarithm on
+    // every 20th (the scalar full search costs a std::log per term).
+    const VectorWidth width = n % 20 == 0 ? VectorWidth::scalar : widest_vector_width();
+    scalarChecked += width == VectorWidth::scalar ? 1 : 0;
+    prepare_ar1_tables(c.run, *c.rec, *c.work, width);
+    float rhoFull = -2.0f;
+    ar1_search_reference(c.run, *c.rec, *c.work, rhoFull, width);
+    for (std::int32_t j = 1; j <= ar1CandidateCount; ++j) fullMisfit[static_cast<std::size_t>(j)] = c.work->misfit[j];
+    float rhoPruned = -2.0f;
+    ar1_search(c.run, *c.rec, *c.work, rhoPruned, width);
+    ASSERT_EQ(rhoPruned, rhoFull) << "case " << n << ", m = " << m << ", kind " << static_cast<int>(kind)
+                                  << ", fit " << static_cast<int>(c.run.redNoiseFit);
+    // rhoFull is the first smallest misfit, and every misfit the pruned
+    // search summed is the full search's.
+    float best = std::numeric_limits<float>::infinity();
+    for (std::int32_t j = 1; j <= ar1CandidateCount; ++j) best = std::min(best, fullMisfit[static_cast<std::size_t>(j)]);
+    std::int32_t first = 0;
+    std::int32_t equal = 0;
+    for (std::int32_t j = 1; j <= ar1CandidateCount; ++j) {
+      if (fullMisfit[static_cast<std::size_t>(j)] == best) {
+        first = first == 0 ? j : first;
+        ++equal;
+      }
+      if (!std::isnan(c.work->misfit[j])) {
+        ASSERT_EQ(c.work->misfit[j], fullMisfit[static_cast<std::size_t>(j)]) << "case " << n << ", j " << j;
+      }
+    }
+    if (first == 0 || !(best < 1.0e36f)) {
+      // No misfit below the start of 1e36: rhoFit is kept.
+      ASSERT_EQ(rhoFull, -2.0f) << "case " << n;
+      continue;
+    }
+    ASSERT_EQ(rhoFull, c.work->candidate[first]) << "case " << n;
+    ties += equal > 1 ? 1 : 0;
+  }
+  // The cases include ties for the smallest misfit and the scalar logarithm.
+  EXPECT_GT(ties, 100);
+  EXPECT_GT(scalarChecked, 450);
 }
 
 TEST(Ar1Fit, EqualMisfitsKeepSmallestRho) {
