@@ -50,7 +50,7 @@ NW = 4
 K = 8
 TARGETS = {
     "tapers / dpss": 1.0 / 20.0,
-    "whole run / dpss": 0.3,
+    "whole run / dpss": 0.12,
     "whole run / nitime": 0.06,
 }
 
