@@ -38,4 +38,7 @@ std::vector<std::string> peaks_table(const std::vector<const FileSeries*>& serie
 std::vector<std::string> summary_table(const std::vector<const FileSeries*>& series,
                                        const std::vector<SeriesResult>& results, bool calibrated = false);
 
+// The fields of one CSV row as csv_field writes them, quotes undone.
+std::vector<std::string> csv_fields(std::string_view row);
+
 }  // namespace varnelo::batch

@@ -78,31 +78,6 @@ constexpr std::string_view kScript = R"(<script>
 </script>
 )";
 
-// The fields of one CSV row as csv_field writes them, quotes undone.
-std::vector<std::string> csv_fields(std::string_view row) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    const char c = row[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < row.size() && row[i + 1] == '"') {
-        fields.back() += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        fields.back() += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
-}
 
 // True when `text` is a whole number as the tables write them (or nan, inf).
 bool is_number(const std::string& text) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "batch/batch.hpp"
+#include "batch/csv_tables.hpp"
 #include "formatted_io/formatted_io.hpp"
 #include "support/test_support.hpp"
 
@@ -58,30 +59,7 @@ inline std::vector<std::string> lines_of(const std::string& text) {
 }
 
 // The fields of one CSV row, quotes undone.
-inline std::vector<std::string> csv_fields(const std::string& row) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    const char c = row[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < row.size() && row[i + 1] == '"') {
-        fields.back() += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        fields.back() += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
-}
+using batch::csv_fields;
 
 // The fields of a row of a table after its first, the file column, which
 // must name `file`.
