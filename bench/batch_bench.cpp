@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "batch/batch.hpp"
+#include "command_line.hpp"
 
 namespace {
 
@@ -26,20 +26,14 @@ void BM_WholeFile(benchmark::State& state) {
   const std::string peaks = "/tmp/varnelo_bench_peaks.csv";
   const std::string summary = "/tmp/varnelo_bench_summary.csv";
   const std::string spectra = "/tmp/varnelo_bench_spectra.csv";
-  std::vector<std::string> words = {"varnelo", "analyse", file,      "--layout",  "1",
-                                    "--jobs",  std::to_string(state.range(0)),     "--peaks",
-                                    peaks,     "--summary", summary};
+  std::vector<std::string> words = {"analyse", file,    "--layout", "1",       "--jobs",
+                                    std::to_string(state.range(0)), "--peaks", peaks, "--summary", summary};
   if (state.range(1) != 0) {
     words.push_back("--spectra");
     words.push_back(spectra);
   }
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
   for (auto _ : state) {
-    const int status = varnelo::run_command_line(static_cast<int>(words.size()), argv.data(), varnelo::fio::console(),
-                                                 varnelo::fio::error_stream());
-    if (status != 0) state.SkipWithError("the whole-file analysis did not end with status 0");
+    if (varnelo_bench::run_varnelo(words) != 0) state.SkipWithError("the whole-file analysis did not end with status 0");
   }
   std::remove(peaks.c_str());
   std::remove(summary.c_str());
@@ -60,14 +54,8 @@ void BM_Calibration(benchmark::State& state) {
   const std::string peaks = "/tmp/varnelo_bench_calibrated_peaks.csv";
   const std::string summary = "/tmp/varnelo_bench_calibrated_summary.csv";
   const auto run = [&](std::int64_t surrogates) {
-    std::vector<std::string> words = {"varnelo", "analyse", file,    "--layout", "1",       "--jobs",
-                                      "1",       "--peaks", peaks,   "--summary", summary, "--calibrate",
-                                      std::to_string(surrogates)};
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    return varnelo::run_command_line(static_cast<int>(words.size()), argv.data(), varnelo::fio::console(),
-                                     varnelo::fio::error_stream());
+    return varnelo_bench::run_varnelo({"analyse", file, "--layout", "1", "--jobs", "1", "--peaks", peaks, "--summary",
+                                       summary, "--calibrate", std::to_string(surrogates)});
   };
   const std::int64_t r = state.range(0);
   // The plain run's time, the best of five.

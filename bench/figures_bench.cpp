@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "batch/batch.hpp"
 #include "batch/series_analysis.hpp"
 #include "batch/series_plots.hpp"
+#include "command_line.hpp"
 #include "batch/whole_file.hpp"
 #include "formatted_io/formatted_io.hpp"
 #include "plot/figures.hpp"
@@ -95,19 +95,14 @@ void BM_WholeFileFigures(benchmark::State& state) {
   const std::string file = std::string(VARNELO_TEST_DATA) + "/nm580.rwl";
   const std::string peaks = "/tmp/varnelo_bench_figures_peaks.csv";
   const std::string plots = "/tmp/varnelo_bench_figures";
-  std::vector<std::string> words = {"varnelo", "analyse", file, "--layout", "1", "--jobs",
-                                    std::to_string(state.range(0)), "--peaks", peaks};
+  std::vector<std::string> words = {"analyse", file, "--layout", "1", "--jobs", std::to_string(state.range(0)),
+                                    "--peaks", peaks};
   if (state.range(1) != 0) {
     words.push_back("--plots");
     words.push_back(plots);
   }
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
   for (auto _ : state) {
-    const int status = varnelo::run_command_line(static_cast<int>(words.size()), argv.data(), varnelo::fio::console(),
-                                                 varnelo::fio::error_stream());
-    if (status != 0) state.SkipWithError("the whole-file analysis did not end with status 0");
+    if (varnelo_bench::run_varnelo(words) != 0) state.SkipWithError("the whole-file analysis did not end with status 0");
   }
   std::remove(peaks.c_str());
   std::filesystem::remove_all(plots);
