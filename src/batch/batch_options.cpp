@@ -330,19 +330,6 @@ std::string check_exports(const RawOptions& raw, const CLI::App& cmd, ExportChoi
   return {};
 }
 
-// One named choice of an option and the menu number it stands for.
-struct ChoiceWord {
-  const char* word;
-  std::int32_t code;
-};
-
-constexpr ChoiceWord kNulls[] = {{"red", 0}, {"white", 1}, {"local", 2}};
-constexpr ChoiceWord kBackgrounds[] = {{"raw", 0}, {"robust", 1}};
-constexpr ChoiceWord kFits[] = {{"linear", 0}, {"log", 1}};
-constexpr ChoiceWord kSignals[] = {{"both", 0}, {"narrowband", 1}, {"harmonic", 2}};
-constexpr ChoiceWord kEstimates[] = {{"hires", 0}, {"adaptive", 1}};
-constexpr ChoiceWord kNorms[] = {{"none", 0}, {"n", 1}, {"dt", 2}};
-
 // One option of `analyse`: its flag, help, the value's name and the default
 // the help shows, where its value goes, and how the value is checked (an
 // integer range when lo < hi, a named choice when `words` is not empty, one
@@ -402,16 +389,16 @@ const OptionRow kOptionRows[] = {
     {"--resolution", "Resolution p in multiples of the Rayleigh frequency (below N/2)", "P", "2",
      &RawOptions::resolution, 1, 16383},
     {"--null", "Null hypothesis: red, white or local(ly-white) noise", "red|white|local", "red",
-     &RawOptions::nullHypothesis, 0, 0, kNulls},
+     &RawOptions::nullHypothesis, 0, 0, nullWords},
     {"--background", "Noise background: robust (median-smoothed) or raw", "robust|raw", "robust",
-     &RawOptions::background, 0, 0, kBackgrounds},
-    {"--fit", "Red-noise background fit: log or linear misfit", "log|linear", "log", &RawOptions::fit, 0, 0, kFits},
+     &RawOptions::background, 0, 0, backgroundWords},
+    {"--fit", "Red-noise background fit: log or linear misfit", "log|linear", "log", &RawOptions::fit, 0, 0, fitWords},
     {"--signal", "Signal assumption: both (harmonic or narrowband), narrowband or harmonic",
-     "both|narrowband|harmonic", "both", &RawOptions::signal, 0, 0, kSignals},
+     "both|narrowband|harmonic", "both", &RawOptions::signal, 0, 0, signalWords},
     {"--estimate", "Spectrum estimate: adaptive or hires (high-resolution)", "adaptive|hires", "adaptive",
-     &RawOptions::estimate, 0, 0, kEstimates},
+     &RawOptions::estimate, 0, 0, estimateWords},
     {"--normalise", "Normalisation: none, n (by N) or dt (by 1/dt)", "none|n|dt", "none", &RawOptions::normalise, 0,
-     0, kNorms},
+     0, normalisationWords},
     {"--reshape", "Reshape at the level 50, 90, 95, 99, 99.5 or 99.9, or off", "", "95", &RawOptions::reshape},
     {"--band", "Frequency band FMIN:FMAX within 0 and the Nyquist frequency 0.5/dt", "", "0:0.5/dt",
      &RawOptions::band},
@@ -494,39 +481,6 @@ bool parse_series_list(const std::string& text, std::vector<std::int32_t>& serie
   std::sort(series.begin(), series.end());
   series.erase(std::unique(series.begin(), series.end()), series.end());
   return true;
-}
-
-std::string apply_settings(const SettingsChoice& c, std::int32_t count, float dt, AnalysisSettings& a) {
-  reset_settings(a, count, dt);
-  // Option 1: resolution and tapers.
-  if (c.resolution || c.tapers) set_resolution(a, c.resolution.value_or(a.resolution), c.tapers.value_or(a.taperCount));
-  // Option 4: estimate, normalisation, reshaping and the band.
-  if (c.estimateKind || c.normalization || c.reshaping || c.fmin || c.fmax) {
-    if (c.estimateKind) a.estimateKind = *c.estimateKind;
-    if (c.normalization) a.normalization = *c.normalization;
-    if (c.reshaping) set_reshaping(a, *c.reshaping, c.reshapingLevel);
-    const float nyq = nyquist(dt);
-    const float lo = c.fmin.value_or(0.0f);
-    const float hi = clamp_to_nyquist(c.fmax.value_or(nyq), nyq);
-    if (check_fmin(lo, dt) != SettingRefusal::none || check_fmax(hi, lo, dt) != SettingRefusal::none) {
-      return "the band " + std::to_string(lo) + ":" + std::to_string(hi) +
-             " reaches beyond the Nyquist frequency " + std::to_string(nyq);
-    }
-    set_band(a, lo, hi);
-  }
-  // Option 2: the red-noise fit is a choice only under the red-noise null
-  // with a robust background.
-  if (c.nullHypothesis || c.backgroundEstimation || c.redNoiseFit) {
-    if (c.nullHypothesis) a.nullHypothesis = *c.nullHypothesis;
-    if (c.backgroundEstimation) a.backgroundEstimation = *c.backgroundEstimation;
-    if (c.redNoiseFit && a.backgroundEstimation == BackgroundEstimation::robust &&
-        a.nullHypothesis == NullHypothesis::red) {
-      a.redNoiseFit = *c.redNoiseFit;
-    }
-  }
-  // Option 3.
-  if (c.signalAssumption) set_signal_assumption(a, *c.signalAssumption);
-  return {};
 }
 
 CommandKind parse_command_line(fio::Unit& out, int argc, const char* const* argv, BatchOptions& options,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/calibration.hpp"
+#include "analysis/settings_choice.hpp"
 #include "formatted_io/formatted_io.hpp"
 #include "records/analysis_settings.hpp"
 #include "records/shared_records.hpp"
@@ -22,27 +23,6 @@ struct ReaderAnswers {
   std::optional<std::string> filler;    // the token of a missing value (5)
   std::optional<float> multiplier;      // the rescaling factor (6)
   std::optional<std::string> format;    // the row format (7)
-};
-
-// The main menu's settings as chosen on the command line. A field left
-// empty keeps the start value the dialogue gives after data input.
-struct SettingsChoice {
-  // Option 1: variance/resolution trade-off.
-  std::optional<std::int32_t> resolution;
-  std::optional<std::int32_t> tapers;
-  // Option 2: null hypothesis and background.
-  std::optional<NullHypothesis> nullHypothesis;
-  std::optional<BackgroundEstimation> backgroundEstimation;
-  std::optional<FitKind> redNoiseFit;
-  // Option 3: signal assumption.
-  std::optional<SignalAssumption> signalAssumption;
-  // Option 4: spectrum.
-  std::optional<EstimateKind> estimateKind;
-  std::optional<Normalisation> normalization;
-  std::optional<bool> reshaping;                // off, or on at reshapingLevel
-  ReshapingLevel reshapingLevel = ReshapingLevel::p95;
-  std::optional<float> fmin;
-  std::optional<float> fmax;
 };
 
 // The full-precision exports of every series beside the tables.
@@ -101,13 +81,6 @@ CommandKind parse_command_line(fio::Unit& out, int argc, const char* const* argv
 // The series list "1,3,7-9" (ascending, each number once) or "all" (an empty
 // list). False with a reason in `message` when it cannot be read.
 bool parse_series_list(const std::string& text, std::vector<std::int32_t>& series, std::string& message);
-
-// Applies the chosen settings to `a` for a series of `count` values `dt`
-// apart, as the main menu's options 1, 4, 2 and 3 would, each only when one
-// of its settings was chosen: first the start values, then the choices.
-// Returns the reason the band does not fit this series' frequency range
-// (empty when it fits).
-std::string apply_settings(const SettingsChoice& choice, std::int32_t count, float dt, AnalysisSettings& a);
 
 // The program's version, as the banner shows it.
 inline constexpr const char* programVersion = "15b";

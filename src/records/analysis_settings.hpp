@@ -29,6 +29,20 @@ enum class Normalisation : std::int32_t { none = 0, by_n = 1, by_dt = 2 };
 // the level tables are: 50, 90, 95, 99, 99.5 and 99.9 %.
 enum class ReshapingLevel : std::int32_t { p50 = 1, p90 = 2, p95 = 3, p99 = 4, p99_5 = 5, p99_9 = 6 };
 
+// The concentrations lambda_k of the tapers: the asymptotic formulas of the
+// dialogue, or each taper's energy inside the band [-W, W] computed from its
+// 64-bit eigenvector.
+enum class Concentrations : std::int32_t { asymptotic = 0, exact = 1 };
+
+// The growth curve fitted to a series and taken out before the analysis
+// (command line only): none, the mean, a straight line, a modified negative
+// exponential, or a cubic smoothing spline.
+enum class DetrendCurve : std::int32_t { none = 0, mean = 1, linear = 2, negexp = 3, spline = 4 };
+
+// How the series is set against its curve: the ratio (indices around 1) or
+// the difference (residuals around 0).
+enum class IndexKind : std::int32_t { ratio = 0, difference = 1 };
+
 // The number of a choice, as the menus show it and the level tables index it.
 template <class E>
 constexpr std::int32_t code(E e) {
@@ -60,6 +74,13 @@ struct AnalysisSettings {
   std::int32_t showConfidenceLevels = 1;
   std::int32_t showFTest = 1;
   std::int32_t constraintOption = 0;
+  // Beyond the main menu (command line and module only; the dialogue
+  // keeps these start values): the transform length is padFactor times the
+  // dialogue's (1, 2, 4 or 8); the concentrations used in the estimate; and
+  // the delete-one-taper jackknife limits of the spectrum.
+  std::int32_t padFactor = 1;
+  Concentrations concentrations = Concentrations::asymptotic;
+  bool jackknife = false;
 };
 
 }  // namespace varnelo

@@ -196,7 +196,7 @@ TEST(SettingsChoice, EqualsTheDialoguesAfterTheSameChoices) {
               batch::CommandKind::analyse)
         << message;
     AnalysisSettings fromCommandLine;
-    EXPECT_EQ(batch::apply_settings(options.settings, n, dt, fromCommandLine), "");
+    EXPECT_EQ(apply_settings(options.settings, n, dt, fromCommandLine), "");
 
     AnalysisSettings fromDialogue;
     reset_settings(fromDialogue, n, dt);
@@ -213,14 +213,14 @@ TEST(SettingsChoice, EqualsTheDialoguesAfterTheSameChoices) {
 }
 
 TEST(SettingsChoice, BandBeyondASeriesNyquistFrequencyIsItsReason) {
-  batch::SettingsChoice choice;
+  SettingsChoice choice;
   choice.fmin = 0.0f;
   choice.fmax = 0.4f;
   AnalysisSettings a;
   // dt = 2: Nyquist 0.25, below fmax.
-  EXPECT_NE(batch::apply_settings(choice, 100, 2.0f, a).find("Nyquist"), std::string::npos);
+  EXPECT_NE(apply_settings(choice, 100, 2.0f, a).find("Nyquist"), std::string::npos);
   // dt = 1: Nyquist 0.5, the band fits.
-  EXPECT_EQ(batch::apply_settings(choice, 100, 1.0f, a), "");
+  EXPECT_EQ(apply_settings(choice, 100, 1.0f, a), "");
   EXPECT_EQ(a.fmax, 0.4f);
   EXPECT_EQ(a.fsmooth, std::max(0.4f / 5.0f, a.bandwidth));
 }
