@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <cstddef>
 
 #include "command_line.hpp"
 
@@ -80,3 +81,60 @@ void BM_Calibration(benchmark::State& state) {
 BENCHMARK(BM_Calibration)->ArgName("R")->Arg(10)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The analysis options beyond the dialogue, each alone, against the
+// default run: `varnelo analyse nm580.rwl --layout 1 --jobs 1` plus the
+// option's words (row 0 is the default run itself). The counter
+// `overDefault` is the run's time over the default run's, measured in the
+// same process before the loop.
+struct OptionCase {
+  const char* label;
+  std::vector<std::string> words;
+};
+const std::vector<OptionCase>& option_cases() {
+  static const std::vector<OptionCase> cases = {
+      {"default", {}},
+      {"detrend-spline", {"--detrend", "spline"}},
+      {"detrend-negexp", {"--detrend", "negexp"}},
+      {"pad-4", {"--pad", "4"}},
+      {"concentrations-exact", {"--concentrations", "exact"}},
+      {"jackknife", {"--jackknife"}},
+  };
+  return cases;
+}
+
+void BM_AnalysisOption(benchmark::State& state) {
+  const std::string file = std::string(VARNELO_TEST_DATA) + "/nm580.rwl";
+  const std::string peaks = "/tmp/varnelo_bench_option_peaks.csv";
+  const std::string summary = "/tmp/varnelo_bench_option_summary.csv";
+  const OptionCase& option = option_cases()[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(option.label);
+  const auto run = [&](const std::vector<std::string>& extra) {
+    std::vector<std::string> words = {"analyse", file, "--layout", "1", "--jobs", "1", "--peaks", peaks, "--summary",
+                                      summary};
+    words.insert(words.end(), extra.begin(), extra.end());
+    return varnelo_bench::run_varnelo(words);
+  };
+  double plain = 1e300;
+  for (int i = 0; i < 3; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    run({});
+    plain = std::min(plain, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  double total = 0.0;
+  std::int64_t rounds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (run(option.words) != 0) state.SkipWithError("the analysis with this option did not end with status 0");
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++rounds;
+  }
+  std::remove(peaks.c_str());
+  std::remove(summary.c_str());
+  if (rounds > 0) state.counters["overDefault"] = total / static_cast<double>(rounds) / plain;
+}
+BENCHMARK(BM_AnalysisOption)
+    ->ArgName("option")
+    ->DenseRange(0, 5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
