@@ -17,6 +17,7 @@
 
 #include "analysis/findpeaks.hpp"
 #include "analysis/reconstruction_run.hpp"
+#include "analysis/series_run.hpp"
 #include "analysis/spectral_run.hpp"
 #include "batch/series_exports.hpp"
 #include "recon/recon.hpp"
@@ -31,45 +32,6 @@ std::string number_text(float v) {
   char text[32];
   const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
   return ec == std::errc() ? std::string(text, end) : std::string();
-}
-
-// What a chsppf call that failed reports, as one line.
-std::string percent_point_message(const PercentPoint& point) {
-  switch (point.status) {
-    case PercentPointStatus::ok:
-      break;
-    case PercentPointStatus::probabilityOutOfRange:
-      return "fatal error--the first input argument to the chsppf subroutine is outside the allowable (0,1) "
-             "interval; the value of the argument is " + number_text(point.p);
-    case PercentPointStatus::nonPositiveDegrees:
-      return "fatal error--the second input argument to the chsppf subroutine is non-positive; the value of the "
-             "argument is " + std::to_string(point.nu);
-    case PercentPointStatus::seriesNotConverged:
-      return "error in internal operations in the chsppf subroutine--the number of iterations exceeds " +
-             std::to_string(chsppfSeriesTermLimit) + "; the input value of p is " + number_text(point.p) +
-             ", the input value of nu is " + std::to_string(point.nu) +
-             "; the output value of ppf has been set to 0.0";
-  }
-  return {};
-}
-
-// The messages of a spectral run, in the order the dialogue shows them.
-std::vector<std::string> spec_messages(const SpecStatus& status) {
-  std::vector<std::string> lines;
-  for (std::size_t j = 1; j <= decltype(status.confidence.level)::capacity; ++j) {
-    if (status.confidence.level[j].status != PercentPointStatus::ok) {
-      lines.push_back(percent_point_message(status.confidence.level[j]));
-    }
-  }
-  if (status.outcome == SpecOutcome::taperFailure) {
-    lines.push_back(status.tapers.status == EigenStatus::notConverged
-                        ? "Slepian taper " + std::to_string(status.tapers.detail) +
-                              " did not converge: the spectral analysis is stopped"
-                        : std::string("the Slepian tapers could not be computed: the spectral analysis is stopped"));
-  } else if (status.outcome == SpecOutcome::transformFailure) {
-    lines.push_back("the Fourier transform could not be made: the spectral analysis is stopped");
-  }
-  return lines;
 }
 
 // Why a marked signal was left out of the reconstruction.
@@ -160,39 +122,16 @@ void analyse_series(const FileSeries& series, const SettingsChoice& choice, Work
     return;
   }
   TimeSeries& ts = *worker.series;
-
-  // The series as the selection fills it; positions beyond its values are
-  // zero, as after data input.
-  const std::int32_t previous = ts.count;
-  const std::int32_t n = std::clamp(series.count, 0, seriesCapacity);
-  for (std::int32_t i = 1; i <= n; ++i) ts.values[i] = series.values[static_cast<std::size_t>(i - 1)];
-  for (std::int32_t i = n + 1; i <= previous; ++i) ts.values[i] = 0.0f;
-  ts.count = n;
-  ts.dt = series.dt;
-  ts.title = series.name;
-
   AnalysisSettings& a = worker.settings;
-  const std::string bandProblem = apply_settings(choice, n, series.dt, a);
-  const RunRefusal refusal = check_run(ts, a);
-  if (refusal != RunRefusal::none) {
-    result.reason = std::string(refusal_text(refusal));
-    return;
-  }
-  if (!bandProblem.empty()) {
-    result.reason = bandProblem;
-    return;
-  }
-
-  const SpectralRunOutcome outcome = spectral_run(
-      ts, a, SpectralRunRecords{*worker.spectral, *worker.background, *worker.spectrum, *worker.peakWork, *worker.peaks});
-  result.messages = spec_messages(outcome.spec);
-  if (outcome.status != SpectralRunStatus::completed) {
-    if (outcome.refusal != RunRefusal::none) {
-      result.reason = std::string(refusal_text(outcome.refusal));
-    } else {
-      result.reason = outcome.status == SpectralRunStatus::refused ? "the spectral analysis refused the series"
-                                                                    : "the spectral analysis could not be completed";
-    }
+  const std::size_t n = std::min(series.values.size(), static_cast<std::size_t>(std::max(series.count, 0)));
+  SeriesRun run = run_series(std::span<const float>(series.values.data(), n), series.dt, series.name, choice,
+                             SeriesRunRecords{ts, a,
+                                              SpectralRunRecords{*worker.spectral, *worker.background,
+                                                                 *worker.spectrum, *worker.peakWork,
+                                                                 *worker.peaks}});
+  result.messages = std::move(run.messages);
+  if (!run.analysed) {
+    result.reason = std::move(run.reason);
     return;
   }
 

@@ -1,0 +1,104 @@
+// One series through the checks, the spectral run and the peak list.
+#include "analysis/series_run.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <system_error>
+
+#include "analysis/run_refusal.hpp"
+
+namespace varnelo {
+namespace {
+
+// A number as the shortest text that reads back to it.
+std::string number_text(float v) {
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
+  return ec == std::errc() ? std::string(text, end) : std::string();
+}
+
+// What a chsppf call that failed reports, as one line.
+std::string percent_point_message(const PercentPoint& point) {
+  switch (point.status) {
+    case PercentPointStatus::ok:
+      break;
+    case PercentPointStatus::probabilityOutOfRange:
+      return "fatal error--the first input argument to the chsppf subroutine is outside the allowable (0,1) "
+             "interval; the value of the argument is " + number_text(point.p);
+    case PercentPointStatus::nonPositiveDegrees:
+      return "fatal error--the second input argument to the chsppf subroutine is non-positive; the value of the "
+             "argument is " + std::to_string(point.nu);
+    case PercentPointStatus::seriesNotConverged:
+      return "error in internal operations in the chsppf subroutine--the number of iterations exceeds " +
+             std::to_string(chsppfSeriesTermLimit) + "; the input value of p is " + number_text(point.p) +
+             ", the input value of nu is " + std::to_string(point.nu) +
+             "; the output value of ppf has been set to 0.0";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::string> spec_messages(const SpecStatus& status) {
+  std::vector<std::string> lines;
+  for (std::size_t j = 1; j <= decltype(status.confidence.level)::capacity; ++j) {
+    if (status.confidence.level[j].status != PercentPointStatus::ok) {
+      lines.push_back(percent_point_message(status.confidence.level[j]));
+    }
+  }
+  if (status.outcome == SpecOutcome::taperFailure) {
+    lines.push_back(status.tapers.status == EigenStatus::notConverged
+                        ? "Slepian taper " + std::to_string(status.tapers.detail) +
+                              " did not converge: the spectral analysis is stopped"
+                        : std::string("the Slepian tapers could not be computed: the spectral analysis is stopped"));
+  } else if (status.outcome == SpecOutcome::transformFailure) {
+    lines.push_back("the Fourier transform could not be made: the spectral analysis is stopped");
+  }
+  return lines;
+}
+
+SeriesRun run_series(std::span<const float> values, float dt, std::string_view title, const SettingsChoice& choice,
+                     const SeriesRunRecords& records) {
+  SeriesRun run;
+  if (values.size() > static_cast<std::size_t>(seriesCapacity)) {
+    run.reason = "the series has " + std::to_string(values.size()) + " values, more than the " +
+                 std::to_string(seriesCapacity) + " a series holds";
+    return run;
+  }
+  TimeSeries& ts = records.series;
+  const std::int32_t previous = ts.count;
+  const auto n = static_cast<std::int32_t>(values.size());
+  for (std::int32_t i = 1; i <= n; ++i) ts.values[i] = values[static_cast<std::size_t>(i - 1)];
+  for (std::int32_t i = n + 1; i <= previous; ++i) ts.values[i] = 0.0f;
+  ts.count = n;
+  ts.dt = dt;
+  ts.title = title;
+
+  AnalysisSettings& a = records.settings;
+  const std::string bandProblem = apply_settings(choice, n, dt, a);
+  const RunRefusal refusal = check_run(ts, a);
+  if (refusal != RunRefusal::none) {
+    run.reason = std::string(refusal_text(refusal));
+    return run;
+  }
+  if (!bandProblem.empty()) {
+    run.reason = bandProblem;
+    return run;
+  }
+
+  const SpectralRunOutcome outcome = spectral_run(ts, a, records.run);
+  run.messages = spec_messages(outcome.spec);
+  if (outcome.status != SpectralRunStatus::completed) {
+    if (outcome.refusal != RunRefusal::none) {
+      run.reason = std::string(refusal_text(outcome.refusal));
+    } else {
+      run.reason = outcome.status == SpectralRunStatus::refused ? "the spectral analysis refused the series"
+                                                                 : "the spectral analysis could not be completed";
+    }
+    return run;
+  }
+  run.analysed = true;
+  return run;
+}
+
+}  // namespace varnelo
