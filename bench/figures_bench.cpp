@@ -18,7 +18,7 @@
 #include "batch/series_analysis.hpp"
 #include "batch/series_plots.hpp"
 #include "command_line.hpp"
-#include "batch/whole_file.hpp"
+#include "input/whole_file.hpp"
 #include "formatted_io/formatted_io.hpp"
 #include "plot/figures.hpp"
 #include "plot/plot_device.hpp"
@@ -30,7 +30,7 @@ using varnelo::FigureKind;
 
 // Series 1 of nm580.rwl (BCS05B, 621 years), read and analysed once.
 struct FirstSeries {
-  std::vector<varnelo::batch::FileSeries> all;
+  std::vector<varnelo::FileSeries> all;
   std::unique_ptr<varnelo::batch::Worker> worker = std::make_unique<varnelo::batch::Worker>();
   varnelo::batch::SeriesResult result;
   bool ready = false;
@@ -41,10 +41,10 @@ struct FirstSeries {
     auto store = std::make_unique<varnelo::SeriesStore>();
     auto tables = std::make_unique<varnelo::ReaderTables>();
     std::vector<std::string> messages;
-    if (varnelo::batch::read_whole_file(options, *store, *tables, all, messages) != varnelo::batch::ReadOutcome::read) {
+    if (varnelo::read_whole_file(options.file, options.layout, options.answers, *store, *tables, all, messages) != varnelo::ReadOutcome::read) {
       return;
     }
-    const std::vector<const varnelo::batch::FileSeries*> one = {&all[0]};
+    const std::vector<const varnelo::FileSeries*> one = {&all[0]};
     varnelo::batch::prepare_worker(*worker, one);
     varnelo::batch::analyse_series(all[0], {}, *worker, result);
     ready = result.analysed;

@@ -25,7 +25,7 @@
 #include "batch/series_exports.hpp"
 #include "batch/series_plots.hpp"
 #include "batch/table_stream.hpp"
-#include "batch/whole_file.hpp"
+#include "input/whole_file.hpp"
 #include "formatted_io/formatted_io.hpp"
 #include "input/reader_support.hpp"
 #include "records/reader_tables.hpp"
@@ -34,7 +34,6 @@
 namespace varnelo {
 namespace {
 
-using batch::FileSeries;
 using batch::SeriesResult;
 
 // The units the command line writes on: standard output and the error
@@ -91,18 +90,17 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
     std::size_t place = 0;  // the file's place on the command line, from 1
     for (const std::string& path : options.files) {
       ++place;
-      batch::BatchOptions one = options;
-      one.file = path;
       std::vector<FileSeries> series;
       std::vector<std::string> readMessages;
       std::vector<std::string> notes;
-      const batch::ReadOutcome read = batch::read_whole_file(one, *store, *tables, series, readMessages, &notes);
+      const ReadOutcome read =
+          read_whole_file(path, options.layout, options.answers, *store, *tables, series, readMessages, &notes);
       for (const std::string& m : notes) io.error_line(m);
       for (const std::string& m : readMessages) io.error_line(m);
-      if (read == batch::ReadOutcome::no_series) {
-        io.error_line(head + "no series found in " + path + " read as layout " + batch::layout_name(one.layout));
+      if (read == ReadOutcome::no_series) {
+        io.error_line(head + "no series found in " + path + " read as layout " + layout_name(options.layout));
       }
-      if (read != batch::ReadOutcome::read) {
+      if (read != ReadOutcome::read) {
         ++filesFailed;
         continue;
       }

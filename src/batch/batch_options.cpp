@@ -16,16 +16,13 @@
 #include <variant>
 
 #include "analysis/settings.hpp"
-#include "batch/whole_file.hpp"
+#include "input/whole_file.hpp"
 #include "input/detect.hpp"
 #include "formatted_io/formatted_io.hpp"
 #include "records/reader_tables.hpp"
 
 namespace varnelo::batch {
 namespace {
-
-// The longest row format and filler the readers take (their answer fields).
-constexpr std::size_t kFormatLength = 40;
 
 // The texts the command line gives, before they are checked.
 struct RawOptions {
@@ -101,104 +98,18 @@ bool parse_int(std::string_view text, std::int32_t& value) {
   return ec == std::errc() && ptr == end;
 }
 
-// The reader's answers that `layout` asks for: lines to skip, columns,
-// filler, multiplier, format.
-struct AnswersNeeded {
-  bool skip, columns, filler, multiplier, format;
-  std::int32_t columnsMin, columnsMax;
-  const char* columnsMeaning;
-};
-
-// The layouts by name; a number 1..7 names the format menu's entry.
-struct LayoutWord {
-  const char* word;
-  std::int32_t layout;
-};
-
-constexpr LayoutWord kLayoutWords[] = {
-    {"auto", 0},          {"ring-widths", 1}, {"chronology", 2}, {"single", 3},
-    {"two-columns", 4},   {"columns", 5},     {"monthly", 6},    {"rows", 7},
-    {"heidelberg", layoutHeidelberg},         {"csv", layoutCsv},
-};
-
-bool parse_layout(const std::string& text, std::int32_t& layout) {
-  std::int32_t number = 0;
-  if (parse_int(text, number) && number >= 1 && number <= 7) {
-    layout = number;
-    return true;
-  }
-  for (const LayoutWord& w : kLayoutWords) {
-    if (text == w.word) {
-      layout = w.layout;
-      return true;
-    }
-  }
-  return false;
-}
-
-AnswersNeeded answers_needed(std::int32_t layout) {
-  switch (layout) {
-    case 4: return {true, false, false, false, false, 0, 0, ""};
-    case 5: return {true, true, true, false, false, 2, tokenColumnCapacity, "the number of columns, the time column included"};
-    case 6: return {true, true, false, true, false, 1, 99, "the number of values per line"};
-    case 7: return {true, true, false, false, true, 1, storeSeriesCapacity, "the number of columns to read"};
-    default: return {false, false, false, false, false, 0, 0, ""};
-  }
-}
-
-// Checks the reader's answers against the layout; the first problem found,
-// or empty.
-std::string check_answers(std::int32_t layoutNumber, const RawOptions& raw, const CLI::App& cmd,
-                          ReaderAnswers& answers) {
-  const AnswersNeeded need = answers_needed(layoutNumber);
-  const std::string layout = layout_name(layoutNumber);
-  struct Answer {
-    const char* name;
-    bool needed;
-  };
-  const std::array<Answer, 5> all = {{{"--skip", need.skip},
-                                      {"--columns", need.columns},
-                                      {"--filler", need.filler},
-                                      {"--multiplier", need.multiplier},
-                                      {"--format", need.format}}};
-  for (const Answer& a : all) {
-    const bool given = cmd.count(a.name) > 0;
-    if (a.needed && !given) return std::string(a.name) + " is required by layout " + layout;
-    if (!a.needed && given) return std::string(a.name) + " does not apply to layout " + layout;
-  }
-  if (need.skip) {
-    if (raw.skip < 0 || raw.skip > 99) return "--skip: the number of lines to skip must be between 0 and 99";
-    answers.skip = raw.skip;
-  }
-  if (need.columns) {
-    if (raw.columns < need.columnsMin || raw.columns > need.columnsMax) {
-      return "--columns: " + std::string(need.columnsMeaning) + " must be between " +
-             std::to_string(need.columnsMin) + " and " + std::to_string(need.columnsMax) + " for layout " + layout;
-    }
-    answers.columns = raw.columns;
-  }
-  if (need.filler) {
-    const std::size_t start = raw.filler.find_first_not_of(' ');
-    if (start == std::string::npos) return "--filler: the filler cannot be blank";
-    if (raw.filler.size() > tokenLength) {
-      return "--filler: the filler has at most " + std::to_string(tokenLength) + " characters";
-    }
-    answers.filler = raw.filler;
-  }
-  if (need.multiplier) {
-    if (!std::isfinite(raw.multiplier)) return "--multiplier: the multiplier must be a finite number";
-    answers.multiplier = raw.multiplier;
-  }
-  if (need.format) {
-    if (raw.format.size() > kFormatLength) {
-      return "--format: the row format has at most " + std::to_string(kFormatLength) + " characters";
-    }
-    fio::Format parsed;
-    if (!parsed.parse(raw.format)) return "--format: format not accepted: " + parsed.error();
-    if (!parsed.has_data_descriptor()) return "--format: format not accepted: it holds no data descriptor";
-    answers.format = raw.format;
-  }
-  return {};
+// The reader's answers given on the command line, checked against the
+// layout; the first problem found, or empty.
+std::string take_answers(std::int32_t layout, const RawOptions& raw, const CLI::App& cmd, ReaderAnswers& answers) {
+  ReaderAnswers given;
+  if (cmd.count("--skip") > 0) given.skip = raw.skip;
+  if (cmd.count("--columns") > 0) given.columns = raw.columns;
+  if (cmd.count("--filler") > 0) given.filler = raw.filler;
+  if (cmd.count("--multiplier") > 0) given.multiplier = raw.multiplier;
+  if (cmd.count("--format") > 0) given.format = raw.format;
+  std::string problem = check_answers(layout, given);
+  if (problem.empty()) answers = given;
+  return problem;
 }
 
 // The choice named by a menu number, kept when the option was given.
@@ -531,7 +442,9 @@ CommandKind parse_command_line(fio::Unit& out, int argc, const char* const* argv
 
   options.files = raw.files;
   options.file = raw.files.front();
-  if (!parse_layout(raw.layout, options.layout)) {
+  const std::optional<std::int32_t> layout = parse_layout(raw.layout);
+  if (layout) options.layout = *layout;
+  if (!layout) {
     message = "--layout: " + raw.layout + " is not auto, 1..7, heidelberg nor csv";
     return CommandKind::usage_error;
   }
@@ -575,7 +488,7 @@ CommandKind parse_command_line(fio::Unit& out, int argc, const char* const* argv
     message = "cannot read the data file " + options.file;
     return CommandKind::usage_error;
   }
-  message = check_answers(options.layout, raw, *cmd, options.answers);
+  message = take_answers(options.layout, raw, *cmd, options.answers);
   if (message.empty()) message = check_settings(raw, *cmd, options.settings);
   if (message.empty() && !parse_series_list(raw.series, options.series, message)) return CommandKind::usage_error;
   return message.empty() ? CommandKind::analyse : CommandKind::usage_error;

@@ -11,19 +11,11 @@
 #include "analysis/calibration.hpp"
 #include "analysis/settings_choice.hpp"
 #include "formatted_io/formatted_io.hpp"
+#include "input/whole_file.hpp"
 #include "records/analysis_settings.hpp"
 #include "records/shared_records.hpp"
 
 namespace varnelo::batch {
-
-// The answers the data-file readers ask for, as the layout needs them.
-struct ReaderAnswers {
-  std::optional<std::int32_t> skip;     // lines to skip at the top (layouts 4 to 7)
-  std::optional<std::int32_t> columns;  // columns (5), variables per line (6), columns to read (7)
-  std::optional<std::string> filler;    // the token of a missing value (5)
-  std::optional<float> multiplier;      // the rescaling factor (6)
-  std::optional<std::string> format;    // the row format (7)
-};
 
 // The full-precision exports of every series beside the tables.
 struct ExportChoice {

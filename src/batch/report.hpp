@@ -12,7 +12,7 @@
 #include "batch/series_analysis.hpp"
 #include "plot/figures.hpp"
 #include "batch/table_stream.hpp"
-#include "batch/whole_file.hpp"
+#include "input/whole_file.hpp"
 
 namespace varnelo::batch {
 

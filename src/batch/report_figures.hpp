@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "batch/series_analysis.hpp"
-#include "batch/whole_file.hpp"
+#include "input/whole_file.hpp"
 #include "plot/figures.hpp"
 
 namespace varnelo::batch {

@@ -13,7 +13,7 @@
 
 #include "analysis/calibration.hpp"
 #include "batch/batch_options.hpp"
-#include "batch/whole_file.hpp"
+#include "input/whole_file.hpp"
 #include "records/background_records.hpp"
 #include "records/peak_records.hpp"
 #include "records/recon_records.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "batch/whole_file.hpp"
+#include "input/whole_file.hpp"
 #include "records/analysis_settings.hpp"
 #include "records/shared_records.hpp"
 

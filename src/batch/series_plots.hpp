@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "batch/batch_options.hpp"
-#include "batch/whole_file.hpp"
+#include "input/whole_file.hpp"
 #include "batch/series_analysis.hpp"
 #include "formatted_io/formatted_io.hpp"
 #include "plot/figures.hpp"

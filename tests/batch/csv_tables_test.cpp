@@ -39,7 +39,7 @@ TEST(CsvNumber, ShortestTextThatReadsBackTheSameFloat) {
 }
 
 TEST(CsvTables, HeadersTrendAndReason) {
-  batch::FileSeries analysed;
+  FileSeries analysed;
   analysed.file = "site 1.rwl";
   analysed.number = 1;
   analysed.name = "ab,cd";
@@ -47,7 +47,7 @@ TEST(CsvTables, HeadersTrendAndReason) {
   analysed.last = 2000;
   analysed.count = 100;
   analysed.dt = 1.0f;
-  batch::FileSeries refused = analysed;
+  FileSeries refused = analysed;
   refused.number = 2;
   refused.name = "short";
   refused.count = 2;
@@ -56,7 +56,7 @@ TEST(CsvTables, HeadersTrendAndReason) {
   results[0].analysed = true;
   results[0].peaks = {{0.01f, 99.0f, 12.5f, true, true}, {0.25f, 95.0f, 4.0f, false, false}};
   results[1].reason = "the series has fewer than 3 values";
-  const std::vector<const batch::FileSeries*> series = {&analysed, &refused};
+  const std::vector<const FileSeries*> series = {&analysed, &refused};
 
   const std::vector<std::string> peaks = batch::peaks_table(series, results);
   ASSERT_EQ(peaks.size(), 3u);

@@ -18,7 +18,7 @@
 #include "analysis/settings.hpp"
 #include "analysis/spectral_run.hpp"
 #include "batch/series_exports.hpp"
-#include "batch/whole_file.hpp"
+#include "input/whole_file.hpp"
 #include "batch_test_support.hpp"
 #include "records/session.hpp"
 #include "support/test_support.hpp"
@@ -75,19 +75,19 @@ std::string constructed_file() {
 }
 
 // The series `k` of a file as the command line reads it.
-batch::FileSeries read_series(const batch::BatchOptions& options, std::size_t k) {
+FileSeries read_series(const batch::BatchOptions& options, std::size_t k) {
   auto store = std::make_unique<SeriesStore>();
   auto tables = std::make_unique<ReaderTables>();
-  std::vector<batch::FileSeries> all;
+  std::vector<FileSeries> all;
   std::vector<std::string> messages;
-  EXPECT_EQ(batch::read_whole_file(options, *store, *tables, all, messages), batch::ReadOutcome::read);
+  EXPECT_EQ(read_whole_file(options.file, options.layout, options.answers, *store, *tables, all, messages), ReadOutcome::read);
   EXPECT_GE(all.size(), k);
-  return all.size() >= k ? all[k - 1] : batch::FileSeries{};
+  return all.size() >= k ? all[k - 1] : FileSeries{};
 }
 
 // The spectral run of the run step on `s` with the start settings changed
 // by `change`, in records of a session of its own.
-std::unique_ptr<Session> spectral_run_of(const batch::FileSeries& s,
+std::unique_ptr<Session> spectral_run_of(const FileSeries& s,
                                          const std::function<void(AnalysisSettings&)>& change) {
   auto session = std::make_unique<Session>();
   Session& r = *session;
@@ -107,7 +107,7 @@ TEST(SpectraExport, EveryColumnIsTheRunsArrayBitForBit) {
   batch::BatchOptions read;
   read.file = file.path();
   read.layout = 3;
-  const batch::FileSeries series = read_series(read, 1);
+  const FileSeries series = read_series(read, 1);
   ASSERT_EQ(series.count, 700);
 
   struct Case {
@@ -240,7 +240,7 @@ TEST(SignalsExport, TimesInTheSeriesUnitsValuesDemeanedMarksAtTheLevel) {
   read.answers.skip = 3;
   read.answers.columns = 12;
   read.answers.multiplier = 1.0f;
-  const batch::FileSeries series = read_series(read, 1);
+  const FileSeries series = read_series(read, 1);
   ASSERT_EQ(series.count, 3120);
   ASSERT_EQ(series.first, 1749);
   // The mean as the dialogue forms it: a 32-bit sum in order, over N.

@@ -55,7 +55,7 @@ class PlotFiles : public ::testing::Test {
 };
 
 TEST(FileStem, NumberAndNameSafeForFileNames) {
-  batch::FileSeries s;
+  FileSeries s;
   s.number = 7;
   s.name = "BCS05B";
   EXPECT_EQ(batch::file_stem(s), "007-BCS05B");

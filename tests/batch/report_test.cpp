@@ -84,9 +84,9 @@ TEST(InlineSvg, PrologGoesIdsArePrefixedAndReferencesFollow) {
 
 // Three series of a file, the second with characters that mean something in HTML.
 struct ThreeSeries {
-  std::vector<batch::FileSeries> files;
+  std::vector<FileSeries> files;
   std::vector<batch::SeriesResult> results;
-  std::vector<const batch::FileSeries*> series;
+  std::vector<const FileSeries*> series;
   ThreeSeries() : files(3), results(3) {
     const char* names[] = {"A1", "<b>&\"x\"", "C3"};
     for (std::size_t i = 0; i < 3; ++i) {

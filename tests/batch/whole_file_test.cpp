@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/whole_file.hpp"
+#include "input/whole_file.hpp"
 #include "records/reader_tables.hpp"
 #include "records/shared_records.hpp"
 #include "support/test_support.hpp"
@@ -20,24 +20,20 @@ using testing_support::data_path;
 using testing_support::TempFile;
 
 struct FileRead {
-  batch::ReadOutcome outcome = batch::ReadOutcome::no_series;
-  std::vector<batch::FileSeries> series;
+  ReadOutcome outcome = ReadOutcome::no_series;
+  std::vector<FileSeries> series;
   std::vector<std::string> warnings;
 };
 
-FileRead read_file(const std::string& path, std::int32_t layout, const batch::ReaderAnswers& answers = {}) {
-  batch::BatchOptions options;
-  options.file = path;
-  options.layout = layout;
-  options.answers = answers;
+FileRead read_file(const std::string& path, std::int32_t layout, const ReaderAnswers& answers = {}) {
   auto store = std::make_unique<SeriesStore>();
   auto tables = std::make_unique<ReaderTables>();
   FileRead r;
-  r.outcome = batch::read_whole_file(options, *store, *tables, r.series, r.warnings);
+  r.outcome = read_whole_file(path, layout, answers, *store, *tables, r.series, r.warnings);
   return r;
 }
 
-void expect_numbered_in_order(const std::vector<batch::FileSeries>& series) {
+void expect_numbered_in_order(const std::vector<FileSeries>& series) {
   for (std::size_t i = 0; i < series.size(); ++i) EXPECT_EQ(series[i].number, static_cast<std::int32_t>(i) + 1);
 }
 
@@ -51,10 +47,10 @@ TEST(WholeFile, DecadeFilesGiveEverySeries) {
   for (const Case& c : {Case{"wa082.rwl", 23}, Case{"ca533.rwl", 34}, Case{"nm580.rwl", 119}}) {
     SCOPED_TRACE(c.file);
     const FileRead r = read_file(data_path(c.file), 1);
-    EXPECT_EQ(r.outcome, batch::ReadOutcome::read);
+    EXPECT_EQ(r.outcome, ReadOutcome::read);
     ASSERT_EQ(r.series.size(), c.series);
     expect_numbered_in_order(r.series);
-    for (const batch::FileSeries& s : r.series) {
+    for (const FileSeries& s : r.series) {
       EXPECT_EQ(s.last, s.first + s.count - 1);
       EXPECT_EQ(static_cast<std::int32_t>(s.values.size()), s.count);
       EXPECT_EQ(s.dt, 1.0f);
@@ -66,8 +62,8 @@ TEST(WholeFile, DecadeFilesGiveEverySeries) {
   EXPECT_EQ(nm.series.front().name, "BCS05B");
   EXPECT_EQ(nm.series.front().first, 1370);
   EXPECT_EQ(nm.series.front().values.front(), 1.373f);
-  auto byFirst = [](const batch::FileSeries& a, const batch::FileSeries& b) { return a.first < b.first; };
-  auto byLast = [](const batch::FileSeries& a, const batch::FileSeries& b) { return a.last < b.last; };
+  auto byFirst = [](const FileSeries& a, const FileSeries& b) { return a.first < b.first; };
+  auto byLast = [](const FileSeries& a, const FileSeries& b) { return a.last < b.last; };
   EXPECT_EQ(std::min_element(nm.series.begin(), nm.series.end(), byFirst)->first, -136);
   EXPECT_EQ(std::max_element(nm.series.begin(), nm.series.end(), byLast)->last, 2004);
 }
@@ -77,7 +73,7 @@ TEST(WholeFile, ChronologiesOneByOne) {
   const FileRead r = read_file(data_path("Tucson5.crn"), 2);
   ASSERT_EQ(r.series.size(), 4u);
   expect_numbered_in_order(r.series);
-  for (const batch::FileSeries& s : r.series) {
+  for (const FileSeries& s : r.series) {
     EXPECT_EQ(s.first, 1699);
     EXPECT_EQ(s.last, 1992);
     EXPECT_EQ(s.count, 294);
@@ -125,14 +121,14 @@ TEST(WholeFile, MoreSeriesThanTheStoreKeepsAreReadInGroups) {
     const char* name;
     std::string content;
     std::int32_t layout;
-    batch::ReaderAnswers answers;
+    ReaderAnswers answers;
     int series;
     int values;  // values of series k: k + 3, or twice that for the monthly blocks
     float dt;
   };
-  batch::ReaderAnswers skip0;
+  ReaderAnswers skip0;
   skip0.skip = 0;
-  batch::ReaderAnswers monthlyAnswers = skip0;
+  ReaderAnswers monthlyAnswers = skip0;
   monthlyAnswers.columns = 2;
   monthlyAnswers.multiplier = 1.0f;
   const Case cases[] = {
@@ -148,7 +144,7 @@ TEST(WholeFile, MoreSeriesThanTheStoreKeepsAreReadInGroups) {
     expect_numbered_in_order(r.series);
     EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
     for (int k = 1; k <= c.series; ++k) {
-      const batch::FileSeries& s = r.series[static_cast<std::size_t>(k - 1)];
+      const FileSeries& s = r.series[static_cast<std::size_t>(k - 1)];
       ASSERT_EQ(s.count, c.values * length(k)) << "series " << k;
       for (int i = 1; i <= s.count; ++i) EXPECT_EQ(s.values[static_cast<std::size_t>(i - 1)], value(k, i));
       EXPECT_FLOAT_EQ(s.dt, c.dt);
@@ -197,7 +193,7 @@ TEST(WholeFile, DecadeSeriesSplitAtTheirGapsKeepTheirYears) {
                               dated_lines("MARK01", 1980, 1989, 999) + dated_lines("MARK02", 1990, 1991, 999);
   const TempFile file(content);
   const FileRead r = read_file(file.path(), 1);
-  EXPECT_EQ(r.outcome, batch::ReadOutcome::read);
+  EXPECT_EQ(r.outcome, ReadOutcome::read);
   struct Part {
     const char* name;
     int first;
@@ -211,7 +207,7 @@ TEST(WholeFile, DecadeSeriesSplitAtTheirGapsKeepTheirYears) {
   ASSERT_EQ(r.series.size(), std::size(parts));
   expect_numbered_in_order(r.series);
   for (std::size_t k = 0; k < std::size(parts); ++k) {
-    const batch::FileSeries& s = r.series[k];
+    const FileSeries& s = r.series[k];
     SCOPED_TRACE(parts[k].name);
     EXPECT_EQ(s.name, parts[k].name);
     EXPECT_EQ(s.first, parts[k].first);
@@ -254,7 +250,7 @@ TEST(WholeFile, ChronologiesSplitAtTheirGapsKeepTheirYears) {
   content += headers + line("NOEND1", 1960, 1960, 1969) + line("OTHER1", 1970, 1970, 1971);
   const TempFile file(content);
   const FileRead r = read_file(file.path(), 2);
-  EXPECT_EQ(r.outcome, batch::ReadOutcome::read);
+  EXPECT_EQ(r.outcome, ReadOutcome::read);
   struct Part {
     const char* name;
     int first;
@@ -263,7 +259,7 @@ TEST(WholeFile, ChronologiesSplitAtTheirGapsKeepTheirYears) {
   const Part parts[] = {{"CRN001", 1734, 1739}, {"CRN001_2", 1750, 1764}, {"NOEND1", 1960, 1969}, {"OTHER1", 1970, 1971}};
   ASSERT_EQ(r.series.size(), std::size(parts));
   for (std::size_t k = 0; k < std::size(parts); ++k) {
-    const batch::FileSeries& s = r.series[k];
+    const FileSeries& s = r.series[k];
     SCOPED_TRACE(parts[k].name);
     EXPECT_EQ(s.name, parts[k].name);
     EXPECT_EQ(s.first, parts[k].first);
@@ -287,9 +283,9 @@ TEST(WholeFile, ChronologiesSplitAtTheirGapsKeepTheirYears) {
 
 TEST(WholeFile, ALayoutThatFindsNothing) {
   const TempFile file("");
-  batch::ReaderAnswers a;
+  ReaderAnswers a;
   a.skip = 0;
-  EXPECT_EQ(read_file(file.path(), 4, a).outcome, batch::ReadOutcome::no_series);
+  EXPECT_EQ(read_file(file.path(), 4, a).outcome, ReadOutcome::no_series);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
-// Reading a whole data file for the command line: the layout's reader is
-// called with the answers given as options, and its report is turned into
-// FILE:LINE lines. The decade layouts hand on each series as it is read, in
+// Reading a whole data file for the front ends beyond the dialogue: the
+// layout's reader is called with the answers given, and its report is
+// turned into FILE:LINE lines. The decade layouts hand on each series as it is read, in
 // one pass; the others are read again for each further group of series
 // when the file holds more than the store keeps.
-#include "batch/whole_file.hpp"
+#include "input/whole_file.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <string_view>
 
 #include "formatted_io/formatted_io.hpp"
@@ -17,8 +20,16 @@
 #include "input/reader_support.hpp"
 #include "input/tree_ring.hpp"
 
-namespace varnelo::batch {
+namespace varnelo {
 namespace {
+
+// One reading: the file, its layout and answers, and the caller's words.
+struct Reading {
+  std::string file;
+  std::int32_t layout = 0;
+  ReaderAnswers answers;
+  ReadingVoice voice;
+};
 
 // Series `k` of the store (a pair number in the two-column layout) as the
 // series selection builds it: its values, name and mean time step.
@@ -50,13 +61,46 @@ std::string refusal_reason(const ReadDiagnostic& d) {
 // pairs, five to a store.
 std::int32_t group_size(std::int32_t layout) { return layout == 4 ? storePairCapacity : storeSeriesCapacity; }
 
+// The longest row format the readers take (their answer field).
+constexpr std::size_t kFormatLength = 40;
+
+// The reader's answers that a layout asks for: lines to skip, columns,
+// filler, multiplier, format, and the range of the columns.
+struct AnswersNeeded {
+  bool skip, columns, filler, multiplier, format;
+  std::int32_t columnsMin, columnsMax;
+  const char* columnsMeaning;
+};
+
+AnswersNeeded answers_needed(std::int32_t layout) {
+  switch (layout) {
+    case 4: return {true, false, false, false, false, 0, 0, ""};
+    case 5: return {true, true, true, false, false, 2, tokenColumnCapacity, "the number of columns, the time column included"};
+    case 6: return {true, true, false, true, false, 1, 99, "the number of values per line"};
+    case 7: return {true, true, false, false, true, 1, storeSeriesCapacity, "the number of columns to read"};
+    default: return {false, false, false, false, false, 0, 0, ""};
+  }
+}
+
+// The layouts by name; a number 1..7 names the format menu's entry.
+struct LayoutWord {
+  const char* word;
+  std::int32_t layout;
+};
+
+constexpr LayoutWord kLayoutWords[] = {
+    {"auto", 0},          {"ring-widths", 1}, {"chronology", 2}, {"single", 3},
+    {"two-columns", 4},   {"columns", 5},     {"monthly", 6},    {"rows", 7},
+    {"heidelberg", layoutHeidelberg},         {"csv", layoutCsv},
+};
+
 // Reads a Heidelberg file or a CSV table: their readers give every series
 // whole, with its years, so no store is needed.
-ReadOutcome read_plain_file(const BatchOptions& options, std::vector<FileSeries>& series,
+ReadOutcome read_plain_file(const Reading& options, std::vector<FileSeries>& series,
                             std::vector<std::string>& messages) {
   fio::FileUnit file;
   if (!file.open_read(options.file)) {
-    messages.push_back("varnelo analyse: cannot open " + options.file + " for reading");
+    messages.push_back(std::string(options.voice.caller) + ": cannot open " + options.file + " for reading");
     return ReadOutcome::cannot_open;
   }
   const PlainReading reading =
@@ -64,7 +108,7 @@ ReadOutcome read_plain_file(const BatchOptions& options, std::vector<FileSeries>
   if (reading.report.ended_early()) {
     const ReadDiagnostic* reason = reading.report.reason();
     messages.push_back(reason != nullptr ? diagnostic_line(options.file, *reason)
-                                         : "varnelo analyse: " + options.file + ": the reader stopped");
+                                         : std::string(options.voice.caller) + ": " + options.file + ": the reader stopped");
     return ReadOutcome::stopped;
   }
   for (const ReadDiagnostic& d : reading.report.diagnostics) {
@@ -92,7 +136,7 @@ ReadOutcome read_plain_file(const BatchOptions& options, std::vector<FileSeries>
 }
 
 // Reads a file in one of the seven layouts.
-ReadOutcome read_store_file(const BatchOptions& options, SeriesStore& store, ReaderTables& tables,
+ReadOutcome read_store_file(const Reading& options, SeriesStore& store, ReaderTables& tables,
                             std::vector<FileSeries>& series, std::vector<std::string>& messages);
 
 }  // namespace
@@ -104,24 +148,83 @@ std::string layout_name(std::int32_t layout) {
   return std::to_string(layout);
 }
 
-ReadOutcome read_whole_file(const BatchOptions& options, SeriesStore& store, ReaderTables& tables,
-                            std::vector<FileSeries>& series, std::vector<std::string>& messages,
-                            std::vector<std::string>* notes) {
+std::optional<std::int32_t> parse_layout(std::string_view text) {
+  std::int32_t number = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (ec == std::errc() && end == text.data() + text.size() && number >= 1 && number <= 7) return number;
+  for (const LayoutWord& w : kLayoutWords) {
+    if (text == w.word) return w.layout;
+  }
+  return std::nullopt;
+}
+
+std::string check_answers(std::int32_t layoutNumber, const ReaderAnswers& given, const ReadingVoice& voice) {
+  const AnswersNeeded need = answers_needed(layoutNumber);
+  const std::string layout = layout_name(layoutNumber);
+  auto named = [&voice](const char* word) {
+    return std::string(voice.answerBefore) + word + std::string(voice.answerAfter);
+  };
+  struct Answer {
+    const char* word;
+    bool needed;
+    bool given;
+  };
+  const std::array<Answer, 5> all = {{{"skip", need.skip, given.skip.has_value()},
+                                      {"columns", need.columns, given.columns.has_value()},
+                                      {"filler", need.filler, given.filler.has_value()},
+                                      {"multiplier", need.multiplier, given.multiplier.has_value()},
+                                      {"format", need.format, given.format.has_value()}}};
+  for (const Answer& a : all) {
+    if (a.needed && !a.given) return named(a.word) + " is required by layout " + layout;
+    if (!a.needed && a.given) return named(a.word) + " does not apply to layout " + layout;
+  }
+  if (need.skip && (*given.skip < 0 || *given.skip > 99)) {
+    return named("skip") + ": the number of lines to skip must be between 0 and 99";
+  }
+  if (need.columns && (*given.columns < need.columnsMin || *given.columns > need.columnsMax)) {
+    return named("columns") + ": " + need.columnsMeaning + " must be between " + std::to_string(need.columnsMin) +
+           " and " + std::to_string(need.columnsMax) + " for layout " + layout;
+  }
+  if (need.filler) {
+    if (given.filler->find_first_not_of(' ') == std::string::npos) return named("filler") + ": the filler cannot be blank";
+    if (given.filler->size() > tokenLength) {
+      return named("filler") + ": the filler has at most " + std::to_string(tokenLength) + " characters";
+    }
+  }
+  if (need.multiplier && !std::isfinite(*given.multiplier)) {
+    return named("multiplier") + ": the multiplier must be a finite number";
+  }
+  if (need.format) {
+    if (given.format->size() > kFormatLength) {
+      return named("format") + ": the row format has at most " + std::to_string(kFormatLength) + " characters";
+    }
+    fio::Format parsed;
+    if (!parsed.parse(*given.format)) return named("format") + ": format not accepted: " + parsed.error();
+    if (!parsed.has_data_descriptor()) return named("format") + ": format not accepted: it holds no data descriptor";
+  }
+  return {};
+}
+
+ReadOutcome read_whole_file(const std::string& path, std::int32_t layout, const ReaderAnswers& given,
+                            SeriesStore& store, ReaderTables& tables, std::vector<FileSeries>& series,
+                            std::vector<std::string>& messages, std::vector<std::string>* notes,
+                            const ReadingVoice& voice) {
   series.clear();
-  BatchOptions chosen = options;
+  const Reading options{path, layout, given, voice};
+  Reading chosen = options;
   if (options.layout == 0) {
     fio::FileUnit file;
     if (!file.open_read(options.file)) {
-      messages.push_back("varnelo analyse: cannot open " + options.file + " for reading");
+      messages.push_back(std::string(options.voice.caller) + ": cannot open " + options.file + " for reading");
       return ReadOutcome::cannot_open;
     }
     const Detection found = detect_layout(file);
     if (found.layout == 0) {
-      messages.push_back("varnelo analyse: " + options.file + ": layout not recognised (tried " + detectedKinds +
-                         "); give it with --layout");
+      messages.push_back(std::string(options.voice.caller) + ": " + options.file + ": layout not recognised (tried " + detectedKinds +
+                         "); give it with " + std::string(options.voice.layoutOption));
       return ReadOutcome::unplaced;
     }
-    if (notes != nullptr) notes->push_back("varnelo analyse: " + options.file + ": read as " + found.description);
+    if (notes != nullptr) notes->push_back(std::string(options.voice.caller) + ": " + options.file + ": read as " + found.description);
     chosen.layout = found.layout;
     chosen.answers = ReaderAnswers{};
     if (found.layout == 4) chosen.answers.skip = found.skip;
@@ -146,7 +249,7 @@ ReadOutcome read_whole_file(const BatchOptions& options, SeriesStore& store, Rea
         }
       }
       if (earlier || uses == 1) continue;
-      notes->push_back("varnelo analyse: " + options.file + ": the name " + printable(series[i].name) +
+      notes->push_back(std::string(options.voice.caller) + ": " + options.file + ": the name " + printable(series[i].name) +
                        " is used by series " + numbers + ": each is analysed");
     }
   }
@@ -181,7 +284,7 @@ std::string diagnostic_line(const std::string& file, const ReadDiagnostic& d) {
 
 namespace {
 
-ReadOutcome read_store_file(const BatchOptions& options, SeriesStore& store, ReaderTables& tables,
+ReadOutcome read_store_file(const Reading& options, SeriesStore& store, ReaderTables& tables,
                             std::vector<FileSeries>& series, std::vector<std::string>& messages) {
   const LayoutAnswers answers = layout_answers(options.answers);
   // Each group reads the file again from its start, so the warnings of the
@@ -211,7 +314,7 @@ ReadOutcome read_store_file(const BatchOptions& options, SeriesStore& store, Rea
       report = read_layout_file(options.layout, options.file, answers, store, tables);
     }
     if (report.status == ReadStatus::cannot_open) {
-      messages.push_back("varnelo analyse: cannot open " + options.file + " for reading");
+      messages.push_back(std::string(options.voice.caller) + ": cannot open " + options.file + " for reading");
       outcome = ReadOutcome::cannot_open;
       break;
     }
@@ -219,7 +322,7 @@ ReadOutcome read_store_file(const BatchOptions& options, SeriesStore& store, Rea
     if (report.ended_early()) {
       const ReadDiagnostic* reason = report.reason();
       messages.push_back(reason != nullptr ? diagnostic_line(options.file, *reason)
-                                           : "varnelo analyse: " + options.file + ": the reader stopped");
+                                           : std::string(options.voice.caller) + ": " + options.file + ": the reader stopped");
       outcome = ReadOutcome::stopped;
       break;
     }
@@ -259,4 +362,4 @@ ReadOutcome read_store_file(const BatchOptions& options, SeriesStore& store, Rea
 }
 
 }  // namespace
-}  // namespace varnelo::batch
+}  // namespace varnelo
