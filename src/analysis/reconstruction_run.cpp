@@ -5,7 +5,8 @@ namespace varnelo {
 
 ReconRunOutcome reconstruction_run(const SignalList& signals, const TimeSeries& series,
                                    const AnalysisSettings& settings, SpectralRecords& spectral,
-                                   ReconstructionWork& work, Reconstruction& reconstruction) {
+                                   ReconstructionWork& work, Reconstruction& reconstruction,
+                                   const ReconstructedSignal& each) {
   ReconRunOutcome run;
   reconstruction.signal.fill(0.0f);
   reconstruction.sum.fill(0.0f);
@@ -24,6 +25,7 @@ ReconRunOutcome reconstruction_run(const SignalList& signals, const TimeSeries& 
     // sum(t) = sum(t) + signal(t), in 32-bit, signal by signal in list order.
     for (std::int32_t t = 1; t <= n; ++t) reconstruction.sum[t] = reconstruction.sum[t] + reconstruction.signal[t];
     ++run.reconstructed;
+    if (each) each(i, reconstruction.signal);
   }
   return run;
 }

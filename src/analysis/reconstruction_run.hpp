@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "recon/recon.hpp"
 #include "records/recon_records.hpp"
@@ -28,9 +29,13 @@ struct ReconRunOutcome {
 // for every signal of the list whose reconstruct flag is 1, in list order,
 // `recon` with the series and settings, and signal(1..N) added into
 // sum(1..N). A signal that cannot be reconstructed adds nothing and is
-// listed with its status in the outcome. Prints nothing.
+// listed with its status in the outcome. `each`, when given, is called
+// with the list entry i and reconstruction.signal after every signal added
+// into the sum. Prints nothing.
+using ReconstructedSignal = std::function<void(std::int32_t entry, const Array1<float, seriesCapacity>& signal)>;
 ReconRunOutcome reconstruction_run(const SignalList& signals, const TimeSeries& series,
                                    const AnalysisSettings& settings, SpectralRecords& spectral,
-                                   ReconstructionWork& work, Reconstruction& reconstruction);
+                                   ReconstructionWork& work, Reconstruction& reconstruction,
+                                   const ReconstructedSignal& each = {});
 
 }  // namespace varnelo

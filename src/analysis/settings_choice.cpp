@@ -3,6 +3,7 @@
 #include "analysis/settings_choice.hpp"
 
 #include "analysis/settings.hpp"
+#include "records/spectral_records.hpp"
 
 namespace varnelo {
 
@@ -40,6 +41,29 @@ std::string apply_settings(const SettingsChoice& c, std::int32_t count, float dt
   if (c.pad) a.padFactor = *c.pad;
   if (c.concentrations) a.concentrations = *c.concentrations;
   a.jackknife = c.jackknife;
+  return {};
+}
+
+std::string check_choice(const SettingsChoice& c, const OptionVoice& voice) {
+  auto name = [&voice](std::string_view option) {
+    return std::string(voice.before) + std::string(option) + std::string(voice.after);
+  };
+  if (c.tapers && (*c.tapers < 1 || *c.tapers > taperCapacity)) {
+    return name("tapers") + ": the number of tapers K must be between 1 and " + std::to_string(taperCapacity);
+  }
+  if (c.resolution && *c.resolution < 1) return name("resolution") + ": the resolution p must be at least 1";
+  if (c.fmin && *c.fmin < 0.0f) return name("band") + ": fmin must be at least 0";
+  if (c.fmin && c.fmax && !(*c.fmax > *c.fmin)) return name("band") + ": fmax must lie above fmin";
+  if (c.pad && *c.pad != 1 && *c.pad != 2 && *c.pad != 4 && *c.pad != 8) {
+    return name("pad") + ": the padding factor must be 1, 2, 4 or 8";
+  }
+  // The dialogue asks for no null hypothesis under the harmonic assumption:
+  // harmonic detection always tests against locally-white noise.
+  if (c.signalAssumption == SignalAssumption::harmonic && c.nullHypothesis.has_value() &&
+      *c.nullHypothesis != NullHypothesis::locally_white) {
+    return name("null") + ": harmonic signal-only detection requires " + name("null") + std::string(voice.assign) +
+           "local" + std::string(voice.close);
+  }
   return {};
 }
 

@@ -57,6 +57,25 @@ struct SettingsChoice {
 // this series (the band beyond its Nyquist frequency), empty when it fits.
 std::string apply_settings(const SettingsChoice& choice, std::int32_t count, float dt, AnalysisSettings& a);
 
+// How a front end spells an option in its messages: the command line's
+// "--null local", the module's null="local".
+struct OptionVoice {
+  std::string_view before = "--";  // before the option's name
+  std::string_view after = "";     // after it
+  std::string_view assign = " ";   // between the name and a value
+  std::string_view close = "";     // after a value
+};
+
+// The module's spelling: keyword arguments.
+inline constexpr OptionVoice keywordVoice{"", "", "=\"", "\""};
+
+// The first problem of `choice` that no series could mend (a count of
+// tapers outside 1..8, a resolution below 1, a band that is not one, a
+// padding factor other than 1, 2, 4 or 8, a null hypothesis other than the
+// locally-white one under the harmonic assumption), in the words of
+// `voice`; empty when there is none.
+std::string check_choice(const SettingsChoice& choice, const OptionVoice& voice = {});
+
 // One named choice of an option and the menu number it stands for.
 struct ChoiceWord {
   const char* word;

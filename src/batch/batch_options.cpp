@@ -150,18 +150,10 @@ std::string check_settings(const RawOptions& raw, const CLI::App& cmd, SettingsC
         !parse_float(std::string_view(raw.band).substr(colon + 1), hi)) {
       return "--band: " + raw.band + " is not FMIN:FMAX";
     }
-    if (lo < 0.0f) return "--band: fmin must be at least 0";
-    if (!(hi > lo)) return "--band: fmax must lie above fmin";
     s.fmin = lo;
     s.fmax = hi;
   }
-  // The dialogue asks for no null hypothesis under the harmonic assumption:
-  // harmonic detection always tests against locally-white noise.
-  if (s.signalAssumption == SignalAssumption::harmonic && s.nullHypothesis.has_value() &&
-      *s.nullHypothesis != NullHypothesis::locally_white) {
-    return "--null: harmonic signal-only detection requires --null local";
-  }
-  return {};
+  return check_choice(s);
 }
 
 // One output table: the option that names it and its destination.

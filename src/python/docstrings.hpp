@@ -1,0 +1,230 @@
+// The module's documentation, in numpy's docstring style, as help() shows it.
+#pragma once
+
+namespace varnelo::python {
+
+inline constexpr const char* moduleDoc = R"(Multitaper spectral analysis of time series, with numpy arrays.
+
+Functions
+---------
+read
+    Every series of a data file (tree-ring, chronology, column, monthly,
+    row, Heidelberg and CSV layouts).
+analyse
+    The multitaper spectrum of one series, its noise background with
+    significance levels, the F-test, the reshaped spectrum and the list of
+    significant peaks.
+analyse_many
+    The same for a list of series, on several threads.
+reconstruct
+    Signals of given frequencies rebuilt in the time domain.
+
+The numbers are those of ``varnelo analyse`` with the same settings: the
+analysis computes in 32-bit floating point, and its arrays come back as
+numpy float32 arrays; times come back as float64.
+)";
+
+inline constexpr const char* readDoc = R"(Read every series of a data file.
+
+Parameters
+----------
+path : str or os.PathLike
+    The data file.
+layout : str, optional
+    The file's layout: "auto" (told from the file's content, the default),
+    "ring-widths" (decade ring widths), "chronology" (decade indices),
+    "single" (one column), "two-columns", "columns" (several columns),
+    "monthly" (monthly climate), "rows" (rows read with `format`),
+    "heidelberg", "csv", or the format menu's numbers "1" to "7".
+skip : int, optional
+    Lines to skip above the heading line (layouts two-columns, columns,
+    monthly and rows; required there, refused elsewhere).
+columns : int, optional
+    Columns in the file, the time column included (columns); values per
+    line (monthly); columns to read (rows).
+filler : str, optional
+    The token that marks a missing value (columns).
+multiplier : float, optional
+    Factor that rescales the values (monthly).
+format : str, optional
+    Format of a data row, in parentheses (rows).
+
+Returns
+-------
+list of Series
+    In file order. Each has ``name`` (str), ``number`` (place in the file,
+    from 1), ``values`` (float32 array, shape (n,)), ``times`` (float64
+    array, shape (n,): first + i dt), ``dt`` (float), ``first`` and
+    ``last`` (int), and ``refusal`` (str, or None): why the series is not
+    to be analysed when the reading lost or misdated some of its values.
+
+Raises
+------
+OSError
+    The file cannot be opened.
+ValueError
+    A layout or answer that is not accepted, or a file the reader cannot
+    read (the message gives the file's line).
+
+Warns
+-----
+UserWarning
+    One per line the reader passed over, and for a name used twice.
+)";
+
+inline constexpr const char* analyseDoc = R"(The multitaper analysis of one series.
+
+Parameters
+----------
+values : array_like, shape (n,)
+    The series, evenly spaced: 3 to 32768 finite numbers. Integers are
+    converted; the analysis takes the values as float32.
+dt : float, optional
+    The spacing of the values in time units (default 1.0).
+resolution : int, optional
+    Resolution p in multiples of the Rayleigh frequency 1/(n dt), below
+    n/2 (default 2).
+tapers : int, optional
+    Number of tapers K, 1 to 8 (default 3).
+null : {"red", "white", "local"}, optional
+    Null hypothesis: red (AR(1)), white or locally-white noise.
+background : {"robust", "raw"}, optional
+    Noise background from the median-smoothed spectrum, or the raw one.
+fit : {"log", "linear"}, optional
+    Misfit of the red-noise fit (red null with robust background only).
+signal : {"both", "narrowband", "harmonic"}, optional
+    The signals looked for; "harmonic" tests by the F statistic and
+    needs null="local" (its default there).
+estimate : {"adaptive", "hires"}, optional
+    Adaptive weighting or the high-resolution estimate.
+normalise : {"none", "n", "dt"}, optional
+    The spectrum as it is, divided by n, or by 1/dt.
+reshape : {95, 50, 90, 99, 99.5, 99.9, None, "off"}, optional
+    The level of line detection and reshaping, or None / "off".
+band : (float, float) or None, optional
+    The frequency band (fmin, fmax) within 0 and 0.5/dt; None for all.
+detrend : {"none", "mean", "linear", "negexp", "spline"}, optional
+    The curve taken out of the series before its analysis.
+spline_length : float or None, optional
+    With detrend="spline": the wavelength of 50 % response in time units;
+    None for two thirds of the series' length.
+index : {"ratio", "difference"}, optional
+    How the series is set against its curve.
+pad : {1, 2, 4, 8}, optional
+    The transform length in multiples of the default one: a finer grid.
+concentrations : {"asymptotic", "exact"}, optional
+    The tapers' concentrations used in the estimate.
+jackknife : bool, optional
+    Delete-one-taper jackknife 95 % limits of the spectrum.
+calibrate : int, optional
+    Simulated noise series drawn from the null and analysed alike (0, the
+    default, for none): the levels' exceedances and each peak's p values.
+seed : int, optional
+    Seed of the simulated noise (default 20261212).
+
+Returns
+-------
+Analysis
+    With M frequencies, the float32 arrays ``frequency``, ``period``
+    (1/frequency, inf at 0), ``raw``, ``background``, ``median``,
+    ``reshaped``, ``harmonic`` and ``f`` of shape (M,), ``levels`` of
+    shape (4, M) (the 50, 90, 95 and 99 % curves) and ``f_levels`` of
+    shape (3,) (the 90, 95 and 99 % thresholds of F); an array the run
+    did not compute is None (the levels under the harmonic assumption, the
+    median without robust estimation, the F-test with one taper). The
+    scalars ``rho_data``, ``rho_fit``, ``tau_data``, ``tau_fit``,
+    ``mean_raw_level``, ``mean_fit_level`` and ``bandwidth`` (2W);
+    ``peaks``, a structured array with the fields frequency, period (NaN
+    for the trend), level (99, 95 or 90), statistic, trend (bool), p_local
+    and p_family (NaN when not calibrated); ``statistic`` ("F" or
+    "ratio"); ``messages`` (list of str). When the run offers them:
+    ``lower95`` and ``upper95`` (float32, shape (M,), with jackknife) and
+    ``detrend`` (the curve used). With calibrate: ``exceed`` and
+    ``false_peaks``, float64 arrays of shape (3,) at 90, 95 and 99 %.
+
+Raises
+------
+TypeError
+    Values that are not numbers, or an argument of the wrong type.
+ValueError
+    A series the analysis refuses (too short, constant, not finite,
+    not one-dimensional) or a setting out of range, with the reason.
+
+Notes
+-----
+The analysis runs without the global interpreter lock, so series given
+to several Python threads are analysed in parallel.
+
+Examples
+--------
+>>> import numpy as np, varnelo
+>>> t = np.arange(512)
+>>> x = np.sin(2 * np.pi * 0.1 * t) + np.random.default_rng(1).normal(size=512)
+>>> r = varnelo.analyse(x)
+>>> r.peaks["frequency"][r.peaks["level"] == 99]
+)";
+
+inline constexpr const char* analyseManyDoc = R"(The multitaper analysis of several series, on several threads.
+
+Parameters
+----------
+series : sequence of array_like
+    The series, each as the values of `analyse`.
+dt : float, optional
+    The spacing of the values of every series (default 1.0).
+jobs : int or None, optional
+    Series analysed at the same time; None for one per processor.
+**settings
+    The keyword arguments of `analyse`, the same for every series.
+
+Returns
+-------
+list of Analysis
+    In the order of `series`. With calibrate, series i draws the noise
+    of the command line's series i + 1 of a file.
+
+Raises
+------
+TypeError, ValueError
+    As `analyse`; a refused series names its place in the list.
+)";
+
+inline constexpr const char* reconstructDoc = R"(Signals of given frequencies rebuilt in the time domain.
+
+Each frequency is rebuilt from the series' eigencoefficients on a fine
+grid with a slowly varying complex envelope; a frequency below the
+bandwidth 2W is the trend.
+
+Parameters
+----------
+values : array_like, shape (n,)
+    The series: 3 to 32768 finite numbers, taken as float32.
+frequencies : array_like, shape (s,)
+    The frequencies to rebuild, in cycles per time unit (for instance
+    ``result.peaks["frequency"]``), taken as float32.
+dt : float, optional
+    The spacing of the values (default 1.0).
+constraint : {"misfit", "norm", "slope", "roughness"}, optional
+    The envelope: the minimum-misfit blend of the three constraints (the
+    default), or one constraint alone.
+resolution : int, optional
+    Resolution p, as for `analyse` (default 2).
+tapers : int, optional
+    Number of tapers K, as for `analyse` (default 3).
+
+Returns
+-------
+Reconstruction
+    ``sum`` (float32, shape (n,)): the rebuilt signals added in the order
+    given; ``components`` (float32, shape (s, n)): each signal, zero where
+    it could not be rebuilt; ``rebuilt`` (bool, shape (s,)); ``reasons``
+    (list of str, empty where rebuilt). The signals leave out the series'
+    mean.
+
+Raises
+------
+TypeError, ValueError
+    As `analyse`.
+)";
+
+}  // namespace varnelo::python
