@@ -64,6 +64,11 @@ constexpr double boxBottom = 0.115;
 constexpr double boxTop = 0.775;
 constexpr double legendLeft = 0.76;
 constexpr double legendRight = 0.995;
+// A legend text's characters are about 10 pixels wide at the text scale
+// (measured on the png and svg drawings); a text that goes on over the
+// next line steps down this fraction of the legend's height.
+constexpr double legendCharacterPixels = 10.0;
+constexpr double legendContinuation = 0.045;
 
 // Above the box, in character heights: the period labels, the period
 // axis label, the subtitle and the title.
@@ -302,10 +307,38 @@ void draw_curve(PlotDevice& device, const Curve& c) {
   device.plline(c.x, c.y);
 }
 
-// The legend, in its own viewport right of the box.
-void draw_legend(PlotDevice& device, const std::vector<LegendEntry>& entries) {
+// `text` in lines of at most `budget` characters, broken at blanks; a word
+// longer than that keeps a line of its own.
+std::vector<std::string> wrapped(std::string_view text, std::size_t budget) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(' ', start), text.size());
+    const std::string_view word = text.substr(start, end - start);
+    if (!line.empty() && line.size() + 1 + word.size() > budget) {
+      lines.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+    start = end + 1;
+  }
+  lines.push_back(line);
+  return lines;
+}
+
+// The legend, in its own viewport right of the box, on a page `width`
+// pixels wide. A text that would run past the page's edge goes on over
+// the next lines.
+void draw_legend(PlotDevice& device, const std::vector<LegendEntry>& entries, std::int32_t width) {
   device.plvpor(legendLeft, legendRight, boxBottom, boxTop);
   device.plwind(0.0, 1.0, 0.0, 1.0);
+  // The characters that fit from a text's start to the legend's right end.
+  const auto budget = [width](double start) {
+    const double pixels = (legendRight - legendLeft) * (1.0 - start) * static_cast<double>(width);
+    return static_cast<std::size_t>(std::max(8.0, pixels / legendCharacterPixels));
+  };
   double y = 0.97;
   for (const LegendEntry& e : entries) {
     if (e.band) {
@@ -326,7 +359,12 @@ void draw_legend(PlotDevice& device, const std::vector<LegendEntry>& entries) {
     device.plcol0(black);
     device.pllsty(solid);
     device.plwidth(1.0);
-    device.plptex(e.sample ? 0.24 : 0.04, y, 1.0, 0.0, 0.0, e.text);
+    const double start = e.sample ? 0.24 : 0.04;
+    const std::vector<std::string> lines = wrapped(e.text, budget(start));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0) y -= legendContinuation;
+      device.plptex(start, y, 1.0, 0.0, 0.0, lines[i]);
+    }
     y -= 0.065;
   }
 }
@@ -446,6 +484,8 @@ bool draw_spectral(PlotDevice& device, const FigureSource& s, FigureKind kind, c
   };
   std::vector<Raw> raws;
   // The jackknife's 95 % limits of the spectrum, shaded under its curve.
+  // They do not set the window: with few tapers they reach decades beyond
+  // the spectrum, and the band is cut at the window's edges instead.
   const bool band = kind == FigureKind::spectrum && s.settings->jackknife;
   const std::vector<float> lower = band ? points(r.lower95, n) : std::vector<float>();
   const std::vector<float> upper = band ? points(r.upper95, n) : std::vector<float>();
@@ -487,10 +527,6 @@ bool draw_spectral(PlotDevice& device, const FigureSource& s, FigureKind kind, c
 
   std::vector<std::span<const float>> held;
   for (const Raw& c : raws) held.emplace_back(c.y);
-  if (band) {
-    held.emplace_back(lower);
-    held.emplace_back(upper);
-  }
   Frame f{x.empty() ? 0.0 : static_cast<double>(r.f0), static_cast<double>(s.settings->fmax), {}, std::string(frequencyLabel),
           kind == FigureKind::f_test ? "F statistic (harmonic line against the rest)" : power_label(*s.settings), true};
   if (f.xmax <= f.xmin) f.xmax = f.xmin + 1.0;
@@ -514,7 +550,7 @@ bool draw_spectral(PlotDevice& device, const FigureSource& s, FigureKind kind, c
   }
   draw_marks(device, f, s);
   if (!s.peaks.empty()) legend.push_back({black, solid, 1.0, "peak periods (years)", false});
-  draw_legend(device, legend);
+  draw_legend(device, legend, style.width);
   return true;
 }
 
@@ -557,7 +593,7 @@ void draw_reconstruction(PlotDevice& device, const FigureSource& s, const Figure
     }
     legend.push_back({black, solid, 1.0, line, false});
   }
-  draw_legend(device, legend);
+  draw_legend(device, legend, style.width);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // reconstruction against the years, and the choice of kinds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -259,7 +260,9 @@ TEST(Figures, LegendEntriesAndOneColourPerLevel) {
       {FigureKind::spectrum,
        {"spectrum", "background", "50 % level", "90 % level", "95 % level", "99 % level", "peak periods (years)"}},
       {FigureKind::f_test, {"F statistic", "90 % level", "95 % level", "99 % level", "peak periods (years)"}},
-      {FigureKind::median_spectrum, {"spectrum", "median-smoothed spectrum", "background", "peak periods (years)"}},
+      // At the default 1000 pixels the median's text goes on over two lines.
+      {FigureKind::median_spectrum,
+       {"spectrum", "median-smoothed", "spectrum", "background", "peak periods (years)"}},
       {FigureKind::reshaped_harmonic,
        {"harmonic spectrum", "reshaped spectrum", "background", "peak periods (years)"}},
   };
@@ -301,6 +304,8 @@ TEST(Figures, JackknifeBandUnderTheSpectrum) {
     c->spectrum.lower95[i] = c->spectrum.specraw0[i] / 2.0f;
     c->spectrum.upper95[i] = c->spectrum.specraw0[i] * 4.0f;  // up to 40, above the 99 % level
   }
+  c->spectrum.upper95[5] = 1e30f;  // far above every curve: cut at the window's top
+  c->spectrum.lower95[6] = 0.0f;   // below the log axis' floor
   for (PowerAxis axis : {PowerAxis::log, PowerAxis::linear}) {
     const bool log = axis == PowerAxis::log;
     SCOPED_TRACE(log ? "log" : "linear");
@@ -322,8 +327,13 @@ TEST(Figures, JackknifeBandUnderTheSpectrum) {
       const std::size_t back = 19 - i;  // the lower limit of point i on the way back
       EXPECT_NEAR(x[i], 0.05 * static_cast<double>(i), 1e-6);
       EXPECT_EQ(x[back], x[i]);
-      EXPECT_NEAR(y[i], at(c->spectrum.upper95[i + 1]), 1e-5);
-      EXPECT_NEAR(y[back], at(c->spectrum.lower95[i + 1]), 1e-5);
+      EXPECT_NEAR(y[i], std::min(at(c->spectrum.upper95[i + 1]), w[3]), 1e-5);
+      if (log && i == 5) {
+        // 0 lies at the floor (the background's 5 over 10), held in the window.
+        EXPECT_NEAR(y[back], std::max(std::log10(0.5), w[2]), 1e-5);
+      } else {
+        EXPECT_NEAR(y[back], std::max(at(c->spectrum.lower95[i + 1]), w[2]), 1e-5);
+      }
       for (float v : {y[i], y[back]}) {
         EXPECT_GE(v, w[2]);
         EXPECT_LE(v, w[3]);
@@ -350,9 +360,12 @@ TEST(Figures, JackknifeBandUnderTheSpectrum) {
     for (const std::string& line : d.calls()) {
       if (line.rfind("plptex ", 0) == 0) texts.push_back(ptex_text(line));
     }
-    ASSERT_GE(texts.size(), 2u);
+    ASSERT_GE(texts.size(), 3u);
     EXPECT_EQ(texts[0], "spectrum");
-    EXPECT_EQ(texts[1], "95 % jackknife limits");
+    EXPECT_EQ(texts[1], "95 % jackknife");  // over two lines at 1000 pixels
+    EXPECT_EQ(texts[2], "limits");
+    // The limits do not move the window: it is that of the figure without them.
+    EXPECT_EQ(first_call(d, "plwind"), first_call(plain, "plwind"));
   }
 }
 
