@@ -31,7 +31,8 @@ void adaptive_iterate(const AdaptiveTapers& t, AdaptiveLaneBins& bins) {
   // Each bin's iteration is a chain of dependent divisions; the lanes let
   // the chains overlap. A lane that has stopped keeps its value while the
   // others finish.
-  double* estimate = bins.estimate;
+  // Local estimates: no store to them can be taken for one to the powers.
+  double estimate[lanes];
   bool active[lanes];
   for (std::size_t l = 0; l < lanes; ++l) {
     active[l] = l < bins.used;
@@ -60,6 +61,7 @@ void adaptive_iterate(const AdaptiveTapers& t, AdaptiveLaneBins& bins) {
     }
     if (!more) break;
   }
+  for (std::size_t l = 0; l < lanes; ++l) bins.estimate[l] = estimate[l];
 }
 
 }  // namespace varnelo
