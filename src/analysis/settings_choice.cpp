@@ -57,6 +57,8 @@ std::string check_choice(const SettingsChoice& c, const OptionVoice& voice) {
   if (c.pad && *c.pad != 1 && *c.pad != 2 && *c.pad != 4 && *c.pad != 8) {
     return name("pad") + ": the padding factor must be 1, 2, 4 or 8";
   }
+  // The jackknife leaves out one taper at a time.
+  if (c.jackknife && c.tapers.value_or(3) < 2) return name("jackknife") + " needs at least 2 tapers";
   // The dialogue asks for no null hypothesis under the harmonic assumption:
   // harmonic detection always tests against locally-white noise.
   if (c.signalAssumption == SignalAssumption::harmonic && c.nullHypothesis.has_value() &&

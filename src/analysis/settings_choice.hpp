@@ -71,7 +71,8 @@ inline constexpr OptionVoice keywordVoice{"", "", "=\"", "\""};
 
 // The first problem of `choice` that no series could mend (a count of
 // tapers outside 1..8, a resolution below 1, a band that is not one, a
-// padding factor other than 1, 2, 4 or 8, a null hypothesis other than the
+// padding factor other than 1, 2, 4 or 8, the jackknife with one taper, a
+// null hypothesis other than the
 // locally-white one under the harmonic assumption), in the words of
 // `voice`; empty when there is none.
 std::string check_choice(const SettingsChoice& choice, const OptionVoice& voice = {});

@@ -289,6 +289,10 @@ Analysis to_python(const AnalysisOut& out) {
     r.f = py::none();
     r.f_levels = py::none();
   }
+  if (out.jackknife) {
+    r.lower95 = array_of(out.lower95);
+    r.upper95 = array_of(out.upper95);
+  }
   r.rho_data = out.rhoData;
   r.rho_fit = out.rhoFit;
   r.tau_data = out.tauData;

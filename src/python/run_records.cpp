@@ -123,6 +123,11 @@ AnalysisOut analyse_values(std::span<const float> values, float dt, const Settin
   out.reshaped = take(r.specresh0);
   out.harmonic = take(r.harmonic0);
   out.ftest = take(r.ftest);
+  out.jackknife = a.jackknife;
+  if (out.jackknife) {
+    out.lower95 = take(r.lower95);
+    out.upper95 = take(r.upper95);
+  }
   for (std::size_t j = 0; j < 4; ++j) out.conf[j] = r.conf[j + 1];
   for (std::size_t j = 0; j < 3; ++j) out.fconf[j] = r.fconf[j + 2];
   // The columns the spectra export fills for these settings.

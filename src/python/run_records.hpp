@@ -85,6 +85,8 @@ struct AnalysisOut {
   float f0 = 0.0f;
   float df = 0.0f;
   std::vector<float> raw, background, median, reshaped, harmonic, ftest;
+  bool jackknife = false;                // the jackknife limits were computed
+  std::vector<float> lower95, upper95;
   std::array<float, 4> conf{};   // the 50, 90, 95 and 99 % factors of the background
   std::array<float, 3> fconf{};  // the 90, 95 and 99 % thresholds of F
   bool levels = false;           // the level curves were computed
