@@ -211,7 +211,7 @@ TEST(SpectraExport, JackknifeAppendsItsLimitsToEachRow) {
   batch::BatchOptions read;
   read.file = file.path();
   read.layout = 3;
-  const batch::FileSeries series = read_series(read, 1);
+  const FileSeries series = read_series(read, 1);
   for (const char* tapers : {"2", "3", "8"}) {
     SCOPED_TRACE(tapers);
     const TempPath plain("plain.csv");
