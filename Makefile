@@ -5,6 +5,7 @@
 #   build-asan/   the same under AddressSanitizer and UndefinedBehaviorSanitizer
 #   build-fuzz/   the libFuzzer targets (clang)
 #   build-bench/  the benchmarks
+#   build-python/ the Python module (make python)
 
 JOBS        ?= $(shell nproc)
 BUILD       := build
@@ -12,9 +13,10 @@ BUILD_TEST  := build-test
 BUILD_ASAN  := build-asan
 BUILD_FUZZ  := build-fuzz
 BUILD_BENCH := build-bench
+BUILD_PYTHON := build-python
 FUZZ_SECONDS ?= 300
 
-.PHONY: all build run test test-release test-asan fuzz fuzz-long bench figure-screenshot clean
+.PHONY: all build run test test-release test-asan fuzz fuzz-long bench python figure-screenshot clean
 
 all: build
 
@@ -80,9 +82,20 @@ bench:
 	./$(BUILD_BENCH)/bench/varnelo_bench
 	@if [ -f bench/peers.py ]; then /usr/bin/python3 bench/peers.py ./$(BUILD_BENCH)/bench/varnelo_bench; fi
 
+$(BUILD_PYTHON)/build.ninja:
+	cmake -S . -B $(BUILD_PYTHON) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNELO_TESTS=OFF -DVARNELO_PYTHON=ON
+
+# The Python module, built for Debian's python3 and installed where it (and
+# a python3 of the same version earlier in PATH) imports it from.
+python:
+	@./scripts/install-deps python
+	@$(MAKE) --no-print-directory $(BUILD_PYTHON)/build.ninja
+	cmake --build $(BUILD_PYTHON) -j $(JOBS) --target varnelo_python
+	./scripts/install-python-module $(BUILD_PYTHON)/python
+
 # The README's figure, made by the program.
 figure-screenshot: build
 	./scripts/figure-screenshot $(CURDIR)/$(BUILD)/varnelo
 
 clean:
-	rm -rf $(BUILD) $(BUILD_TEST) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_BENCH)
+	rm -rf $(BUILD) $(BUILD_TEST) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_BENCH) $(BUILD_PYTHON)
