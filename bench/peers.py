@@ -12,7 +12,12 @@ Peers (Debian packages python3-scipy and python3-nitime):
     and adaptive weighting.
 Ours, from the benchmark program: BM_Taper2 and BM_Spec (the whole run with
 the start values: tapers, adaptive estimate, F-test, robust background,
-reshaping) at N = 32768, p = 4, K = 8.
+reshaping) at N = 32768, p = 4, K = 8, and BM_SeriesRun, the run of one
+series that the Python module calls (its checks, that run and the peak
+list). In this process: the module's varnelo.analyse(x, resolution=4,
+tapers=8) on the peers' series, the module taken from the python/ folder
+of the benchmark's build (or wherever python3 finds one); the call's cost
+over BM_SeriesRun is the module's own (conversions, arrays, records lent).
 
 Each timing is the best of several repeats, as wall time and as processor
 time of this process or of the benchmark; the ratios use processor time,
@@ -52,6 +57,7 @@ TARGETS = {
     "tapers / dpss": 1.0 / 20.0,
     "whole run / dpss": 0.12,
     "whole run / nitime": 0.06,
+    "module / series run": 1.1,
 }
 
 
@@ -80,7 +86,7 @@ def ar1_series(n, rho=0.6, seed=42):
 
 def ours(bench, repeats):
     """Best wall and processor times in seconds of our taper and run cases."""
-    pattern = "^BM_(Taper2|Spec)/N:%d/p:%d/K:%d$" % (N, NW, K)
+    pattern = "^BM_(Taper2|Spec|SeriesRun)/N:%d/p:%d/K:%d$" % (N, NW, K)
     out = subprocess.run(
         [bench, "--benchmark_filter=" + pattern, "--benchmark_format=json",
          "--benchmark_repetitions=%d" % repeats],
@@ -98,6 +104,17 @@ def ours(bench, repeats):
     return best
 
 
+def the_module(bench):
+    """The module of the benchmark's build, else the one installed; None
+    when there is none."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(bench))), "python"))
+    try:
+        import varnelo
+    except ImportError:
+        return None
+    return varnelo
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
@@ -108,8 +125,13 @@ def main():
     dpss = best_time(lambda: scipy.signal.windows.dpss(N, NW, K), repeats)
     mtpsd = best_time(
         lambda: nitime.algorithms.multi_taper_psd(x, NW=NW, adaptive=True, jackknife=False), repeats)
+    varnelo = the_module(bench)
+    module = None
+    if varnelo is not None:
+        varnelo.analyse(x, resolution=NW, tapers=K)  # records lent once, then reused
+        module = best_time(lambda: varnelo.analyse(x, resolution=NW, tapers=K), repeats)
     mine = ours(bench, repeats)
-    tapers, run = mine["BM_Taper2"], mine["BM_Spec"]
+    tapers, run, series_run = mine["BM_Taper2"], mine["BM_Spec"], mine["BM_SeriesRun"]
 
     print("Peers: scipy %s, nitime %s, numpy %s (%s)" % (
         scipy.__version__, nitime.__version__, np.__version__, SYSTEM_PYTHON))
@@ -119,7 +141,10 @@ def main():
         ("nitime multi_taper_psd", mtpsd),
         ("our taper2", tapers),
         ("our whole run (spec)", run),
+        ("our series run (run_series)", series_run),
     ]
+    if module is not None:
+        rows.append(("varnelo.analyse (module)", module))
     for label, (w, c) in rows:
         print("  %-26s %9.3f / %9.3f" % (label, w * 1e3, c * 1e3))
     print("Ratios (ours / peer, processor time) against their targets:")
@@ -128,8 +153,17 @@ def main():
         "whole run / dpss": run[1] / dpss[1],
         "whole run / nitime": run[1] / mtpsd[1],
     }
+    if module is not None:
+        ratios["module / series run"] = module[1] / series_run[1]
+        ratios["module / dpss"] = module[1] / dpss[1]
+        ratios["module / nitime"] = module[1] / mtpsd[1]
+    else:
+        print("  (no varnelo module found: build it with the benchmarks or make python)")
     for label, r in ratios.items():
-        target = TARGETS[label]
+        target = TARGETS.get(label)
+        if target is None:
+            print("  %-20s %7.4f" % (label, r))
+            continue
         print("  %-20s %7.4f  (target <= %.4f: %s)" % (
             label, r, target, "met" if r <= target else "NOT met"))
 

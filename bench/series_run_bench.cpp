@@ -1,0 +1,55 @@
+// The run of one series as the Python module and the command line's
+// workers make it (run_series: load, settings, checks, spectrum, peaks), on
+// an AR(1) series, to set the module's call against.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "analysis/series_run.hpp"
+#include "records/background_records.hpp"
+#include "records/peak_records.hpp"
+#include "records/shared_records.hpp"
+#include "records/spectral_records.hpp"
+
+namespace {
+
+using namespace varnelo;
+
+void BM_SeriesRun(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  // AR(1), rho = 0.6, as the peers' series.
+  std::vector<float> values(n);
+  std::mt19937_64 engine(42);
+  std::normal_distribution<double> normal;
+  double x = 0.0;
+  for (float& v : values) {
+    x = 0.6 * x + normal(engine);
+    v = static_cast<float>(x);
+  }
+  SettingsChoice choice;
+  choice.resolution = static_cast<std::int32_t>(state.range(1));
+  choice.tapers = static_cast<std::int32_t>(state.range(2));
+  auto series = std::make_unique<TimeSeries>();
+  AnalysisSettings settings;
+  auto spectral = std::make_unique<SpectralRecords>();
+  auto background = std::make_unique<BackgroundWork>();
+  auto spectrum = std::make_unique<SpectrumResult>();
+  auto peakWork = std::make_unique<FindpeaksWork>();
+  auto peaks = std::make_unique<PeakList>();
+  const SeriesRunRecords records{*series, settings,
+                                 SpectralRunRecords{*spectral, *background, *spectrum, *peakWork, *peaks}};
+  for (auto _ : state) {
+    const SeriesRun run = run_series(values, 1.0f, "AR1", choice, records);
+    if (!run.analysed) {
+      state.SkipWithError(run.reason.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(spectrum->specraw0.data());
+  }
+}
+BENCHMARK(BM_SeriesRun)->ArgNames({"N", "p", "K"})->Args({32768, 4, 8})->Args({1000, 2, 3})->Unit(benchmark::kMillisecond);
+
+}  // namespace
