@@ -2,6 +2,7 @@
 #include "analysis/detrend.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -76,8 +77,8 @@ void write_line(std::size_t n, double dt, double c0, double c1, GrowthCurve& g, 
 // and k = y_bar - a x_bar, leaving the residual sum of squares
 // S(beta) = sum (y_i - a x_i - k)^2. The least-squares fit minimises S over
 // beta alone (variable projection: Golub & Pereyra 1973, SIAM J. Numer.
-// Anal. 10:413-432): a grid in ln beta brackets the least S, and a
-// golden-section search (Kiefer 1953, Proc. AMS 4:502-506) narrows the
+// Anal. 10:413-432): a grid in ln beta brackets the least of S's minima
+// inside it, and a golden-section search (Kiefer 1953, Proc. AMS 4:502-506) narrows the
 // bracket. The fit fails when S has no minimum inside the grid (the curve
 // then is a line or a single step) or is not finite.
 class NegexpFit {
@@ -125,18 +126,23 @@ class NegexpFit {
     const double hi = 0.0;
     constexpr int kGrid = 96;  // about 12 points per factor e of beta for n = 500
     const double h = (hi - lo) / kGrid;
-    int best = -1;
-    double bestS = 0.0;
+    std::array<double, kGrid + 1> grid{};
     for (int j = 0; j <= kGrid; ++j) {
       double aj = 0.0;
       double kj = 0.0;
-      const double s = residual(std::exp(lo + h * j), aj, kj);
-      if (std::isfinite(s) && (best < 0 || s < bestS)) {
-        best = j;
-        bestS = s;
-      }
+      grid[static_cast<std::size_t>(j)] = residual(std::exp(lo + h * j), aj, kj);
     }
-    if (best <= 0 || best >= kGrid) return false;
+    // The least of the minima inside the grid. A smaller S at either end is
+    // no growth curve: a line (the smallest decay), or a first value fitted
+    // on its own (the largest); a fit started from a reasonable curve, as
+    // Gauss-Newton would be, stops at the inner minimum too.
+    int best = -1;
+    for (int j = 1; j < kGrid; ++j) {
+      const auto at = [&grid](int i) { return grid[static_cast<std::size_t>(i)]; };
+      const bool minimum = std::isfinite(at(j)) && at(j) < at(j - 1) && at(j) <= at(j + 1);
+      if (minimum && (best < 0 || at(j) < at(best))) best = j;
+    }
+    if (best < 0) return false;
     // Golden section on [u1, u2] in u = ln beta, to a bracket of 1e-10.
     const double g = (std::sqrt(5.0) - 1.0) / 2.0;  // the golden ratio minus 1
     double u1 = lo + h * (best - 1);

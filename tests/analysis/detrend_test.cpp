@@ -74,6 +74,29 @@ TEST(Detrend, NegexpRecoversItsParameters) {
   }
 }
 
+// A first ring three times as wide as its curve: S is least with a decay
+// of one e-fold per step that fits that value alone, a spike and no growth
+// curve; the fit keeps the minimum inside (the curve the series follows).
+TEST(Detrend, NegexpIgnoresTheSpikeOfAWideFirstRing) {
+  Noise noise{2024u};
+  std::vector<float> y(400);
+  for (std::size_t i = 0; i < y.size(); ++i) {
+    y[i] = static_cast<float>((1.0 * std::exp(-0.02 * static_cast<double>(i)) + 2.0) * (1.0 + 0.02 * noise.next()));
+  }
+  y[0] *= 3.0f;
+  std::vector<float> out(y.size());
+  const GrowthCurve g = detrend(y, 1.0, choice_of(DetrendCurve::negexp), out);
+  ASSERT_TRUE(g.fitted);
+  EXPECT_EQ(g.used, DetrendCurve::negexp);
+  // The wide ring still pulls the decay up (to 0.06 from 0.02), but far
+  // from the spike's e-fold per step, and the other rings follow the curve.
+  EXPECT_LT(g.b, 0.2);
+  EXPECT_NEAR(g.k, 2.0, 0.1);
+  double sum = 0.0;
+  for (std::size_t i = 1; i < out.size(); ++i) sum += out[i];
+  EXPECT_NEAR(sum / static_cast<double>(out.size() - 1), 1.0, 0.005);
+}
+
 // The mean and the line against their closed forms, and the difference
 // index of a series that is its own curve.
 TEST(Detrend, MeanAndLineKnownAnswers) {

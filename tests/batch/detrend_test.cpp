@@ -4,12 +4,17 @@
 // indices analysed, and a ratio refused where its curve reaches zero.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "analysis/detrend.hpp"
 #include "batch/batch_options.hpp"
+#include "batch/whole_file.hpp"
 #include "batch_test_support.hpp"
+#include "records/reader_tables.hpp"
 #include "support/test_support.hpp"
 
 namespace varnelo {
@@ -120,6 +125,62 @@ TEST(DetrendOptions, WordsBecomeTheChoice) {
   EXPECT_EQ(run_command({"analyse", "--help"}).status, 0);
   for (const char* shown : {"--detrend", "none|mean|linear|negexp|spline[:LENGTH]", "--index", "ratio|difference"}) {
     EXPECT_NE(console.text().find(shown), std::string::npos) << shown;
+  }
+}
+
+// The modified negative exponential of nm580 series against a peer:
+// scipy 1.10.1 optimize.curve_fit of a e^(-b t) + k, t = 0, 1, ..., started
+// at (y(1) - min y, 0.01, min y), on the widths in millimetres. The peer
+// stops at its own tolerance (about 1e-4 relative here), so the parameters
+// agree to 1e-3 and our residual sum of squares is at most the peer's.
+// Series 5's peer curve has k = -86 and b = 2e-6, a line: ours falls back
+// to the line.
+TEST(DetrendPeer, NegexpAgreesWithScipyCurveFitOnRingWidths) {
+  batch::BatchOptions options;
+  options.file = data_path("nm580.rwl");
+  options.layout = 1;
+  auto store = std::make_unique<SeriesStore>();
+  auto tables = std::make_unique<ReaderTables>();
+  std::vector<batch::FileSeries> all;
+  std::vector<std::string> messages;
+  ASSERT_EQ(batch::read_whole_file(options, *store, *tables, all, messages), batch::ReadOutcome::read);
+  struct Case {
+    std::size_t number;
+    const char* name;
+    DetrendCurve used;
+    double a, b, k;  // the peer's
+  };
+  const Case cases[] = {
+      {1, "BCS05B", DetrendCurve::negexp, 0.524958767, 0.0363697985, 0.39405638},
+      {2, "BCS06A", DetrendCurve::negexp, 0.0272933665, 0.0211430475, 0.237213056},
+      {4, "BCS07B", DetrendCurve::negexp, 0.345589931, 0.0158255582, 0.267826266},
+      {5, "BCS07C", DetrendCurve::linear, 86.704859, 1.8330121e-06, -86.3544694},
+      {6, "BCS08A", DetrendCurve::negexp, 1.09434131, 0.0125291545, 0.311286472},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GE(all.size(), c.number);
+    const batch::FileSeries& s = all[c.number - 1];
+    ASSERT_EQ(s.name, c.name);
+    DetrendChoice choice;
+    choice.curve = DetrendCurve::negexp;
+    std::vector<double> curve(s.values.size());
+    const GrowthCurve g = fit_growth_curve(s.values, s.dt, choice, curve);
+    ASSERT_TRUE(g.fitted) << g.reason;
+    EXPECT_EQ(g.used, c.used);
+    if (c.used != DetrendCurve::negexp) continue;
+    EXPECT_NEAR(g.a, c.a, 1e-3 * c.a);
+    EXPECT_NEAR(g.b, c.b, 1e-3 * c.b);
+    EXPECT_NEAR(g.k, c.k, 1e-3 * c.k);
+    double ours = 0.0;
+    double peer = 0.0;
+    for (std::size_t i = 0; i < s.values.size(); ++i) {
+      const double y = s.values[i];
+      ours += (y - curve[i]) * (y - curve[i]);
+      const double p = c.a * std::exp(-c.b * static_cast<double>(i)) + c.k;
+      peer += (y - p) * (y - p);
+    }
+    EXPECT_LE(ours, peer * (1.0 + 1e-9));
   }
 }
 
