@@ -83,38 +83,57 @@ void write_line(std::size_t n, double dt, double c0, double c1, GrowthCurve& g, 
 // then is a line or a single step) or is not finite.
 class NegexpFit {
  public:
-  explicit NegexpFit(std::span<const double> y) : y_(y), x_(y.size()) {
+  explicit NegexpFit(std::span<const double> y) : y_(y), centred_(y.size()) {
     for (double v : y) yBar_ += v;
     yBar_ /= static_cast<double>(y.size());
+    for (std::size_t i = 0; i < y.size(); ++i) {
+      centred_[i] = y[i] - yBar_;
+      syy_ += centred_[i] * centred_[i];
+    }
   }
 
-  // S at beta, with a and k; x_i = r^(i-1), r = e^-beta, by repeated
-  // products (relative error about n eps at the last value).
-  double residual(double beta, double& a, double& k) {
+  // S at beta, with a and k, in one pass: x_i = r^(i-1), r = e^-beta, by
+  // repeated products (relative error about n eps at the last value);
+  // x_bar = (1 - r^n) / (n (1 - r)) from expm1, exact where beta is tiny;
+  // S = Syy - Sxy^2 / Sxx over the centred sums. The pass runs in
+  // kLanes interleaved lanes (value i in lane i mod kLanes, each lane
+  // stepping by r^kLanes with sums of its own, added in lane order at the
+  // end), so that the products and sums of one lane do not wait for
+  // another's; the order is fixed, the result the same on every machine.
+  double residual(double beta, double& a, double& k) const {
+    constexpr std::size_t kLanes = 4;
+    const std::size_t n = y_.size();
     const double r = std::exp(-beta);
-    double x = 1.0;
-    double xBar = 0.0;
-    for (double& xi : x_) {
-      xi = x;
-      xBar += x;
-      x *= r;
+    const double xBar = std::expm1(-beta * static_cast<double>(n)) / std::expm1(-beta) / static_cast<double>(n);
+    const double step = std::exp(-beta * static_cast<double>(kLanes));
+    std::array<double, kLanes> x{};
+    std::array<double, kLanes> sxy{};
+    std::array<double, kLanes> sxx{};
+    x[0] = 1.0;
+    for (std::size_t l = 1; l < kLanes; ++l) x[l] = x[l - 1] * r;
+    std::size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+      for (std::size_t l = 0; l < kLanes; ++l) {
+        const double dx = x[l] - xBar;
+        sxy[l] += dx * centred_[i + l];
+        sxx[l] += dx * dx;
+        x[l] *= step;
+      }
     }
-    xBar /= static_cast<double>(x_.size());
-    double sxy = 0.0;
-    double sxx = 0.0;
-    for (std::size_t i = 0; i < x_.size(); ++i) {
-      const double dx = x_[i] - xBar;
-      sxy += dx * (y_[i] - yBar_);
-      sxx += dx * dx;
+    for (std::size_t l = 0; i < n; ++i, ++l) {
+      const double dx = x[l] - xBar;
+      sxy[l] += dx * centred_[i];
+      sxx[l] += dx * dx;
     }
-    a = sxy / sxx;
+    double sumXy = 0.0;
+    double sumXx = 0.0;
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      sumXy += sxy[l];
+      sumXx += sxx[l];
+    }
+    a = sumXy / sumXx;
     k = yBar_ - a * xBar;
-    double s = 0.0;
-    for (std::size_t i = 0; i < x_.size(); ++i) {
-      const double e = y_[i] - a * x_[i] - k;
-      s += e * e;
-    }
-    return s;
+    return syy_ - sumXy * a;
   }
 
   // The least-squares beta, a and k; false when the fit fails.
@@ -124,7 +143,7 @@ class NegexpFit {
     // within 1e-3 of its range) to an e-fold in one step (a single step).
     const double lo = std::log(1e-3 / (n - 1.0));
     const double hi = 0.0;
-    constexpr int kGrid = 96;  // about 12 points per factor e of beta for n = 500
+    constexpr int kGrid = 48;  // about 3.7 points per factor e of beta for n = 500
     const double h = (hi - lo) / kGrid;
     std::array<double, kGrid + 1> grid{};
     for (int j = 0; j <= kGrid; ++j) {
@@ -143,7 +162,8 @@ class NegexpFit {
       if (minimum && (best < 0 || at(j) < at(best))) best = j;
     }
     if (best < 0) return false;
-    // Golden section on [u1, u2] in u = ln beta, to a bracket of 1e-10.
+    // Golden section on [u1, u2] in u = ln beta, to a bracket of 1e-8
+    // (b to about 1e-8 of itself).
     const double g = (std::sqrt(5.0) - 1.0) / 2.0;  // the golden ratio minus 1
     double u1 = lo + h * (best - 1);
     double u2 = lo + h * (best + 1);
@@ -151,7 +171,7 @@ class NegexpFit {
     double d = u1 + g * (u2 - u1);
     double sc = residual(std::exp(c), a, k);
     double sd = residual(std::exp(d), a, k);
-    while (u2 - u1 > 1e-10) {
+    while (u2 - u1 > 1e-8) {
       if (sc <= sd) {
         u2 = d;
         d = c;
@@ -173,8 +193,9 @@ class NegexpFit {
 
  private:
   std::span<const double> y_;
-  std::vector<double> x_;
+  std::vector<double> centred_;  // y_i - y_bar
   double yBar_ = 0.0;
+  double syy_ = 0.0;
 };
 
 // The negexp curve, or its fallback. Decision: a curve with a <= 0 or
@@ -192,12 +213,7 @@ void fit_negexp(std::span<const double> y, double dt, GrowthCurve& g, std::span<
     g.a = a;
     g.b = beta / dt;
     g.k = k;
-    const double r = std::exp(-beta);
-    double x = 1.0;
-    for (std::size_t i = 0; i < y.size(); ++i) {
-      curve[i] = a * x + k;
-      x *= r;
-    }
+    for (std::size_t i = 0; i < y.size(); ++i) curve[i] = a * std::exp(-beta * static_cast<double>(i)) + k;
     return;
   }
   double c0 = 0.0;
@@ -288,8 +304,9 @@ void fit_spline(std::span<const double> y, double dt, double length, GrowthCurve
       change = std::max(change, std::abs(delta[j]));
       size = std::max(size, std::abs(gamma[j]));
     }
-    // Done when the change is below rounding, or no longer shrinks.
-    if (change <= std::numeric_limits<double>::epsilon() * size || (step > 0 && change >= previous)) break;
+    // Done when the change is below rounding, or no longer halves (the
+    // rounding of the residual itself reached).
+    if (change <= std::numeric_limits<double>::epsilon() * size || (step > 0 && change > previous / 2.0)) break;
     previous = change;
   }
   second_difference();
