@@ -309,6 +309,61 @@ TEST(DetrendRun, RatioRefusedWhereTheCurveReachesZero) {
   EXPECT_EQ(rows[1].back(), "linear");
 }
 
+// Everything after the curve sees the indices, the calibration's
+// simulated noise included: series 1 of nm580 under --detrend negexp gives
+// the summary (calibration columns too) and peaks of its indices written
+// to a file of their own and analysed without a curve.
+TEST(DetrendRun, TheRunAndItsCalibrationAreThoseOfTheIndices) {
+  batch::BatchOptions options;
+  options.file = data_path("nm580.rwl");
+  options.layout = 1;
+  auto store = std::make_unique<SeriesStore>();
+  auto tables = std::make_unique<ReaderTables>();
+  std::vector<batch::FileSeries> all;
+  std::vector<std::string> messages;
+  ASSERT_EQ(batch::read_whole_file(options, *store, *tables, all, messages), batch::ReadOutcome::read);
+  const batch::FileSeries& s = all.front();
+  DetrendChoice choice;
+  choice.curve = DetrendCurve::negexp;
+  std::vector<float> indices(s.values.size());
+  ASSERT_TRUE(detrend(s.values, s.dt, choice, indices).fitted);
+  std::string text = s.name + "\n" + std::to_string(s.first) + "\n";
+  for (float v : indices) text += batch::csv_number(v) + "\n";
+  const TempFile file(text);
+
+  const TempPath detrendedSummary("detrend_calibrated_summary.csv");
+  const TempPath detrendedPeaks("detrend_calibrated_peaks.csv");
+  const TempPath indexSummary("index_calibrated_summary.csv");
+  const TempPath indexPeaks("index_calibrated_peaks.csv");
+  ASSERT_EQ(run_command({"analyse", options.file, "--layout", "1", "--series", "1", "--detrend", "negexp",
+                         "--calibrate", "20", "--summary", detrendedSummary.path(), "--peaks", detrendedPeaks.path()})
+                .status,
+            0);
+  ASSERT_EQ(run_command({"analyse", file.path(), "--layout", "3", "--calibrate", "20", "--summary",
+                         indexSummary.path(), "--peaks", indexPeaks.path()})
+                .status,
+            0);
+  // Past the file column, and without the column detrend.
+  const auto past_file = [](std::vector<std::string> row) {
+    row.erase(row.begin());
+    return row;
+  };
+  const auto detrended = table_of(detrendedSummary.path());
+  const auto plain = table_of(indexSummary.path());
+  ASSERT_EQ(detrended.size(), 2u);
+  ASSERT_EQ(plain.size(), 2u);
+  std::vector<std::string> row = past_file(detrended[1]);
+  EXPECT_EQ(row.back(), "negexp");
+  row.pop_back();
+  EXPECT_EQ(row, past_file(plain[1]));
+  EXPECT_NE(column_of(plain[0], "exceed99"), plain[0].size());
+  const auto detrendedRows = table_of(detrendedPeaks.path());
+  const auto plainRows = table_of(indexPeaks.path());
+  ASSERT_EQ(detrendedRows.size(), plainRows.size());
+  ASSERT_GT(plainRows.size(), 2u);
+  for (std::size_t r = 1; r < plainRows.size(); ++r) EXPECT_EQ(past_file(detrendedRows[r]), past_file(plainRows[r]));
+}
+
 // The report says how the series were detrended, names the curve in each
 // series' heading and carries the column detrend.
 TEST(DetrendRun, ReportTellsTheDetrending) {
