@@ -15,6 +15,7 @@ enum class RunRefusal : std::uint8_t {
   too_many_values,        // more than the 32768 a spectral run takes
   time_not_increasing,    // dt not positive and finite
   tapers_out_of_range,    // K outside 1..8, or above N
+  jackknife_one_taper,    // jackknife limits asked for with K = 1
   resolution_out_of_range,  // p below 1, or not below N/2
   empty_band,             // the band fmin..fmax holds no frequency of the grid
   no_variance,            // every value the same: nothing to analyse
