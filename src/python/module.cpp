@@ -198,15 +198,20 @@ SettingsChoice settings_choice(const Keywords& k) {
   c.jackknife = k.jackknife;
   c.detrend.curve = static_cast<DetrendCurve>(word_code(detrendWords, k.detrend, "detrend"));
   c.detrend.index = static_cast<IndexKind>(word_code(indexWords, k.index, "index"));
+  // As on the command line, an index needs a curve to be taken against.
+  if (k.index != start.index && c.detrend.curve == DetrendCurve::none) {
+    throw py::value_error("index needs detrend=\"mean\", \"linear\", \"negexp\" or \"spline\"");
+  }
   if (!k.splineLength.is_none()) {
     if (c.detrend.curve != DetrendCurve::spline) throw py::value_error("spline_length needs detrend=\"spline\"");
     if (!(py::isinstance<py::float_>(k.splineLength) || py::isinstance<py::int_>(k.splineLength)) ||
         py::isinstance<py::bool_>(k.splineLength)) {
       throw py::type_error("spline_length must be a number or None");
     }
-    const double length = k.splineLength.cast<double>();
-    if (!(std::isfinite(length) && length > 0.0)) throw py::value_error("spline_length must be a positive number");
-    c.detrend.splineLength = length;
+    // Taken as float32, as the command line reads it.
+    const auto length = static_cast<float>(k.splineLength.cast<double>());
+    if (!(std::isfinite(length) && length > 0.0f)) throw py::value_error("spline_length must be a positive number");
+    c.detrend.splineLength = static_cast<double>(length);
   }
   if (k.calibrate < 0 || k.calibrate > 100000) throw py::value_error("calibrate: between 0 and 100000 surrogates");
   const std::string problem = check_choice(c, keywordVoice);
@@ -293,6 +298,7 @@ Analysis to_python(const AnalysisOut& out) {
     r.lower95 = array_of(out.lower95);
     r.upper95 = array_of(out.upper95);
   }
+  if (out.detrended) r.detrend = py::str(std::string(choice_word(detrendWords, code(out.detrendUsed))));
   r.rho_data = out.rhoData;
   r.rho_fit = out.rhoFit;
   r.tau_data = out.tauData;

@@ -110,6 +110,8 @@ AnalysisOut analyse_values(std::span<const float> values, float dt, const Settin
     out.reason = std::move(run.reason);
     return out;
   }
+  out.detrended = choice.detrend.curve != DetrendCurve::none;
+  out.detrendUsed = run.detrendUsed;
   const SpectrumResult& r = *records.spectrum;
   out.analysed = true;
   out.m = std::max(r.frequencyCount - 1, 0);

@@ -81,6 +81,8 @@ struct AnalysisOut {
   bool analysed = false;
   std::string reason;                 // why not, when not analysed
   std::vector<std::string> messages;  // what the run reported
+  bool detrended = false;             // a curve was asked for
+  DetrendCurve detrendUsed = DetrendCurve::none;
   std::int32_t m = 0;                 // frequencies: elements 1..M of the spectrum
   float f0 = 0.0f;
   float df = 0.0f;
