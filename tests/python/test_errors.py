@@ -54,6 +54,7 @@ REFUSALS = [
     ("spline length without spline", SERIES, dict(spline_length=30.0), ValueError, "spline"),
     ("spline length negative", SERIES, dict(detrend="spline", spline_length=-1.0), ValueError, "positive"),
     ("unknown index", SERIES, dict(index="log"), ValueError, "index"),
+    ("index without a curve", SERIES, dict(index="difference"), ValueError, "index needs detrend"),
     ("unknown concentrations", SERIES, dict(concentrations="fast"), ValueError, "concentrations"),
     ("jackknife as text", SERIES, dict(jackknife="yes"), TypeError, ""),
     ("negative calibration", SERIES, dict(calibrate=-1), ValueError, "calibrate"),
