@@ -106,10 +106,11 @@ band : (float, float) or None, optional
 detrend : {"none", "mean", "linear", "negexp", "spline"}, optional
     The curve taken out of the series before its analysis.
 spline_length : float or None, optional
-    With detrend="spline": the wavelength of 50 % response in time units;
-    None for two thirds of the series' length.
+    With detrend="spline": the wavelength of 50 % response in time units
+    (taken as float32, as the command line reads it); None for two thirds
+    of the series' length.
 index : {"ratio", "difference"}, optional
-    How the series is set against its curve.
+    How the series is set against its curve (needs a detrend).
 pad : {1, 2, 4, 8}, optional
     The transform length in multiples of the default one: a finer grid.
 concentrations : {"asymptotic", "exact"}, optional
@@ -120,7 +121,8 @@ calibrate : int, optional
     Simulated noise series drawn from the null and analysed alike (0, the
     default, for none): the levels' exceedances and each peak's p values.
 seed : int, optional
-    Seed of the simulated noise (default 20261212).
+    Seed of the simulated noise (default 20261212). The noise of a call
+    is that of the command line's series 1 of a file with this seed.
 
 Returns
 -------
@@ -137,10 +139,13 @@ Analysis
     ``peaks``, a structured array with the fields frequency, period (NaN
     for the trend), level (99, 95 or 90), statistic, trend (bool), p_local
     and p_family (NaN when not calibrated); ``statistic`` ("F" or
-    "ratio"); ``messages`` (list of str). When the run offers them:
-    ``lower95`` and ``upper95`` (float32, shape (M,), with jackknife) and
-    ``detrend`` (the curve used). With calibrate: ``exceed`` and
-    ``false_peaks``, float64 arrays of shape (3,) at 90, 95 and 99 %.
+    "ratio"); ``messages`` (list of str); ``lower95`` and ``upper95``
+    (float32, shape (M,): the jackknife's 95 % limits of ``raw``, None
+    without jackknife); ``detrend`` (str: the curve taken out, which may
+    be a fallback such as "linear" for "negexp"; None without detrend).
+    With calibrate: ``exceed`` and ``false_peaks``, float64 arrays of
+    shape (3,) at 90, 95 and 99 % (None otherwise, and
+    ``calibration_reason`` says why when the noise could not be drawn).
 
 Raises
 ------

@@ -45,14 +45,8 @@ constexpr ReadingVoice kReadVoice{"varnelo.read", "layout=", "", ""};
 // but one dimension ValueError.
 std::vector<float> float_values(const py::handle& object, const char* what) {
   const py::module_ numpy = py::module_::import("numpy");
-  py::array any;
-  try {
-    any = numpy.attr("asarray")(object);
-  } catch (py::error_already_set& e) {
-    // A ragged list and the like: numpy's own reason.
-    if (e.matches(PyExc_ValueError)) throw py::type_error(std::string(what) + ": " + e.what());
-    throw;
-  }
+  // A ragged list raises numpy's own ValueError here.
+  const py::array any = numpy.attr("asarray")(object);
   const char kind = any.dtype().kind();
   if (kind != 'f' && kind != 'i' && kind != 'u') {
     throw py::type_error(std::string(what) + " must be real numbers, not an array of dtype " +

@@ -24,7 +24,7 @@ REFUSALS = [
     ("booleans", np.ones(10, dtype=bool), {}, TypeError, "real numbers"),
     ("complex numbers", SERIES.astype(complex), {}, TypeError, "real numbers"),
     ("objects", [None, 1, 2], {}, TypeError, "real numbers"),
-    ("ragged list", [[1.0, 2.0], [3.0]], {}, TypeError, "values"),
+    ("ragged list", [[1.0, 2.0], [3.0]], {}, ValueError, "inhomogeneous"),
     ("dt zero", SERIES, dict(dt=0.0), ValueError, "dt"),
     ("dt NaN", SERIES, dict(dt=float("nan")), ValueError, "dt"),
     ("dt as text", SERIES, dict(dt="1"), TypeError, ""),
