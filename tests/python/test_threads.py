@@ -55,7 +55,7 @@ def test_the_interpreter_runs_on_while_series_are_analysed():
     # needs the interpreter lock, must keep running. With the lock held
     # through the call, its longest pause would be the whole call.
     rng = np.random.default_rng(9)
-    series = [rng.standard_normal(32768) for _ in range(6)]
+    series = [rng.standard_normal(32768) for _ in range(16)]
     done = threading.Event()
     worker = threading.Thread(target=lambda: (varnelo.analyse_many(series, jobs=1, tapers=8, resolution=4),
                                               done.set()))
