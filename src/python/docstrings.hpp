@@ -69,7 +69,7 @@ ValueError
 Warns
 -----
 UserWarning
-    One per line the reader passed over, and for a name used twice.
+    One per line of the file the reader passed over.
 )";
 
 inline constexpr const char* analyseDoc = R"(The multitaper analysis of one series.

@@ -463,9 +463,10 @@ std::vector<Series> read_file(const py::object& path, const std::string& layout,
   auto tables = std::make_unique<ReaderTables>();
   std::vector<FileSeries> series;
   std::vector<std::string> messages;
-  std::vector<std::string> notes;
-  ReadOutcome outcome = ReadOutcome::read;
-  unlocked([&] { outcome = read_whole_file(file, *number, answers, *store, *tables, series, messages, &notes, kReadVoice); });
+  // The reading keeps the interpreter lock: the format engine under the
+  // readers keeps process-wide unit state and serves one thread at a time.
+  const ReadOutcome outcome =
+      read_whole_file(file, *number, answers, *store, *tables, series, messages, nullptr, kReadVoice);
   auto joined = [&messages] {
     std::string text;
     for (const std::string& m : messages) text += (text.empty() ? "" : "\n") + m;

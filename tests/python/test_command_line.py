@@ -2,6 +2,8 @@
 settings, `analyse` gives the --spectra columns and the peaks table bit
 for bit, `reconstruct` gives the --signals columns, and `read` gives the
 series the --summary describes."""
+import subprocess
+
 import numpy as np
 import pytest
 
@@ -198,3 +200,16 @@ def test_read_gives_the_series_of_the_command_line(program, data, tmp_path, file
         assert len(s.times) == len(s.values)
         if len(s.values):
             assert s.times[0] == s.first and np.allclose(np.diff(s.times), s.dt)
+
+
+def test_read_warns_of_the_lines_the_command_line_passes_over(program, tmp_path):
+    path = tmp_path / "pairs.txt"
+    path.write_text("time value\n1 2.0\n2 x\n3 4.0\n4 1.0\n5 3.0\n6 2.5\n")
+    done = subprocess.run([program, "analyse", str(path), "--layout", "4", "--skip", "0", "--peaks",
+                           str(tmp_path / "peaks.csv")], capture_output=True, text=True, timeout=60)
+    passed_over = [line for line in done.stderr.splitlines() if ": warning: " in line]
+    assert len(passed_over) == 1 and passed_over[0].startswith(f"{path}:3: warning: ")
+    with pytest.warns(UserWarning) as caught:
+        series = varnelo.read(path, "two-columns", skip=0)
+    assert [str(w.message) for w in caught] == passed_over
+    assert series[0].values.tolist() == [2.0, 4.0, 1.0, 3.0, 2.5]
