@@ -203,6 +203,9 @@ Calibration calibrate(const TimeSeries& series, const AnalysisSettings& settings
   s.dt = series.dt;
   NormalStream normal(streamSeed);
   const SpectralRunRecords records{work.spectral, work.background, work.spectrum, work.peakWork, work.peaks};
+  // The surrogates need no confidence limits of their own spectra.
+  AnalysisSettings surrogateSettings = settings;
+  surrogateSettings.jackknife = false;
   for (std::int32_t r = 1; r <= count; ++r) {
     if (shaped) {
       if (!draw_shaped(normal, amplitude, nfft, work.spectral.fourier, s)) {
@@ -214,7 +217,7 @@ Calibration calibrate(const TimeSeries& series, const AnalysisSettings& settings
     }
     // Every surrogate has the series' N, K and p: the first makes the
     // tapers, the others reuse them.
-    const SpectralRunOutcome outcome = spectral_run(s, settings, records, r > 1);
+    const SpectralRunOutcome outcome = spectral_run(s, surrogateSettings, records, r > 1);
     if (outcome.status != SpectralRunStatus::completed) {
       c.refusal = CalibrationRefusal::surrogate_failed;
       return c;

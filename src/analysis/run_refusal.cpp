@@ -19,6 +19,8 @@ RunRefusal check_run(const TimeSeries& series, const AnalysisSettings& a) {
   if (n > spectralSeriesLimit) return RunRefusal::too_many_values;
   if (!(series.dt > 0.0f) || !std::isfinite(series.dt)) return RunRefusal::time_not_increasing;
   if (a.taperCount < 1 || a.taperCount > kMaxTapers || a.taperCount > n) return RunRefusal::tapers_out_of_range;
+  // The jackknife leaves one taper out in turn: one taper leaves none.
+  if (a.jackknife && a.taperCount < 2) return RunRefusal::jackknife_one_taper;
   if (a.resolution < 1 || 2 * static_cast<std::int64_t>(a.resolution) >= n) {
     return RunRefusal::resolution_out_of_range;
   }
@@ -41,6 +43,7 @@ std::string_view refusal_text(RunRefusal r) {
     case RunRefusal::too_many_values: return "the series has more than 32768 values";
     case RunRefusal::time_not_increasing: return "the time values of the series do not increase";
     case RunRefusal::tapers_out_of_range: return "the number of tapers must lie between 1 and 8 and not exceed N";
+    case RunRefusal::jackknife_one_taper: return "the jackknife needs at least 2 tapers";
     case RunRefusal::resolution_out_of_range: return "the resolution must be at least 1 and below N/2";
     case RunRefusal::padding_out_of_range:
       return "the padding factor must be 1, 2, 4 or 8 and keep the transform within 32768 values";
@@ -73,6 +76,7 @@ std::int32_t refusal_option(RunRefusal r) {
     case RunRefusal::no_variance:
     case RunRefusal::not_finite: return 7;
     case RunRefusal::tapers_out_of_range:
+    case RunRefusal::jackknife_one_taper:
     case RunRefusal::resolution_out_of_range: return 1;
     case RunRefusal::empty_band: return 4;
   }

@@ -16,6 +16,7 @@ enum class RunRefusal : std::uint8_t {
   too_many_values,        // more than the 32768 a spectral run takes
   time_not_increasing,    // dt not positive and finite
   tapers_out_of_range,    // K outside 1..8, or above N
+  jackknife_one_taper,    // jackknife limits asked for with K = 1
   resolution_out_of_range,  // p below 1, or not below N/2
   padding_out_of_range,   // padding factor not 1, 2, 4 or 8, or the padded
                           // transform longer than the 32768 values it takes

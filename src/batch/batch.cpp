@@ -220,7 +220,7 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
   // The report is opened now, so that a path that cannot be written ends
   // the run before the analysis, and written at the end.
   batch::TableStream report;
-  if (!start_export(spectra, options.spectraPath, batch::spectraHeader, "spectra") ||
+  if (!start_export(spectra, options.spectraPath, batch::spectra_header(options.settings.jackknife), "spectra") ||
       !start_export(signals, options.signalsPath, batch::signalsHeader, "signals") ||
       !start_export(report, options.reportPath, "", "report")) {
     return 2;

@@ -13,6 +13,7 @@
 #include <map>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 #include "analysis/settings.hpp"
@@ -53,6 +54,7 @@ struct RawOptions {
   std::string peaks = "-";
   std::string summary;
   std::string spectra;
+  bool jackknife = false;
   std::string reconstruct;
   std::string signals;
   std::string plots;
@@ -252,6 +254,10 @@ std::string check_settings(const RawOptions& raw, const CLI::App& cmd, SettingsC
     s.fmin = lo;
     s.fmax = hi;
   }
+  if (raw.jackknife) {
+    if (s.tapers.value_or(2) < 2) return "--jackknife needs at least 2 tapers";
+    s.jackknife = true;
+  }
   // The dialogue asks for no null hypothesis under the harmonic assumption:
   // harmonic detection always tests against locally-white noise.
   if (s.signalAssumption == SignalAssumption::harmonic && s.nullHypothesis.has_value() &&
@@ -347,7 +353,8 @@ struct OptionRow {
   const char* help;
   const char* typeName;  // "" for CLI11's own
   const char* shownDefault;  // "" for none
-  std::variant<std::int32_t RawOptions::*, float RawOptions::*, std::string RawOptions::*> target;
+  // A flag (a bool) takes no value.
+  std::variant<std::int32_t RawOptions::*, float RawOptions::*, std::string RawOptions::*, bool RawOptions::*> target;
   std::int32_t lo = 0;
   std::int32_t hi = 0;
   std::span<const ChoiceWord> words = {};
@@ -422,6 +429,10 @@ const OptionRow kOptionRows[] = {
     {"--summary", "CSV file of one row per series; - for standard output", "", "none", &RawOptions::summary},
     {"--spectra", "CSV file of the spectra, levels and F-test of every series; - for standard output", "", "none",
      &RawOptions::spectra},
+    {"--jackknife",
+     "95 % confidence limits of each spectrum from the delete-one-taper jackknife (needs 2 tapers or more); "
+     "--spectra gains the columns lower95,upper95 and the spectrum figures a shaded band",
+     "", "", &RawOptions::jackknife},
     {"--reconstruct", "Rebuild the listed signals at or above the level 90, 95 or 99 (min misfit)", "90|95|99",
      "none", &RawOptions::reconstruct},
     {"--signals", "CSV file of every series beside its reconstruction (needs --reconstruct); - for standard output",
@@ -448,8 +459,15 @@ const OptionRow kOptionRows[] = {
 
 // Adds one row of the table to the command, its value going into `raw`.
 void add_option_row(CLI::App& cmd, const OptionRow& row, RawOptions& raw) {
-  CLI::Option* option =
-      std::visit([&](auto member) { return cmd.add_option(row.flag, raw.*member, row.help); }, row.target);
+  CLI::Option* option = std::visit(
+      [&](auto member) {
+        if constexpr (std::is_same_v<decltype(member), bool RawOptions::*>) {
+          return cmd.add_flag(row.flag, raw.*member, row.help);
+        } else {
+          return cmd.add_option(row.flag, raw.*member, row.help);
+        }
+      },
+      row.target);
   if (row.lo < row.hi) option->check(CLI::Range(row.lo, row.hi).description(""));
   if (!row.words.empty()) {
     std::map<std::string, std::int32_t> words;

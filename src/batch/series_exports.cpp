@@ -30,6 +30,12 @@ void add(std::string& rows, bool computed, float v) {
 
 }  // namespace
 
+std::string spectra_header(bool jackknife) {
+  std::string header(spectraHeader);
+  if (jackknife) header += spectraJackknifeColumns;
+  return header;
+}
+
 void append_spectra_rows(const FileSeries& series, const AnalysisSettings& settings, const SpectrumResult& spectrum,
                          std::string& rows) {
   const std::string prefix = row_prefix(series);
@@ -42,8 +48,8 @@ void append_spectra_rows(const FileSeries& series, const AnalysisSettings& setti
   for (std::size_t j = 2; j <= 4; ++j) add(thresholds, fTest, spectrum.fconf[j]);
   const std::int32_t m = spectrum.frequencyCount - 1;
   std::string rawText;  // at most 15 characters: no allocation
-  // About 150 characters a row.
-  rows.reserve(rows.size() + static_cast<std::size_t>(std::max(m, 0)) * (prefix.size() + 160));
+  // About 150 characters a row (30 more with the jackknife's limits).
+  rows.reserve(rows.size() + static_cast<std::size_t>(std::max(m, 0)) * (prefix.size() + (settings.jackknife ? 190 : 160)));
   for (std::int32_t i = 1; i <= m; ++i) {
     // The frequency and levels in 32-bit, as the plots form them.
     const float f = spectrum.f0 + static_cast<float>(i - 1) * spectrum.frequencySpacing;
@@ -71,6 +77,10 @@ void append_spectra_rows(const FileSeries& series, const AnalysisSettings& setti
     }
     add(rows, fTest, spectrum.ftest[i]);
     rows += thresholds;
+    if (settings.jackknife) {
+      add(rows, true, spectrum.lower95[i]);
+      add(rows, true, spectrum.upper95[i]);
+    }
     rows += '\n';
   }
 }

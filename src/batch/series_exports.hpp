@@ -16,6 +16,11 @@ namespace varnelo::batch {
 inline constexpr std::string_view spectraHeader =
     "file,series,name,frequency,period,raw,background,level50,level90,level95,level99,median,reshaped,harmonic,F,F90,"
     "F95,F99";
+// The columns that --jackknife appends to the spectra table.
+inline constexpr std::string_view spectraJackknifeColumns = ",lower95,upper95";
+// The header of the spectra table: spectraHeader, with the jackknife's
+// columns when the run makes them.
+std::string spectra_header(bool jackknife);
 inline constexpr std::string_view signalsHeader = "file,series,name,time,value,reconstruction";
 
 // Appends one row per element i = 1..M (M = frequencyCount - 1, the points
@@ -27,7 +32,9 @@ inline constexpr std::string_view signalsHeader = "file,series,name,time,value,r
 // units the plots show. Columns the run did not compute are empty: the
 // levels under the harmonic assumption (its background is the reshaped
 // spectrum, nothing is tested against it), the median without robust
-// estimation or the locally-white null, the F-test with one taper.
+// estimation or the locally-white null, the F-test with one taper. With
+// settings.jackknife the rows go on with lower95 and upper95, the 95 %
+// limits of the raw spectrum.
 void append_spectra_rows(const FileSeries& series, const AnalysisSettings& settings, const SpectrumResult& spectrum,
                          std::string& rows);
 

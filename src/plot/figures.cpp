@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -30,7 +31,8 @@ constexpr std::int32_t vermillion = 6;    // 99 %
 constexpr std::int32_t blue = 7;          // reshaped, median-smoothed, reconstruction
 constexpr std::int32_t reddishPurple = 8;  // harmonic lines
 constexpr std::int32_t lightGrey = 9;     // the spectrum behind its median
-constexpr std::array<Rgb, 10> palette = {{{white, 255, 255, 255},
+constexpr std::int32_t paleBlue = 10;     // the band of the jackknife limits (sky blue on white)
+constexpr std::array<Rgb, 11> palette = {{{white, 255, 255, 255},
                                           {black, 0, 0, 0},
                                           {grey, 110, 110, 110},
                                           {skyBlue, 86, 180, 233},
@@ -39,7 +41,8 @@ constexpr std::array<Rgb, 10> palette = {{{white, 255, 255, 255},
                                           {vermillion, 213, 94, 0},
                                           {blue, 0, 114, 178},
                                           {reddishPurple, 204, 121, 167},
-                                          {lightGrey, 190, 190, 190}}};
+                                          {lightGrey, 190, 190, 190},
+                                          {paleBlue, 204, 231, 247}}};
 
 // The colour of a significance level (50, 90, 95, 99 %).
 std::int32_t level_colour(float level) {
@@ -61,6 +64,11 @@ constexpr double boxBottom = 0.115;
 constexpr double boxTop = 0.775;
 constexpr double legendLeft = 0.76;
 constexpr double legendRight = 0.995;
+// A legend text's characters are about 10 pixels wide at the text scale
+// (measured on the png and svg drawings); a text that goes on over the
+// next line steps down this fraction of the legend's height.
+constexpr double legendCharacterPixels = 10.0;
+constexpr double legendContinuation = 0.045;
 
 // Above the box, in character heights: the period labels, the period
 // axis label, the subtitle and the title.
@@ -145,13 +153,15 @@ std::string_view kind_title(FigureKind kind) {
   return "";
 }
 
-// One entry of the legend: a line sample (unless `sample` is false) and its text.
+// One entry of the legend: a line sample (unless `sample` is false), or a
+// filled swatch for a band, and its text.
 struct LegendEntry {
   std::int32_t colour;
   std::int32_t style;
   double width;
   std::string text;
   bool sample = true;
+  bool band = false;
 };
 
 // One curve to draw: points, colour, style and width.
@@ -254,9 +264,13 @@ void begin_page(PlotDevice& device, const FigureStyle& style) {
   device.pladv(0);
 }
 
-void draw_frame(PlotDevice& device, const Frame& f, const FigureSource& s, FigureKind kind) {
+// `underlay`, when given, draws in the window before the box and axes, which
+// stay on top of it.
+void draw_frame(PlotDevice& device, const Frame& f, const FigureSource& s, FigureKind kind,
+                const std::function<void()>& underlay = nullptr) {
   device.plvpor(boxLeft, boxRight, boxBottom, boxTop);
   device.plwind(f.xmin, f.xmax, f.y.low, f.y.high);
+  if (underlay) underlay();
   device.plcol0(black);
   device.plwidth(1.0);
   device.pllsty(solid);
@@ -293,13 +307,48 @@ void draw_curve(PlotDevice& device, const Curve& c) {
   device.plline(c.x, c.y);
 }
 
-// The legend, in its own viewport right of the box.
-void draw_legend(PlotDevice& device, const std::vector<LegendEntry>& entries) {
+// `text` in lines of at most `budget` characters, broken at blanks; a word
+// longer than that keeps a line of its own.
+std::vector<std::string> wrapped(std::string_view text, std::size_t budget) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(' ', start), text.size());
+    const std::string_view word = text.substr(start, end - start);
+    if (!line.empty() && line.size() + 1 + word.size() > budget) {
+      lines.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+    start = end + 1;
+  }
+  lines.push_back(line);
+  return lines;
+}
+
+// The legend, in its own viewport right of the box, on a page `width`
+// pixels wide. A text that would run past the page's edge goes on over
+// the next lines.
+void draw_legend(PlotDevice& device, const std::vector<LegendEntry>& entries, std::int32_t width) {
   device.plvpor(legendLeft, legendRight, boxBottom, boxTop);
   device.plwind(0.0, 1.0, 0.0, 1.0);
+  // The characters that fit from a text's start to the legend's right end.
+  const auto budget = [width](double start) {
+    const double pixels = (legendRight - legendLeft) * (1.0 - start) * static_cast<double>(width);
+    return static_cast<std::size_t>(std::max(8.0, pixels / legendCharacterPixels));
+  };
   double y = 0.97;
   for (const LegendEntry& e : entries) {
-    if (e.sample) {
+    if (e.band) {
+      const auto y0 = static_cast<float>(y - 0.018);
+      const auto y1 = static_cast<float>(y + 0.018);
+      const std::array<float, 4> bx = {0.02f, 0.2f, 0.2f, 0.02f};
+      const std::array<float, 4> by = {y0, y0, y1, y1};
+      device.plcol0(e.colour);
+      device.plfill(bx, by);
+    } else if (e.sample) {
       const std::array<float, 2> lx = {0.02f, 0.2f};
       const std::array<float, 2> ly = {static_cast<float>(y), static_cast<float>(y)};
       device.plcol0(e.colour);
@@ -310,7 +359,12 @@ void draw_legend(PlotDevice& device, const std::vector<LegendEntry>& entries) {
     device.plcol0(black);
     device.pllsty(solid);
     device.plwidth(1.0);
-    device.plptex(e.sample ? 0.24 : 0.04, y, 1.0, 0.0, 0.0, e.text);
+    const double start = e.sample ? 0.24 : 0.04;
+    const std::vector<std::string> lines = wrapped(e.text, budget(start));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0) y -= legendContinuation;
+      device.plptex(start, y, 1.0, 0.0, 0.0, lines[i]);
+    }
     y -= 0.065;
   }
 }
@@ -386,6 +440,33 @@ std::string power_label(const AnalysisSettings& a) {
 
 constexpr std::string_view frequencyLabel = "Frequency (cycles per year)";
 
+// The band between lower(i) and upper(i) over the frequencies x(i) as one
+// polygon, along the upper limits and back along the lower ones, each point
+// held inside the window (a limit that is not finite lies on its edge).
+void draw_band(PlotDevice& device, const std::vector<float>& x, const std::vector<float>& lower,
+               const std::vector<float>& upper, const YAxis& y, std::int32_t colour) {
+  const std::size_t n = x.size();
+  if (n < 2) return;
+  const auto held = [&y](float v, double outside) {
+    const double at = std::isfinite(v) ? static_cast<double>(y.at(v)) : outside;
+    return static_cast<float>(std::clamp(std::isfinite(at) ? at : outside, y.low, y.high));
+  };
+  std::vector<float> px;
+  std::vector<float> py;
+  px.reserve(2 * n);
+  py.reserve(2 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    px.push_back(x[i]);
+    py.push_back(held(upper[i], y.high));
+  }
+  for (std::size_t i = n; i-- > 0;) {
+    px.push_back(x[i]);
+    py.push_back(held(lower[i], y.low));
+  }
+  device.plcol0(colour);
+  device.plfill(px, py);
+}
+
 // The spectral kinds: curves over frequency on the power axis (the F
 // statistic on a linear one).
 bool draw_spectral(PlotDevice& device, const FigureSource& s, FigureKind kind, const FigureStyle& style) {
@@ -402,6 +483,12 @@ bool draw_spectral(PlotDevice& device, const FigureSource& s, FigureKind kind, c
     std::string text;
   };
   std::vector<Raw> raws;
+  // The jackknife's 95 % limits of the spectrum, shaded under its curve.
+  // They do not set the window: with few tapers they reach decades beyond
+  // the spectrum, and the band is cut at the window's edges instead.
+  const bool band = kind == FigureKind::spectrum && s.settings->jackknife;
+  const std::vector<float> lower = band ? points(r.lower95, n) : std::vector<float>();
+  const std::vector<float> upper = band ? points(r.upper95, n) : std::vector<float>();
   switch (kind) {
     case FigureKind::spectrum: {
       raws.push_back({points(r.specraw0, n), black, solid, 1.5, "spectrum"});
@@ -446,7 +533,12 @@ bool draw_spectral(PlotDevice& device, const FigureSource& s, FigureKind kind, c
   f.y = y_window(held, log, background, 0.0);
 
   begin_page(device, style);
-  draw_frame(device, f, s, kind);
+  // The band lies under the frame, so that the box and its ticks stay on top.
+  if (band) {
+    draw_frame(device, f, s, kind, [&] { draw_band(device, x, lower, upper, f.y, paleBlue); });
+  } else {
+    draw_frame(device, f, s, kind);
+  }
   std::vector<LegendEntry> legend;
   for (const Raw& c : raws) {
     Curve curve{x, {}, c.colour, c.style, c.width};
@@ -454,10 +546,11 @@ bool draw_spectral(PlotDevice& device, const FigureSource& s, FigureKind kind, c
     for (float v : c.y) curve.y.push_back(f.y.at(v));
     draw_curve(device, curve);
     legend.push_back({c.colour, c.style, c.width, c.text});
+    if (band && legend.size() == 1) legend.push_back({paleBlue, solid, 1.0, "95 % jackknife limits", true, true});
   }
   draw_marks(device, f, s);
   if (!s.peaks.empty()) legend.push_back({black, solid, 1.0, "peak periods (years)", false});
-  draw_legend(device, legend);
+  draw_legend(device, legend, style.width);
   return true;
 }
 
@@ -500,7 +593,7 @@ void draw_reconstruction(PlotDevice& device, const FigureSource& s, const Figure
     }
     legend.push_back({black, solid, 1.0, line, false});
   }
-  draw_legend(device, legend);
+  draw_legend(device, legend, style.width);
 }
 
 }  // namespace

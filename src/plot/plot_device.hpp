@@ -55,6 +55,9 @@ class PlotDevice {
                       std::string_view text) = 0;
   // One polyline through the points (x(i), y(i)); both spans have the same length.
   virtual void plline(std::span<const float> x, std::span<const float> y) = 0;
+  // The polygon through the points (x(i), y(i)), filled in the current
+  // colour; both spans have the same length.
+  virtual void plfill(std::span<const float> x, std::span<const float> y) = 0;
   // A text at world coordinates (x, y), written along the direction
   // (dx, dy) and justified by `just` (0 left, 0.5 centre, 1 right).
   virtual void plptex(double x, double y, double dx, double dy, double just, std::string_view text) = 0;

@@ -272,6 +272,17 @@ class PlplotDevice final : public PlotDevice {
     std::copy_n(y.begin(), n, ys_.begin());
     guarded([&] { ::plline(static_cast<PLINT>(n), xs_.data(), ys_.data()); });
   }
+  void plfill(std::span<const float> x, std::span<const float> y) override {
+    const std::size_t n = std::min(x.size(), y.size());
+    // A band's polygon may hold more points than a curve: the copies grow once.
+    if (n > xs_.size()) {
+      xs_.resize(n);
+      ys_.resize(n);
+    }
+    std::copy_n(x.begin(), n, xs_.begin());
+    std::copy_n(y.begin(), n, ys_.begin());
+    guarded([&] { ::plfill(static_cast<PLINT>(n), xs_.data(), ys_.data()); });
+  }
   void plptex(double x, double y, double dx, double dy, double just, std::string_view text) override {
     guarded([&] { ::plptex(x, y, dx, dy, just, CText(text).c_str()); });
   }

@@ -27,6 +27,8 @@ void RecordingPlotDevice::clear() {
   calls_.clear();
   lineX_.clear();
   lineY_.clear();
+  fillX_.clear();
+  fillY_.clear();
 }
 
 void RecordingPlotDevice::log(std::string line) {
@@ -96,6 +98,12 @@ void RecordingPlotDevice::plline(std::span<const float> x, std::span<const float
   log("plline " + std::to_string(x.size()));
   lineX_.emplace_back(x.begin(), x.end());
   lineY_.emplace_back(y.begin(), y.end());
+}
+
+void RecordingPlotDevice::plfill(std::span<const float> x, std::span<const float> y) {
+  log("plfill " + std::to_string(x.size()));
+  fillX_.emplace_back(x.begin(), x.end());
+  fillY_.emplace_back(y.begin(), y.end());
 }
 
 void RecordingPlotDevice::plptex(double x, double y, double dx, double dy, double just, std::string_view text) {

@@ -15,8 +15,8 @@ namespace varnelo {
 
 // A device that draws nothing and logs every call, one line each: the call's
 // name, then its arguments separated by blanks (numbers as by %g, texts as
-// given, the texts of pllab separated by '|'); plline logs its point count.
-// The points of every plline are kept as well.
+// given, the texts of pllab separated by '|'); plline and plfill log their
+// point counts. The points of every plline and plfill are kept as well.
 class RecordingPlotDevice final : public PlotDevice {
  public:
   // `deviceName` is what name() reports; `echo`, when given, receives every
@@ -27,6 +27,9 @@ class RecordingPlotDevice final : public PlotDevice {
   // The points of the plline calls so far, in order.
   const std::vector<std::vector<float>>& lineX() const { return lineX_; }
   const std::vector<std::vector<float>>& lineY() const { return lineY_; }
+  // The polygons of the plfill calls so far, in order.
+  const std::vector<std::vector<float>>& fillX() const { return fillX_; }
+  const std::vector<std::vector<float>>& fillY() const { return fillY_; }
   void clear();
 
   std::string_view name() const override { return name_; }
@@ -51,6 +54,7 @@ class RecordingPlotDevice final : public PlotDevice {
   void plmtex(std::string_view side, double disp, double pos, double just,
               std::string_view text) override;
   void plline(std::span<const float> x, std::span<const float> y) override;
+  void plfill(std::span<const float> x, std::span<const float> y) override;
   void plptex(double x, double y, double dx, double dy, double just, std::string_view text) override;
   void plschr(double def, double scale) override;
   void pllsty(std::int32_t lin) override;
@@ -65,6 +69,8 @@ class RecordingPlotDevice final : public PlotDevice {
   std::vector<std::string> calls_;
   std::vector<std::vector<float>> lineX_;
   std::vector<std::vector<float>> lineY_;
+  std::vector<std::vector<float>> fillX_;
+  std::vector<std::vector<float>> fillY_;
 };
 
 }  // namespace varnelo

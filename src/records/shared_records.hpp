@@ -73,6 +73,11 @@ struct SpectrumResult {
   Array1<float, spectrumCapacity> harmonic0;
   Array1<float, spectrumCapacity> specback0;
   Array1<float, spectrumCapacity> ftest;
+  // With the jackknife (command line and module only, K >= 2): the lower
+  // and upper 95 % limits of specraw0 from the delete-one-taper jackknife;
+  // not current otherwise.
+  Array1<float, spectrumCapacity> lower95;
+  Array1<float, spectrumCapacity> upper95;
   Array1<float, 4> conf;
   Array1<float, 6> fconf;
   std::int32_t bandwidthBins = 0;

@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <iterator>
 
+#include "spectral/adaptive_weights.hpp"
 #include "spectral/background.hpp"
 #include "spectral/confidence.hpp"
 #include "spectral/ftest.hpp"
+#include "spectral/jackknife.hpp"
 #include "spectral/reshape.hpp"
 #include "spectral/tapered_transform.hpp"
 #include "spectral/tapers.hpp"
@@ -21,8 +23,6 @@ namespace {
 
 constexpr std::int32_t shortestTransform = 1024;  // transforms are never shorter
 constexpr std::int32_t shortestSeries = 3;
-constexpr double adaptiveTolerance = 0.0003;  // relative change that ends the weighting
-constexpr std::int32_t adaptivePassLimit = 20;
 constexpr float noDecorrelation = 1.0e16f;    // tau when rho <= 0
 
 std::size_t idx(std::int32_t i) { return static_cast<std::size_t>(i); }
@@ -125,61 +125,22 @@ void hires(const CoefficientTable& yr, const CoefficientTable& yi, const Array1<
 
 void adwait(const CoefficientTable& yr, const CoefficientTable& yi, const Array1<double, taperCapacity>& lambda,
             std::int32_t k, std::int32_t m, Array1<float, spectrumCapacity>& s, double sigma2) {
-  const std::size_t uk = idx(k);
-  Array1<double, taperCapacity> root;  // sqrt(lambda_k)
-  Array1<double, taperCapacity> leak;  // b_k = 1 - lambda_k
-  for (std::size_t j = 1; j <= uk; ++j) {
-    root[j] = std::sqrt(lambda[j]);
-    leak[j] = 1.0 - lambda[j];
-  }
-  // Each bin's iteration is a chain of dependent divisions. Four bins run
-  // side by side (lanes), each with exactly its own arithmetic, so the
-  // chains overlap; a lane that has stopped keeps its value while the others
-  // finish. Lanes past m carry a harmless dummy bin.
-  constexpr std::size_t lanes = 4;
+  std::int32_t all[taperCapacity];
+  for (std::int32_t j = 1; j <= k; ++j) all[j - 1] = j;
+  const AdaptiveTapers tapers = adaptive_tapers(lambda, all, idx(k));
   const std::size_t um = idx(m);
-  for (std::size_t first = 1; first <= um; first += lanes) {
-    const std::size_t count = std::min(lanes, um - first + 1);
-    double eig[taperCapacity][lanes];  // s_k of each lane's bin
-    double estimate[lanes];
-    bool active[lanes];
-    for (std::size_t l = 0; l < lanes; ++l) {
-      for (std::size_t j = 1; j <= uk; ++j) {
-        double e = 0.0;
-        if (l < count) {
-          const std::size_t i = first + l;
-          const float power = yr(i, j) * yr(i, j) + yi(i, j) * yi(i, j);
-          e = static_cast<double>(power) / sigma2;
-        }
-        eig[j - 1][l] = e;
+  AdaptiveLaneBins bins;
+  for (std::size_t first = 1; first <= um; first += adaptiveLanes) {
+    bins.used = std::min(adaptiveLanes, um - first + 1);
+    for (std::size_t l = 0; l < bins.used; ++l) {
+      const std::size_t i = first + l;
+      for (std::size_t j = 1; j <= idx(k); ++j) {
+        const float power = yr(i, j) * yr(i, j) + yi(i, j) * yi(i, j);
+        bins.power[j - 1][l] = static_cast<double>(power) / sigma2;
       }
-      estimate[l] = l >= count ? 1.0 : uk >= 2 ? (eig[0][l] + eig[1][l]) / 2.0 : eig[0][l];
-      active[l] = l < count;
     }
-    for (std::int32_t pass = 1; pass <= adaptivePassLimit; ++pass) {
-      double numerator[lanes] = {};
-      double denominator[lanes] = {};
-      for (std::size_t j = 1; j <= uk; ++j) {
-        for (std::size_t l = 0; l < lanes; ++l) {
-          const double d = root[j] * estimate[l] / (lambda[j] * estimate[l] + leak[j]);
-          numerator[l] += d * d * eig[j - 1][l];
-          denominator[l] += d * d;
-        }
-      }
-      bool more = false;
-      for (std::size_t l = 0; l < lanes; ++l) {
-        if (!active[l]) continue;
-        const double next = numerator[l] / denominator[l];
-        if (std::fabs(next - estimate[l]) / estimate[l] < adaptiveTolerance) {
-          active[l] = false;  // converged: keep the estimate behind these weights
-        } else {
-          estimate[l] = next;
-          more = true;
-        }
-      }
-      if (!more) break;
-    }
-    for (std::size_t l = 0; l < count; ++l) s[first + l] = static_cast<float>(sigma2 * estimate[l]);
+    adaptive_iterate(tapers, bins);
+    for (std::size_t l = 0; l < bins.used; ++l) s[first + l] = static_cast<float>(sigma2 * bins.estimate[l]);
   }
 }
 
@@ -260,6 +221,7 @@ SpecStatus spec(const TimeSeries& series, const AnalysisSettings& settings, Spec
 
   // 12. The spectrum estimate into specraw0: high-resolution (kind 0) or
   // adaptive.
+  double sigma2 = 1.0;
   if (settings.estimateKind == EstimateKind::high_resolution) {
     hires(rec.yr, rec.yi, rec.lambda, run.k, run.m, result.specraw0);
     for (std::size_t i = 1; i <= m; ++i) result.specraw0[i] = result.specraw0[i] * result.specraw0[i];
@@ -267,7 +229,7 @@ SpecStatus spec(const TimeSeries& series, const AnalysisSettings& settings, Spec
     // sigma^2 = sum x'(t)^2 (squares in 32-bit, summed in 64-bit), put on
     // the scale of |y_k|^2: divided by N^2 when normalised by N, times dt^2
     // when normalised by 1/dt.
-    double sigma2 = 0.0;
+    sigma2 = 0.0;
     for (std::size_t t = 1; t <= n; ++t) sigma2 += static_cast<double>(rec.demeaned[t] * rec.demeaned[t]);
     const double nd = static_cast<double>(run.n);
     const double dtd = static_cast<double>(run.dt);
@@ -278,6 +240,12 @@ SpecStatus spec(const TimeSeries& series, const AnalysisSettings& settings, Spec
     }
     adwait(rec.yr, rec.yi, rec.lambda, run.k, run.m, result.specraw0, sigma2);
     for (std::size_t i = 1; i <= m; ++i) result.specraw0[i] = std::fabs(result.specraw0[i]);
+  }
+  // With the jackknife: the 95 % limits of the raw estimate (command line
+  // and module only).
+  if (settings.jackknife) {
+    jackknife_limits({rec.yr, rec.yi, rec.lambda, run.k, run.m, settings.estimateKind, sigma2}, result.specraw0,
+                     result.lower95, result.upper95);
   }
 
   // 13. The reshaped and harmonic spectra start as copies; marks cleared.

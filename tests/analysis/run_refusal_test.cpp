@@ -22,6 +22,7 @@ TEST(RunRefusal, EachReasonAndItsOption) {
     std::int32_t resolution;
     RunRefusal expected;
     std::int32_t option;
+    bool jackknife = false;
   };
   const float inf = std::numeric_limits<float>::infinity();
   const Case cases[] = {
@@ -37,6 +38,8 @@ TEST(RunRefusal, EachReasonAndItsOption) {
       {"p at N/2", 10, 1.0f, 3, 5, RunRefusal::resolution_out_of_range, 1},
       {"p zero", 10, 1.0f, 3, 0, RunRefusal::resolution_out_of_range, 1},
       {"equal values", -100, 1.0f, 3, 2, RunRefusal::no_variance, 7},
+      {"jackknife, one taper", 100, 1.0f, 1, 2, RunRefusal::jackknife_one_taper, 1, true},
+      {"jackknife, two tapers", 100, 1.0f, 2, 2, RunRefusal::none, 0, true},
   };
   auto series = std::make_unique<TimeSeries>();
   for (const Case& c : cases) {
@@ -49,6 +52,7 @@ TEST(RunRefusal, EachReasonAndItsOption) {
     AnalysisSettings settings;
     settings.taperCount = c.tapers;
     settings.resolution = c.resolution;
+    settings.jackknife = c.jackknife;
     settings.fmin = 0.0f;
     settings.fmax = 0.5f;  // the Nyquist frequency of dt = 1
     const RunRefusal r = check_run(*series, settings);

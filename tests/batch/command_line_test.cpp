@@ -74,6 +74,8 @@ TEST(CommandLineUsage, ProblemsEndWithStatusTwoAndOneLineNamingThem) {
        "--plot-size"},
       {"unknown power axis", {"analyse", rwl, "--layout", "1", "--plots", "/tmp/p", "--power-axis", "sqrt"},
        "--power-axis"},
+      {"jackknife with one taper", {"analyse", rwl, "--layout", "1", "--tapers", "1", "--jackknife"},
+       "--jackknife needs at least 2 tapers"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,7 +96,7 @@ TEST(CommandLineUsage, HelpListsEveryOptionWithItsDefault) {
                              "--tapers", "--resolution", "--pad", "--concentrations", "--null", "--background", "--fit", "--signal", "--estimate",
                              "--normalise", "--reshape", "--band", "--peaks", "--summary", "--spectra",
                              "--reconstruct", "--signals", "--plots", "--plot-format", "--plot-size",
-                             "--power-axis", "--data", "--jobs"}) {
+                             "--power-axis", "--data", "--jobs", "--jackknife"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   // Defaults are shown after "=".

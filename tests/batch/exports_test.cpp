@@ -203,6 +203,60 @@ TEST(SpectraExport, EveryColumnIsTheRunsArrayBitForBit) {
   }
 }
 
+// --jackknife appends lower95 and upper95 to the header and to each row,
+// which is otherwise the row of a run without it byte for byte; the limits
+// are the run's arrays bit for bit, and hold the raw spectrum between them.
+TEST(SpectraExport, JackknifeAppendsItsLimitsToEachRow) {
+  const TempFile file(constructed_file());
+  batch::BatchOptions read;
+  read.file = file.path();
+  read.layout = 3;
+  const batch::FileSeries series = read_series(read, 1);
+  for (const char* tapers : {"2", "3", "8"}) {
+    SCOPED_TRACE(tapers);
+    const TempPath plain("plain.csv");
+    const TempPath limits("limits.csv");
+    const std::vector<std::string> common = {"analyse", file.path(), "--layout", "3", "--peaks", "/dev/null",
+                                             "--tapers", tapers, "--resolution", "4", "--spectra"};
+    std::vector<std::string> args = common;
+    args.push_back(plain.path());
+    ASSERT_EQ(run_command(args).status, 0);
+    args = common;
+    args.push_back(limits.path());
+    args.push_back("--jackknife");
+    const batch_testing::CommandRun run = run_command(args);
+    ASSERT_EQ(run.status, 0) << run.errors;
+
+    const std::int32_t k = tapers[0] - '0';
+    const std::unique_ptr<Session> reference = spectral_run_of(series, [k](AnalysisSettings& a) {
+      set_resolution(a, 4, k);
+      a.jackknife = true;
+    });
+    const SpectrumResult& r = reference->spectrum;
+    const std::vector<std::string> without = lines_of(file_text(plain.path()));
+    const std::vector<std::string> with = lines_of(file_text(limits.path()));
+    ASSERT_EQ(with.size(), without.size());
+    ASSERT_EQ(static_cast<std::int32_t>(with.size()), r.frequencyCount);
+    EXPECT_EQ(without[0], batch::spectraHeader);
+    EXPECT_EQ(with[0], std::string(batch::spectraHeader) + ",lower95,upper95");
+    for (std::int32_t i = 1; i < r.frequencyCount; ++i) {
+      SCOPED_TRACE("element " + std::to_string(i));
+      const std::string& row = with[static_cast<std::size_t>(i)];
+      const std::string& before = without[static_cast<std::size_t>(i)];
+      ASSERT_EQ(row.substr(0, before.size() + 1), before + ",");
+      const std::vector<std::string> f = csv_fields(row);
+      ASSERT_EQ(f.size(), static_cast<std::size_t>(kColumns) + 2);
+      expect_bits(f[kColumns], r.lower95[i], "lower95");
+      expect_bits(f[kColumns + 1], r.upper95[i], "upper95");
+      const float raw = number(f[kRaw]);
+      EXPECT_LE(number(f[kColumns]), raw);
+      EXPECT_GE(number(f[kColumns + 1]), raw);
+      EXPECT_GT(number(f[kColumns]), 0.0f);
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
 // The monthly sunspot numbers (layout 6, the shared data file's first
 // series): values of up to 10^8 in the raw spectrum, which overflow fixed
 // fields, are written whole.

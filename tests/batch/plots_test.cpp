@@ -186,6 +186,40 @@ TEST_F(PlotFiles, UnwritablePlotsFolderStopsBeforeTheAnalysis) {
 
 // The harmonic assumption turns the background and confidence-level
 // displays off: the reshaped and harmonic spectra and the F-test remain.
+// --jackknife shades the band of the 95 % limits in the spectrum figure:
+// PLplot writes the filled polygon as one polyline filled in its colour
+// (the palette's pale blue, #cce7f7), over all 512 frequencies and back,
+// inside the box; the legend names it. Without the option there is none.
+TEST_F(PlotFiles, JackknifeBandInTheSpectrumFigure) {
+  for (bool jackknife : {false, true}) {
+    SCOPED_TRACE(jackknife);
+    const std::string plots = root_ + (jackknife ? "/with" : "/without");
+    std::vector<std::string> args = {"analyse", data_path("ThreeSeries.rwl"), "--layout", "1", "--series", "2",
+                                     "--peaks", root_ + "/peaks.csv", "--plots", plots};
+    if (jackknife) args.push_back("--jackknife");
+    const batch_testing::CommandRun run = run_command(args);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const testing_support::SvgDrawing d = testing_support::read_svg(plots + "/002-538141-spectrum.svg");
+    std::size_t bands = 0;
+    for (const testing_support::SvgCurve& c : d.curves) {
+      if (c.stroke != "#cce7f7" || c.points.size() < 1024) continue;
+      ++bands;
+      double left = c.points.front().x;
+      double right = left;
+      for (const testing_support::SvgPoint& p : c.points) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+      }
+      // The box spans 0.085..0.745 of the page's 1000 pixels for the
+      // frequencies 0..0.5; the last one is 511/1024.
+      EXPECT_NEAR(left, 85.0, 0.5);
+      EXPECT_NEAR(right, 85.0 + 660.0 * 511.0 / 512.0, 0.5);
+    }
+    EXPECT_EQ(bands, jackknife ? 1u : 0u);
+    EXPECT_EQ(has(d.texts, "95 % jackknife"), jackknife);
+  }
+}
+
 TEST_F(PlotFiles, HarmonicAssumptionShowsTwoKinds) {
   const std::string data = root_ + "/data";
   const batch_testing::CommandRun run =

@@ -3,6 +3,7 @@
 // reconstruction against the years, and the choice of kinds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -259,7 +260,9 @@ TEST(Figures, LegendEntriesAndOneColourPerLevel) {
       {FigureKind::spectrum,
        {"spectrum", "background", "50 % level", "90 % level", "95 % level", "99 % level", "peak periods (years)"}},
       {FigureKind::f_test, {"F statistic", "90 % level", "95 % level", "99 % level", "peak periods (years)"}},
-      {FigureKind::median_spectrum, {"spectrum", "median-smoothed spectrum", "background", "peak periods (years)"}},
+      // At the default 1000 pixels the median's text goes on over two lines.
+      {FigureKind::median_spectrum,
+       {"spectrum", "median-smoothed", "spectrum", "background", "peak periods (years)"}},
       {FigureKind::reshaped_harmonic,
        {"harmonic spectrum", "reshaped spectrum", "background", "peak periods (years)"}},
   };
@@ -289,6 +292,81 @@ TEST(Figures, LegendEntriesAndOneColourPerLevel) {
     EXPECT_EQ(texts, k.texts);
   }
   EXPECT_EQ(levelColour.size(), 4u);
+}
+
+// With the jackknife's limits the spectrum figure shades the band between
+// them: one polygon along the upper limits and back along the lower ones,
+// in axis units, inside the window, drawn before the box (under it), and a
+// swatch in the legend after the spectrum. Without them nothing is filled.
+TEST(Figures, JackknifeBandUnderTheSpectrum) {
+  auto c = constructed(11, 0.05f);
+  for (std::size_t i = 1; i <= 11; ++i) {
+    c->spectrum.lower95[i] = c->spectrum.specraw0[i] / 2.0f;
+    c->spectrum.upper95[i] = c->spectrum.specraw0[i] * 4.0f;  // up to 40, above the 99 % level
+  }
+  c->spectrum.upper95[5] = 1e30f;  // far above every curve: cut at the window's top
+  c->spectrum.lower95[6] = 0.0f;   // below the log axis' floor
+  for (PowerAxis axis : {PowerAxis::log, PowerAxis::linear}) {
+    const bool log = axis == PowerAxis::log;
+    SCOPED_TRACE(log ? "log" : "linear");
+    c->settings.jackknife = false;
+    const RecordingPlotDevice plain = drawn(*c, FigureKind::spectrum, axis);
+    EXPECT_TRUE(plain.fillX().empty());
+
+    c->settings.jackknife = true;
+    const RecordingPlotDevice d = drawn(*c, FigureKind::spectrum, axis);
+    ASSERT_EQ(d.fillY().size(), 2u);  // the band and its legend swatch
+    const std::vector<float>& x = d.fillX()[0];
+    const std::vector<float>& y = d.fillY()[0];
+    ASSERT_EQ(y.size(), 20u);
+    const std::vector<double> w = first_call(d, "plwind");
+    ASSERT_EQ(w.size(), 4u);
+    const auto at = [log](double v) { return log ? std::log10(v) : v; };
+    for (std::size_t i = 0; i < 10; ++i) {
+      SCOPED_TRACE(i);
+      const std::size_t back = 19 - i;  // the lower limit of point i on the way back
+      EXPECT_NEAR(x[i], 0.05 * static_cast<double>(i), 1e-6);
+      EXPECT_EQ(x[back], x[i]);
+      EXPECT_NEAR(y[i], std::min(at(c->spectrum.upper95[i + 1]), w[3]), 1e-5);
+      if (log && i == 5) {
+        // 0 lies at the floor (the background's 5 over 10), held in the window.
+        EXPECT_NEAR(y[back], std::max(std::log10(0.5), w[2]), 1e-5);
+      } else {
+        EXPECT_NEAR(y[back], std::max(at(c->spectrum.lower95[i + 1]), w[2]), 1e-5);
+      }
+      for (float v : {y[i], y[back]}) {
+        EXPECT_GE(v, w[2]);
+        EXPECT_LE(v, w[3]);
+      }
+    }
+    // Filled before the box and axes are drawn, in the band's own colour.
+    std::size_t fillAt = 0;
+    std::size_t axesAt = 0;
+    std::string colour;
+    std::string fillColour;
+    for (std::size_t i = 0; i < d.calls().size(); ++i) {
+      const std::string& line = d.calls()[i];
+      if (line.rfind("plcol0 ", 0) == 0) colour = line;
+      if (line == "plfill 20") {
+        fillAt = i;
+        fillColour = colour;
+      }
+      if (axesAt == 0 && line.rfind("plaxes ", 0) == 0) axesAt = i;
+    }
+    EXPECT_GT(fillAt, 0u);
+    EXPECT_LT(fillAt, axesAt);
+    EXPECT_NE(fillColour, "plcol0 1");  // not the spectrum's black
+    std::vector<std::string> texts;
+    for (const std::string& line : d.calls()) {
+      if (line.rfind("plptex ", 0) == 0) texts.push_back(ptex_text(line));
+    }
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "spectrum");
+    EXPECT_EQ(texts[1], "95 % jackknife");  // over two lines at 1000 pixels
+    EXPECT_EQ(texts[2], "limits");
+    // The limits do not move the window: it is that of the figure without them.
+    EXPECT_EQ(first_call(d, "plwind"), first_call(plain, "plwind"));
+  }
 }
 
 // The reconstruction against the years: first + (i - 1) dt, the series

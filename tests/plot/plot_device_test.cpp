@@ -378,6 +378,7 @@ class SpoilingDevice final : public PlotDevice {
     real_.plmtex(side, disp, pos, just, text);
   }
   void plline(std::span<const float> x, std::span<const float> y) override { real_.plline(x, y); }
+  void plfill(std::span<const float> x, std::span<const float> y) override { real_.plfill(x, y); }
   void pllsty(std::int32_t lin) override { real_.pllsty(lin); }
   void plwidth(double width) override { real_.plwidth(width); }
   void plend() override { real_.plend(); }
