@@ -59,7 +59,7 @@ bool exact_concentrations(std::int32_t n, std::int32_t k, double w, std::span<co
     const double dd = static_cast<double>(d);
     kernel[d] = std::sin(2.0 * pi * w * dd) / (pi * dd);
   }
-  // Bin k (0-based) of the buffer.
+  // Bin b (from 0) of the buffer.
   auto re = [&](std::size_t bin) -> double& { return fourier.re(bin + 1); };
   auto im = [&](std::size_t bin) -> double& { return fourier.im(bin + 1); };
   for (std::size_t j = 0; j < uk; ++j) {
