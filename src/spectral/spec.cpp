@@ -167,6 +167,7 @@ SpecStatus spec(const TimeSeries& series, const AnalysisSettings& settings, Spec
   // 2. The transform length, padded by the factor chosen (1 in the
   // dialogue): every width in bins below follows the finer grid.
   run.nfft = transform_length(run.n, settings.padFactor);
+  run.pad = settings.padFactor;
 
   // 3. The frequency grid.
   frequency_grid(series, settings, run, result);

@@ -112,6 +112,35 @@ TEST(PaddedGrid, WidthsInBinsFollowTheFinerGrid) {
   }
 }
 
+// The red-noise fit of a padded run is made at the unpadded grid's
+// frequencies of the finer smoothed spectrum: for an AR(1) series
+// (rho = 0.6) the fitted rho stays within 0.02 of the unpadded run's, and
+// the smoothed spectrum the fit borrowed is whole again after it.
+TEST(PaddedGrid, RedNoiseFitAtTheUnpaddedFrequencies) {
+  Records r;
+  testing_support::NormalDeviates normal(31);
+  std::vector<float> x(1000);
+  double ar = 0.0;
+  for (float& v : x) {
+    ar = 0.6 * ar + normal.next();
+    v = static_cast<float>(ar);
+  }
+  ASSERT_TRUE(r.run(x, SettingsChoice{}).analysed);
+  const float unpadded = r.spectrum->rhoFit;
+  EXPECT_NEAR(unpadded, 0.6f, 0.1f);
+  for (std::int32_t pad : {2, 4, 8}) {
+    SCOPED_TRACE(pad);
+    SettingsChoice choice;
+    choice.pad = pad;
+    ASSERT_TRUE(r.run(x, choice).analysed);
+    EXPECT_NEAR(r.spectrum->rhoFit, unpadded, 0.02f);
+    EXPECT_NE(r.spectrum->rhoFit, r.spectrum->rhoData);  // a fit was made
+    for (std::size_t i = 1; i < static_cast<std::size_t>(r.spectrum->frequencyCount); ++i) {
+      ASSERT_EQ(r.spectral->smoothed[i], r.spectrum->specmed0[i]) << "element " << i;
+    }
+  }
+}
+
 // N = 20000: nfft = 32768, the capacity. Padding by 2 or more is refused
 // with the reason and the largest factor (1); N = 5000 takes 4 but not 8.
 TEST(PaddedGrid, TransformBeyondTheCapacityIsRefusedWithTheFactorThatFits) {
