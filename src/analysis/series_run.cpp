@@ -76,7 +76,19 @@ SeriesRun run_series(std::span<const float> values, float dt, std::string_view t
 
   AnalysisSettings& a = records.settings;
   const std::string bandProblem = apply_settings(choice, n, dt, a);
-  const RunRefusal refusal = check_run(ts, a);
+  RunRefusal refusal = check_run(ts, a);
+  if (refusal == RunRefusal::none && choice.detrend.curve != DetrendCurve::none) {
+    run.growthCurve = detrend(values.first(static_cast<std::size_t>(n)), static_cast<double>(dt), choice.detrend,
+                              ts.values.range(1, static_cast<std::size_t>(n)));
+    run.detrendUsed = run.growthCurve.used;
+    if (!run.growthCurve.fitted) {
+      run.reason = run.growthCurve.reason;
+      return run;
+    }
+    // The indices may have lost what the values had (a difference from
+    // the line of a straight series has no variance).
+    refusal = check_run(ts, a);
+  }
   if (refusal != RunRefusal::none) {
     run.reason = refusal_reason(refusal, ts, a);
     return run;

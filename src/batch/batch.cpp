@@ -287,7 +287,9 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
     io.error_line(head + "cannot write the " + what + " to " + path + ": " + reason);
     return false;
   };
-  if (!options.summaryPath.empty() && !put(options.summaryPath, batch::summary_table(selected, results, calibrated), "summary")) {
+  if (!options.summaryPath.empty() && !put(options.summaryPath, batch::summary_table(selected, results, calibrated,
+                                                                             options.settings.detrend.curve !=
+                                                                                 DetrendCurve::none), "summary")) {
     return 2;
   }
   if (!put(options.peaksPath, batch::peaks_table(selected, results, calibrated), "peaks")) return 2;
@@ -301,7 +303,8 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
     style.width = options.plotWidth;
     style.height = options.plotHeight;
     style.powerAxis = options.linearPowerAxis ? PowerAxis::linear : PowerAxis::log;
-    batch::write_report(report, {files, options.layout, command, options.exports.surrogates, options.exports.seed}, selected, results, options.settings, style,
+    batch::write_report(report, {files, options.layout, command, options.exports.surrogates, options.exports.seed,
+                                 options.settings.detrend}, selected, results, options.settings, style,
                         problems);
     for (const std::string& p : problems) io.error_line(head + p);
     if (!finished(report, options.reportPath, "report")) return 2;

@@ -51,6 +51,8 @@ struct RawOptions {
   std::int32_t normalise = 0;
   std::string reshape = "95";
   std::string band;
+  std::string detrend = "none";
+  std::int32_t index = 0;
   std::string peaks = "-";
   std::string summary;
   std::string spectra;
@@ -213,6 +215,24 @@ void take_choice(const CLI::App& cmd, const char* name, std::int32_t code, std::
   if (cmd.count(name) > 0 && from_code(code, e)) target = e;
 }
 
+// CURVE or spline:LENGTH (LENGTH a number above 0, in time units) into
+// `d`; the problem, or empty.
+std::string parse_detrend(const std::string& text, DetrendChoice& d) {
+  const std::size_t colon = text.find(':');
+  const std::string word = text.substr(0, colon);
+  const std::optional<std::int32_t> curve = choice_code(detrendWords, word);
+  if (!curve) return text + " is not none, mean, linear, negexp nor spline[:LENGTH]";
+  d.curve = static_cast<DetrendCurve>(*curve);
+  if (colon == std::string::npos) return {};
+  if (d.curve != DetrendCurve::spline) return "only the spline takes a length: " + text;
+  float length = 0.0f;
+  if (!parse_float(std::string_view(text).substr(colon + 1), length) || !(length > 0.0f)) {
+    return "the spline length in " + text + " is not a number above 0";
+  }
+  d.splineLength = static_cast<double>(length);
+  return {};
+}
+
 // Checks the analysis settings; the first problem found, or empty.
 std::string check_settings(const RawOptions& raw, const CLI::App& cmd, SettingsChoice& s) {
   auto given = [&cmd](const char* name) { return cmd.count(name) > 0; };
@@ -253,6 +273,16 @@ std::string check_settings(const RawOptions& raw, const CLI::App& cmd, SettingsC
     if (!(hi > lo)) return "--band: fmax must lie above fmin";
     s.fmin = lo;
     s.fmax = hi;
+  }
+  if (given("--detrend")) {
+    const std::string problem = parse_detrend(raw.detrend, s.detrend);
+    if (!problem.empty()) return "--detrend: " + problem;
+  }
+  // Decision: an index without a curve to take it against is refused, as
+  // the other options that only mean something beside another are.
+  if (given("--index")) {
+    if (s.detrend.curve == DetrendCurve::none) return "--index needs --detrend mean|linear|negexp|spline";
+    s.detrend.index = raw.index == code(IndexKind::difference) ? IndexKind::difference : IndexKind::ratio;
   }
   if (raw.jackknife) {
     if (s.tapers.value_or(2) < 2) return "--jackknife needs at least 2 tapers";
@@ -425,6 +455,13 @@ const OptionRow kOptionRows[] = {
     {"--reshape", "Reshape at the level 50, 90, 95, 99, 99.5 or 99.9, or off", "", "95", &RawOptions::reshape},
     {"--band", "Frequency band FMIN:FMAX within 0 and the Nyquist frequency 0.5/dt", "", "0:0.5/dt",
      &RawOptions::band},
+    {"--detrend",
+     "Standardise each series first: fit a growth curve (its mean, a straight line, a modified negative "
+     "exponential that falls back to a falling line or the mean, or a cubic smoothing spline of 50 % response at "
+     "LENGTH time units, two thirds of the series' length by default) and analyse the indices against it",
+     "none|mean|linear|negexp|spline[:LENGTH]", "none", &RawOptions::detrend},
+    {"--index", "Indices against the growth curve (--detrend): ratio (value / curve) or difference (value - curve)",
+     "ratio|difference", "ratio", &RawOptions::index, 0, 0, indexWords},
     {"--peaks", "CSV file of the significant peaks; - for standard output", "", "-", &RawOptions::peaks},
     {"--summary", "CSV file of one row per series; - for standard output", "", "none", &RawOptions::summary},
     {"--spectra", "CSV file of the spectra, levels and F-test of every series; - for standard output", "", "none",

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "analysis/settings_choice.hpp"
+
 namespace varnelo::batch {
 namespace {
 
@@ -98,11 +100,12 @@ std::vector<std::string> peaks_table(const std::vector<const FileSeries*>& serie
 }
 
 std::vector<std::string> summary_table(const std::vector<const FileSeries*>& series,
-                                       const std::vector<SeriesResult>& results, bool calibrated) {
+                                       const std::vector<SeriesResult>& results, bool calibrated, bool detrended) {
   std::vector<std::string> rows;
   rows.push_back(std::string(kSeriesColumns) +
                  ",rhoData,rhoFit,tauFit,meanRawLevel,meanFitLevel,peaks99,peaks95,peaks90,reason" +
-                 (calibrated ? ",exceed90,exceed95,exceed99,falsePeaks90,falsePeaks95,falsePeaks99" : ""));
+                 (calibrated ? ",exceed90,exceed95,exceed99,falsePeaks90,falsePeaks95,falsePeaks99" : "") +
+                 (detrended ? ",detrend" : ""));
   for (std::size_t i = 0; i < series.size() && i < results.size(); ++i) {
     const SeriesResult& r = results[i];
     std::string row = series_columns(*series[i]);
@@ -131,6 +134,10 @@ std::vector<std::string> summary_table(const std::vector<const FileSeries*>& ser
       for (const std::array<double, 3>* values : {&r.exceed, &r.falsePeaks}) {
         for (double v : *values) add(row, r.calibrated ? csv_number(static_cast<float>(v)) : std::string());
       }
+    }
+    if (detrended) {
+      add(row, r.detrendUsed == DetrendCurve::none ? std::string()
+                                                   : std::string(choice_word(detrendWords, code(r.detrendUsed))));
     }
     rows.push_back(row);
   }

@@ -34,9 +34,12 @@ std::vector<std::string> peaks_table(const std::vector<const FileSeries*>& serie
 // The header and rows of the summary table: one row per series. Calibrated
 // runs add exceed90, exceed95, exceed99 and falsePeaks90, falsePeaks95,
 // falsePeaks99 (empty, with the reason, where the series could not be
-// calibrated).
+// calibrated). Detrended runs (a curve other than none) end in the column
+// detrend: the curve taken out of each series, after any fallback (empty
+// where the run stopped before the detrending).
 std::vector<std::string> summary_table(const std::vector<const FileSeries*>& series,
-                                       const std::vector<SeriesResult>& results, bool calibrated = false);
+                                       const std::vector<SeriesResult>& results, bool calibrated = false,
+                                       bool detrended = false);
 
 // The fields of one CSV row as csv_field writes them, quotes undone.
 std::vector<std::string> csv_fields(std::string_view row);

@@ -346,6 +346,20 @@ std::string report_head(const ReportRun& run, const AnalysisSettings* settings,
     add_fact(page, "Signals", signals_text(a.signalAssumption));
     add_fact(page, "Reshaping", a.reshaping ? "at " + level_percent(a.reshapingLevel) : std::string("off"));
   }
+  if (run.detrend.curve != DetrendCurve::none) {
+    const DetrendChoice& d = run.detrend;
+    std::string curve(choice_word(detrendWords, code(d.curve)));
+    if (d.curve == DetrendCurve::spline) {
+      curve += " of 50 % response at " +
+               (d.splineLength ? float_text(static_cast<float>(*d.splineLength)) + " time units"
+                               : std::string("two thirds of each series' length"));
+    }
+    if (d.curve == DetrendCurve::negexp) curve += " (else a falling line, else the mean)";
+    add_fact(page, "Detrending",
+             curve + "; each series analysed as the " +
+                 (d.index == IndexKind::ratio ? "ratio of its values to" : "difference of its values from") +
+                 " its curve (the curve used: column detrend)");
+  }
   if (run.surrogates > 0) {
     add_fact(page, "Calibration",
              std::to_string(run.surrogates) + " simulated noise series per series, seed " + std::to_string(run.seed) +
@@ -359,7 +373,8 @@ std::string report_head(const ReportRun& run, const AnalysisSettings* settings,
 
   // The summary table's own columns and values, so that the page and the
   // CSV never disagree.
-  const std::vector<std::string> rows = summary_table(series, results, run.surrogates > 0);
+  const std::vector<std::string> rows =
+      summary_table(series, results, run.surrogates > 0, run.detrend.curve != DetrendCurve::none);
   std::vector<std::vector<std::string>> cells;
   for (const std::string& row : rows) cells.push_back(csv_fields(row));
   const std::vector<std::string>& header = cells.front();
@@ -406,6 +421,9 @@ std::string series_section(const FileSeries& s, const SeriesResult& r, const Ana
   if (r.analysed && settings != nullptr) {
     page += "; band " + float_text(settings->fmin) + "\xE2\x80\x93" + float_text(settings->fmax) +
             " cycles per time unit, bandwidth 2W = " + float_text(settings->bandwidth);
+  }
+  if (r.detrendUsed != DetrendCurve::none) {
+    page += "; detrended by its " + std::string(choice_word(detrendWords, code(r.detrendUsed))) + " curve";
   }
   page += " \xC2\xB7 <a href=\"#series\">back to the table</a></p>\n";
   if (!r.analysed) {

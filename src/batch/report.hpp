@@ -40,6 +40,7 @@ struct ReportRun {
   std::string command;  // the command line, words separated by blanks
   std::int32_t surrogates = 0;  // --calibrate: surrogates per series, 0 for none
   std::uint64_t seed = 0;       // their seed
+  DetrendChoice detrend = {};   // --detrend and --index
 };
 
 // The page up to and including the table of every series, one row per

@@ -130,6 +130,7 @@ void analyse_series(const FileSeries& series, const SettingsChoice& choice, Work
                                                                  *worker.spectrum, *worker.peakWork,
                                                                  *worker.peaks}});
   result.messages = std::move(run.messages);
+  result.detrendUsed = run.detrendUsed;
   if (!run.analysed) {
     result.reason = std::move(run.reason);
     return;

@@ -39,6 +39,8 @@ struct PeakRow {
 struct SeriesResult {
   bool analysed = false;
   std::string reason;          // why not, when not analysed
+  // The growth curve taken out before the analysis (--detrend), or none.
+  DetrendCurve detrendUsed = DetrendCurve::none;
   bool fTest = false;          // the statistic is the harmonic F (harmonic assumption)
   float rhoData = 0.0f;
   float rhoFit = 0.0f;

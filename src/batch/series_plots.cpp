@@ -140,9 +140,12 @@ FigureSource figure_source(const FileSeries& series, const Worker& worker, bool 
   source.dt = series.dt;
   source.settings = &worker.settings;
   source.spectrum = worker.spectrum.get();
-  source.values = std::span<const float>(series.values.data(), series.values.size());
+  // The values analysed: the indices when the series was detrended.
+  const TimeSeries& analysed = *worker.series;
+  const auto n = static_cast<std::size_t>(analysed.count);
+  source.values = analysed.values.range(1, n);
   if (reconstructed && worker.reconstruction) {
-    source.reconstruction = worker.reconstruction->sum.range(1, series.values.size());
+    source.reconstruction = worker.reconstruction->sum.range(1, n);
   }
   source.peaks = peaks;
   return source;

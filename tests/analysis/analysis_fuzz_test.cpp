@@ -29,10 +29,16 @@ TEST(AnalysisFuzzHarness, FixedAndGeneratedInputs) {
     }
     inputs.push_back(bytes);
   }
+
+  std::int32_t analysed = 0;
   for (const std::vector<std::uint8_t>& input : inputs) {
     SCOPED_TRACE(input.size());
     fuzzing::run_analysis(input.data(), input.size());  // aborts on a finding
+    if (fuzzing::run_series_choice(input.data(), input.size())) ++analysed;
   }
+  // A fair share of the runs with the command line's choices must get
+  // through the checks for the sweep to reach the analysis.
+  EXPECT_GT(analysed, 10);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // cannot be written.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -39,7 +40,7 @@ class PlotFiles : public ::testing::Test {
     ::setenv("PLPLOT_LIB", VARNELO_PLPLOT_FONT_DIR, 1);
     // A folder per test: tests may run side by side.
     root_ = ::testing::TempDir() + "varnelo_batch_plots_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + std::to_string(::getpid());
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ + "/work");
     // The device writes each drawing in the working folder first.

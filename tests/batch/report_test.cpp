@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include <unistd.h>
 #include <vector>
 
 #include "batch/report.hpp"
@@ -155,7 +157,7 @@ class ReportFile : public ::testing::Test {
     ::setenv("PLPLOT_LIB", VARNELO_PLPLOT_FONT_DIR, 1);
     // The figures pass through the working folder: one folder per test.
     root_ = ::testing::TempDir() + "varnelo_batch_report_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + std::to_string(::getpid());
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
     previous_ = std::filesystem::current_path();
