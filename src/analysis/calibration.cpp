@@ -172,7 +172,9 @@ Calibration calibrate(const TimeSeries& series, const AnalysisSettings& settings
       return c;
     }
   }
-  const std::int32_t nfft = transform_length(n);
+  // The surrogates are drawn on the grid of the observed spectrum (padded
+  // as it is), so that each bin takes the smoothed level of its element.
+  const std::int32_t nfft = transform_length(n, settings.padFactor);
   std::vector<double> amplitude;
   if (shaped && !shaped_amplitudes(observed, nfft, variance, amplitude)) {
     c.refusal = CalibrationRefusal::flat_background;

@@ -24,7 +24,10 @@ RunRefusal check_run(const TimeSeries& series, const AnalysisSettings& a) {
   if (a.resolution < 1 || 2 * static_cast<std::int64_t>(a.resolution) >= n) {
     return RunRefusal::resolution_out_of_range;
   }
-  if (band_bins(transform_length(n), series.dt, a.fmin, a.fmax).m < 1) return RunRefusal::empty_band;
+  if (!pad_factor_valid(a.padFactor) || transform_length(n, a.padFactor) > transformCapacity) {
+    return RunRefusal::padding_out_of_range;
+  }
+  if (band_bins(transform_length(n, a.padFactor), series.dt, a.fmin, a.fmax).m < 1) return RunRefusal::empty_band;
   // Equal values have no variance: the spectrum would be 0/0 throughout.
   const float first = series.values[1];
   bool varies = false;
@@ -42,6 +45,8 @@ std::string_view refusal_text(RunRefusal r) {
     case RunRefusal::tapers_out_of_range: return "the number of tapers must lie between 1 and 8 and not exceed N";
     case RunRefusal::jackknife_one_taper: return "the jackknife needs at least 2 tapers";
     case RunRefusal::resolution_out_of_range: return "the resolution must be at least 1 and below N/2";
+    case RunRefusal::padding_out_of_range:
+      return "the padding factor must be 1, 2, 4 or 8 and keep the transform within 32768 values";
     case RunRefusal::empty_band: return "the frequency band holds no frequency of the spectrum's grid";
     case RunRefusal::no_variance: return "the series has no variance: all its values are equal";
     case RunRefusal::not_finite:
@@ -50,9 +55,21 @@ std::string_view refusal_text(RunRefusal r) {
   return {};
 }
 
+std::string refusal_reason(RunRefusal r, const TimeSeries& series, const AnalysisSettings& settings) {
+  if (r != RunRefusal::padding_out_of_range) return std::string(refusal_text(r));
+  const std::int32_t f = settings.padFactor;
+  if (!pad_factor_valid(f)) return "the padding factor " + std::to_string(f) + " is not 1, 2, 4 or 8";
+  const std::int32_t n = series.count;
+  return "padding by " + std::to_string(f) + " makes a transform of " + std::to_string(transform_length(n, f)) +
+         " values, beyond the " + std::to_string(transformCapacity) +
+         " a transform takes: the largest padding factor for " + std::to_string(n) + " values is " +
+         std::to_string(largest_pad_factor(n));
+}
+
 std::int32_t refusal_option(RunRefusal r) {
   switch (r) {
-    case RunRefusal::none: return 0;
+    case RunRefusal::none:
+    case RunRefusal::padding_out_of_range: return 0;
     case RunRefusal::too_few_values:
     case RunRefusal::too_many_values:
     case RunRefusal::time_not_increasing:

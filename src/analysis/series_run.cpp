@@ -90,7 +90,7 @@ SeriesRun run_series(std::span<const float> values, float dt, std::string_view t
     refusal = check_run(ts, a);
   }
   if (refusal != RunRefusal::none) {
-    run.reason = std::string(refusal_text(refusal));
+    run.reason = refusal_reason(refusal, ts, a);
     return run;
   }
   if (!bandProblem.empty()) {
@@ -102,7 +102,7 @@ SeriesRun run_series(std::span<const float> values, float dt, std::string_view t
   run.messages = spec_messages(outcome.spec);
   if (outcome.status != SpectralRunStatus::completed) {
     if (outcome.refusal != RunRefusal::none) {
-      run.reason = std::string(refusal_text(outcome.refusal));
+      run.reason = refusal_reason(outcome.refusal, ts, a);
     } else {
       run.reason = outcome.status == SpectralRunStatus::refused ? "the spectral analysis refused the series"
                                                                  : "the spectral analysis could not be completed";

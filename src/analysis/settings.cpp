@@ -156,5 +156,6 @@ bool from_code(std::int32_t v, SignalAssumption& out) { return enum_from_code(v,
 bool from_code(std::int32_t v, EstimateKind& out) { return enum_from_code(v, 0, 1, out); }
 bool from_code(std::int32_t v, Normalisation& out) { return enum_from_code(v, 0, 2, out); }
 bool from_code(std::int32_t v, ReshapingLevel& out) { return enum_from_code(v, 1, 6, out); }
+bool from_code(std::int32_t v, Concentrations& out) { return enum_from_code(v, 0, 1, out); }
 
 }  // namespace varnelo

@@ -97,5 +97,6 @@ bool from_code(std::int32_t v, SignalAssumption& out);
 bool from_code(std::int32_t v, EstimateKind& out);
 bool from_code(std::int32_t v, Normalisation& out);
 bool from_code(std::int32_t v, ReshapingLevel& out);
+bool from_code(std::int32_t v, Concentrations& out);
 
 }  // namespace varnelo

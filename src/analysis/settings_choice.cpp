@@ -4,6 +4,7 @@
 
 #include "analysis/settings.hpp"
 #include "records/spectral_records.hpp"
+#include "spectral/spec.hpp"
 
 namespace varnelo {
 
@@ -54,9 +55,7 @@ std::string check_choice(const SettingsChoice& c, const OptionVoice& voice) {
   if (c.resolution && *c.resolution < 1) return name("resolution") + ": the resolution p must be at least 1";
   if (c.fmin && *c.fmin < 0.0f) return name("band") + ": fmin must be at least 0";
   if (c.fmin && c.fmax && !(*c.fmax > *c.fmin)) return name("band") + ": fmax must lie above fmin";
-  if (c.pad && *c.pad != 1 && *c.pad != 2 && *c.pad != 4 && *c.pad != 8) {
-    return name("pad") + ": the padding factor must be 1, 2, 4 or 8";
-  }
+  if (c.pad && !pad_factor_valid(*c.pad)) return name("pad") + ": " + std::to_string(*c.pad) + " is not one of 1, 2, 4, 8";
   // The jackknife leaves out one taper at a time.
   if (c.jackknife && c.tapers.value_or(3) < 2) return name("jackknife") + " needs at least 2 tapers";
   // The dialogue asks for no null hypothesis under the harmonic assumption:

@@ -18,6 +18,7 @@
 
 #include "analysis/settings.hpp"
 #include "input/whole_file.hpp"
+#include "spectral/spec.hpp"
 #include "input/detect.hpp"
 #include "formatted_io/formatted_io.hpp"
 #include "records/reader_tables.hpp"
@@ -37,11 +38,13 @@ struct RawOptions {
   std::string series = "all";
   std::int32_t tapers = 3;
   std::int32_t resolution = 2;
+  std::int32_t pad = 1;
   std::int32_t nullHypothesis = 0;
   std::int32_t background = 1;
   std::int32_t fit = 1;
   std::int32_t signal = 0;
   std::int32_t estimate = 1;
+  std::int32_t concentrations = 0;
   std::int32_t normalise = 0;
   std::string reshape = "95";
   std::string band;
@@ -146,11 +149,16 @@ std::string check_settings(const RawOptions& raw, const CLI::App& cmd, SettingsC
   auto given = [&cmd](const char* name) { return cmd.count(name) > 0; };
   if (given("--resolution")) s.resolution = raw.resolution;
   if (given("--tapers")) s.tapers = raw.tapers;
+  if (given("--pad")) {
+    if (!pad_factor_valid(raw.pad)) return "--pad: " + std::to_string(raw.pad) + " is not one of 1, 2, 4, 8";
+    s.pad = raw.pad;
+  }
   take_choice(cmd, "--null", raw.nullHypothesis, s.nullHypothesis);
   take_choice(cmd, "--background", raw.background, s.backgroundEstimation);
   take_choice(cmd, "--fit", raw.fit, s.redNoiseFit);
   take_choice(cmd, "--signal", raw.signal, s.signalAssumption);
   take_choice(cmd, "--estimate", raw.estimate, s.estimateKind);
+  take_choice(cmd, "--concentrations", raw.concentrations, s.concentrations);
   take_choice(cmd, "--normalise", raw.normalise, s.normalization);
   if (given("--reshape")) {
     if (raw.reshape == "off") {
@@ -325,6 +333,10 @@ const OptionRow kOptionRows[] = {
     {"--tapers", "Number of tapers K", "1..8", "3", &RawOptions::tapers, 1, 8},
     {"--resolution", "Resolution p in multiples of the Rayleigh frequency (below N/2)", "P", "2",
      &RawOptions::resolution, 1, 16383},
+    {"--pad",
+     "Zero-padding of the transform to FACTOR times its length: a finer frequency grid (1, 2, 4 or 8; "
+     "the padded transform holds at most 32768 values)",
+     "FACTOR", "1", &RawOptions::pad},
     {"--null", "Null hypothesis: red, white or local(ly-white) noise", "red|white|local", "red",
      &RawOptions::nullHypothesis, 0, 0, nullWords},
     {"--background", "Noise background: robust (median-smoothed) or raw", "robust|raw", "robust",
@@ -334,6 +346,10 @@ const OptionRow kOptionRows[] = {
      "both|narrowband|harmonic", "both", &RawOptions::signal, 0, 0, signalWords},
     {"--estimate", "Spectrum estimate: adaptive or hires (high-resolution)", "adaptive|hires", "adaptive",
      &RawOptions::estimate, 0, 0, estimateWords},
+    {"--concentrations",
+     "Taper concentrations in the estimate: asymptotic formulas, or exact (each taper's energy inside the "
+     "bandwidth)",
+     "asymptotic|exact", "asymptotic", &RawOptions::concentrations, 0, 0, concentrationWords},
     {"--normalise", "Normalisation: none, n (by N) or dt (by 1/dt)", "none|n|dt", "none", &RawOptions::normalise, 0,
      0, normalisationWords},
     {"--reshape", "Reshape at the level 50, 90, 95, 99, 99.5 or 99.9, or off", "", "95", &RawOptions::reshape},

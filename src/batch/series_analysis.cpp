@@ -162,7 +162,8 @@ void analyse_series(const FileSeries& series, const SettingsChoice& choice, Work
   }
 }
 
-void prepare_worker(Worker& worker, const std::vector<const FileSeries*>& series, const ExportChoice& exports) {
+void prepare_worker(Worker& worker, const std::vector<const FileSeries*>& series, const ExportChoice& exports,
+                    std::int32_t padFactor) {
   const bool rebuild = exports.reconstructLevel != 0;
   if (rebuild && !worker.reconWork) {
     worker.signals = std::make_unique<SignalList>();
@@ -174,6 +175,11 @@ void prepare_worker(Worker& worker, const std::vector<const FileSeries*>& series
   for (const FileSeries* s : series) {
     if (s->count >= 3 && s->count <= spectralSeriesLimit) {
       lengths.insert(transform_length(s->count));
+      // The padded grid of the spectral run and of the surrogates; a padded
+      // length beyond the capacity is refused by the run.
+      if (pad_factor_valid(padFactor) && transform_length(s->count, padFactor) <= transformCapacity) {
+        lengths.insert(transform_length(s->count, padFactor));
+      }
       // The reconstruction's grid.
       if (rebuild) lengths.insert(recon_grid_length(s->count));
     }
@@ -196,7 +202,7 @@ void analyse_all(const std::vector<const FileSeries*>& series, const SettingsCho
   std::vector<std::unique_ptr<Worker>> workers;
   for (std::size_t w = 0; w < workerCount; ++w) {
     workers.push_back(std::make_unique<Worker>());
-    prepare_worker(*workers.back(), series, exports);
+    prepare_worker(*workers.back(), series, exports, choice.pad.value_or(1));
   }
 
   // One worker without rows to deliver runs on this thread; with rows, the

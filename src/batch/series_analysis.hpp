@@ -100,8 +100,10 @@ void analyse_series(const FileSeries& series, const SettingsChoice& choice, Work
 
 // Makes the transform plans that the series will need in `worker`, so that
 // no plan is made while workers run (planning is not thread-safe), and the
-// reconstruction's records when the exports rebuild signals.
-void prepare_worker(Worker& worker, const std::vector<const FileSeries*>& series, const ExportChoice& exports = {});
+// reconstruction's records when the exports rebuild signals. `padFactor`:
+// the settings' padding of the spectral grid (1 unpadded).
+void prepare_worker(Worker& worker, const std::vector<const FileSeries*>& series, const ExportChoice& exports = {},
+                    std::int32_t padFactor = 1);
 
 // Analyses `series` on `jobs` workers (at least 1), results[i] for
 // series[i]. `progress` is called on the calling thread now and then with

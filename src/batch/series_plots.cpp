@@ -160,7 +160,7 @@ FigureWriter::FigureWriter(const FigureOutput& output, const std::vector<const F
       worker_(std::make_unique<Worker>()) {
   device_ = open_plot_device(figure_device(output.format), nullptr, *deviceLines_);
   openingProblems_ = deviceLines_->take();
-  prepare_worker(*worker_, series, exports_);
+  prepare_worker(*worker_, series, exports_, choice.pad.value_or(1));
 }
 
 FigureWriter::~FigureWriter() = default;

@@ -67,8 +67,24 @@ void robust_background(const SpecRun& run, SpectralRecords& rec, BackgroundWork&
   rec.meanLevel = sum / static_cast<float>(m);
 
   if (robust && run.nullHypothesis != NullHypothesis::locally_white) {
-    prepare_ar1_tables(run, rec, work);
-    ar1_search(run, rec, work, result.rhoFit);
+    if (run.pad <= 1) {
+      prepare_ar1_tables(run, rec, work);
+      ar1_search(run, rec, work, result.rhoFit);
+      return;
+    }
+    // On a padded grid the curve is fitted at the unpadded grid's
+    // frequencies, elements 1, 1 + pad, 1 + 2 pad, ...: the elements
+    // between them add no information to the fit of a smooth curve to the
+    // smoothed spectrum, and would multiply its cost by the factor. The
+    // level L stays the mean over every element. rec.smoothed holds the
+    // subsample during the fit and is restored from specmed0 after it.
+    SpecRun fit = run;
+    fit.m = m > 0 ? (m - 1) / run.pad + 1 : 0;
+    fit.df = run.df * static_cast<float>(run.pad);
+    for (std::int32_t i = 1; i <= fit.m; ++i) rec.smoothed[i] = result.specmed0[(i - 1) * run.pad + 1];
+    prepare_ar1_tables(fit, rec, work);
+    ar1_search(fit, rec, work, result.rhoFit);
+    for (std::int32_t i = 1; i <= m; ++i) rec.smoothed[i] = result.specmed0[i];
   }
 }
 

@@ -22,7 +22,8 @@ float lag1_autocorrelation(const SpecRun& run, const SpectralRecords& rec);
 // both ends, lower middle of an even count) into result.specmed0 and
 // rec.smoothed, and their mean L into rec.meanLevel (NaN for m = 0). Under
 // robust estimation with the red or white null: the 999-candidate AR(1)
-// fit into result.rhoFit. A run that smooths nothing sets specmed0(1..m)
+// fit into result.rhoFit (on a grid padded by run.pad > 1, fitted at every
+// pad-th element from the first, the unpadded grid's frequencies). A run that smooths nothing sets specmed0(1..m)
 // to 0 and leaves rec.smoothed, L and rhoFit as they were.
 void robust_background(const SpecRun& run, SpectralRecords& rec, BackgroundWork& work,
                        SpectrumResult& result);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 
 #include "spectral/adaptive_weights.hpp"
 #include "spectral/background.hpp"
@@ -34,6 +35,9 @@ bool acceptable(const TimeSeries& series, const AnalysisSettings& settings) {
   if (n < shortestSeries || n > spectralSeriesLimit) return false;
   if (k < 1 || k > taperCapacity || k > n) return false;
   if (p < 1 || 2 * static_cast<std::int64_t>(p) >= n) return false;
+  if (!pad_factor_valid(settings.padFactor) || transform_length(n, settings.padFactor) > transformCapacity) {
+    return false;
+  }
   return std::isfinite(series.dt) && series.dt > 0.0f;
 }
 
@@ -83,10 +87,22 @@ BandBins band_bins(std::int32_t nfft, float dt, float fmin, float fmax) {
   return b;
 }
 
-std::int32_t transform_length(std::int32_t n) {
+std::int32_t transform_length(std::int32_t n, std::int32_t padFactor) {
   std::int32_t nfft = 1;
   while (nfft < n) nfft *= 2;
-  return std::max(nfft, shortestTransform);
+  return std::max(nfft, shortestTransform) * padFactor;
+}
+
+bool pad_factor_valid(std::int32_t padFactor) {
+  return std::find(std::begin(padFactors), std::end(padFactors), padFactor) != std::end(padFactors);
+}
+
+std::int32_t largest_pad_factor(std::int32_t n) {
+  std::int32_t largest = 0;
+  for (const std::int32_t f : padFactors) {
+    if (transform_length(n, f) <= transformCapacity) largest = f;
+  }
+  return largest;
 }
 
 bool run_eigencoefficients(const SpecRun& run, float g, SpectralRecords& rec) {
@@ -148,8 +164,10 @@ SpecStatus spec(const TimeSeries& series, const AnalysisSettings& settings, Spec
   const std::int32_t levelIndex = clamp_level_index(code(settings.reshapingLevel));
   const std::size_t n = idx(run.n);
 
-  // 2. The transform length.
-  run.nfft = transform_length(run.n);
+  // 2. The transform length, padded by the factor chosen (1 in the
+  // dialogue): every width in bins below follows the finer grid.
+  run.nfft = transform_length(run.n, settings.padFactor);
+  run.pad = settings.padFactor;
 
   // 3. The frequency grid.
   frequency_grid(series, settings, run, result);
@@ -167,8 +185,8 @@ SpecStatus spec(const TimeSeries& series, const AnalysisSettings& settings, Spec
   run.spectralThreshold =
       spectral_threshold_factor(result.conf, run.reshaping, run.signalAssumption, levelIndex);
 
-  // 9. The tapers for p = the resolution, made on every run unless the
-  // caller has them already.
+  // 9. The tapers for p = the resolution and their concentrations of the
+  // kind chosen, made on every run unless the caller has them already.
   if (!tapersReady) {
     status.tapers = taper2(run.n, run.k, static_cast<float>(settings.resolution), rec.eigen, rec.tapers.view(),
                            rec.taperSum.range(1, idx(run.k)), rec.lambda.range(1, idx(run.k)));
@@ -176,6 +194,18 @@ SpecStatus spec(const TimeSeries& series, const AnalysisSettings& settings, Spec
   if (status.tapers.status != EigenStatus::ok) {
     status.outcome = SpecOutcome::taperFailure;
     return status;
+  }
+  // Exact concentrations replace the formulas' from the 64-bit eigenvectors
+  // (the solver's work space, free again, holds the kernel), on the
+  // unpadded length whose plan every run has.
+  if (!tapersReady && settings.concentrations == Concentrations::exact) {
+    const double w = static_cast<double>(static_cast<float>(settings.resolution)) / static_cast<double>(run.n);
+    if (!exact_concentrations(run.n, run.k, w, rec.eigen.eigenvectors.range(1, idx(run.k) * n),
+                              transform_length(run.n), rec.fourier, rec.eigen.work.range(1, n),
+                              rec.lambda.range(1, idx(run.k)))) {
+      status.outcome = SpecOutcome::transformFailure;
+      return status;
+    }
   }
 
   // 10.-11. The normalisation factor g and the eigencoefficients y_k / g.

@@ -38,11 +38,13 @@ struct SpecStatus {
 // parameters) and the working records in `rec` (tapers, eigencoefficients,
 // demeaned series, smoothed spectrum). The caller keeps to 3 <= N <= 32768,
 // 1 <= K <= min(8, N), 1 <= p < N/2 and a positive finite dt; otherwise the
-// run is refused and nothing changes. Prints nothing: the status carries
-// what the caller's messages need. With `tapersReady`, rec.tapers,
-// rec.taperSum and rec.lambda already hold the tapers of this N, K and p
-// from an earlier run on the same records, and are not made again (the
-// numbers are those of a run that makes them).
+// run is refused and nothing changes; so is a padding factor that is not
+// one of padFactors or makes the transform longer than transformCapacity.
+// Prints nothing: the status carries what the caller's messages need. With
+// `tapersReady`, rec.tapers, rec.taperSum and rec.lambda already hold the
+// tapers of this N, K and p with concentrations of this kind, from an
+// earlier run on the same records, and are not made again (the numbers are
+// those of a run that makes them).
 SpecStatus spec(const TimeSeries& series, const AnalysisSettings& settings, SpectralRecords& rec,
                 BackgroundWork& work, SpectrumResult& result, bool tapersReady = false);
 
@@ -57,8 +59,19 @@ struct BandBins {
 };
 BandBins band_bins(std::int32_t nfft, float dt, float fmin, float fmax);
 
-// nfft: the smallest power of two that is at least n, and at least 1024.
-std::int32_t transform_length(std::int32_t n);
+// The factors a transform may be padded by beyond its length.
+inline constexpr std::int32_t padFactors[] = {1, 2, 4, 8};
+
+// nfft: the smallest power of two that is at least n, and at least 1024,
+// times padFactor (1 unpadded). For n up to 2^27 and a factor of padFactors.
+std::int32_t transform_length(std::int32_t n, std::int32_t padFactor = 1);
+
+// True when padFactor is one of padFactors.
+bool pad_factor_valid(std::int32_t padFactor);
+
+// The largest of padFactors whose transform of n values fits in
+// transformCapacity; 0 when none does (n beyond the capacity).
+std::int32_t largest_pad_factor(std::int32_t n);
 
 // The eigencoefficients of a run's K tapers (see tapered_transform.hpp):
 // rec.demeaned(1..N) under rec.tapers, element i of column k of

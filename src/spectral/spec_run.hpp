@@ -12,6 +12,7 @@ struct SpecRun {
   std::int32_t k = 0;      // tapers
   std::int32_t m = 0;      // grid elements filled: frequencyCount - 1
   std::int32_t nfft = 0;   // transform length
+  std::int32_t pad = 1;    // padding factor: nfft over the unpadded length
   std::int32_t nper = 0;   // grid bins per Rayleigh frequency 1/(N dt)
   std::int32_t imin = 0;   // transform bin of element 1
   float dt = 0.0f;

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "spectral/fft.hpp"
+
 namespace varnelo {
 
 namespace {
@@ -41,6 +43,68 @@ void concentrations(std::int32_t n, std::int32_t k, double w, std::span<double> 
 }
 
 }  // namespace
+
+bool exact_concentrations(std::int32_t n, std::int32_t k, double w, std::span<const double> vectors,
+                          std::int32_t length, FourierWork& fourier, std::span<double> kernel,
+                          std::span<double> lambda) {
+  if (n < 2 || k < 1 || length < n || length > transformCapacity || transform_exponent(length) < 0) return false;
+  const auto un = static_cast<std::size_t>(n);
+  const auto uk = static_cast<std::size_t>(k);
+  const auto ul = static_cast<std::size_t>(length);
+  if (vectors.size() < uk * un || kernel.size() < un || lambda.size() < uk) return false;
+  const std::size_t half = (un + 1) / 2;  // B: a holds v(0..B-1), b holds v(B..N-1)
+  const double pi = std::numbers::pi;
+  kernel[0] = 2.0 * w;
+  for (std::size_t d = 1; d < un; ++d) {
+    const double dd = static_cast<double>(d);
+    kernel[d] = std::sin(2.0 * pi * w * dd) / (pi * dd);
+  }
+  // Bin b (from 0) of the buffer.
+  auto re = [&](std::size_t bin) -> double& { return fourier.re(bin + 1); };
+  auto im = [&](std::size_t bin) -> double& { return fourier.im(bin + 1); };
+  for (std::size_t j = 0; j < uk; ++j) {
+    const std::span<const double> v = vectors.subspan(j * un, un);
+    for (std::size_t m = 0; m < ul; ++m) {
+      re(m) = m < half ? v[m] : 0.0;
+      im(m) = half + m < un ? v[half + m] : 0.0;
+    }
+    if (!fft2(fourier, length)) return false;
+    // Bins k and L - k together: with Z(k) = p + i q and Z(L - k) = p' + i q',
+    // A(k) = ((p + p') + i (q - q'))/2 and B(k) = ((q + q') - i (p - p'))/2;
+    // G(k) = |A|^2 + |B|^2 + i A conj(B), G(L - k) = |A|^2 + |B|^2 + i conj(A conj(B)).
+    for (std::size_t bin = 0; bin <= ul / 2; ++bin) {
+      const std::size_t mirror = (ul - bin) % ul;
+      const double p = re(bin);
+      const double q = im(bin);
+      const double pm = re(mirror);
+      const double qm = im(mirror);
+      const double ar = (p + pm) / 2.0;
+      const double ai = (q - qm) / 2.0;
+      const double br = (q + qm) / 2.0;
+      const double bi = -(p - pm) / 2.0;
+      const double power = ar * ar + ai * ai + br * br + bi * bi;
+      const double crossRe = ar * br + ai * bi;  // A conj(B)
+      const double crossIm = ai * br - ar * bi;
+      re(bin) = power - crossIm;
+      im(bin) = crossRe;
+      re(mirror) = power + crossIm;
+      im(mirror) = crossRe;
+    }
+    if (!fft2(fourier, length)) return false;
+    // re(d) = L r(d), im(d mod L) = L x(d).
+    double sum = kernel[0] * re(0);
+    for (std::size_t d = 1; d < half; ++d) sum += 2.0 * kernel[d] * re(d);
+    for (std::size_t e = 1; e < un; ++e) {
+      // Lag d = e - B between a and b; its bin is d mod L.
+      const std::size_t bin = e >= half ? e - half : ul - (half - e);
+      sum += 2.0 * kernel[e] * im(bin);
+    }
+    // A fraction of energy lies in 0..1; rounding can carry a value of
+    // nearly 1 just above it.
+    lambda[j] = std::clamp(sum / static_cast<double>(length), 0.0, 1.0);
+  }
+  return true;
+}
 
 EigenReport taper2(std::int32_t n, std::int32_t k, float p, TaperEigenWork& eigen, TableView<float> tapers,
                    std::span<float> sums, std::span<double> lambda) {

@@ -28,4 +28,32 @@ namespace varnelo {
 EigenReport taper2(std::int32_t n, std::int32_t k, float p, TaperEigenWork& eigen, TableView<float> tapers,
                    std::span<float> sums, std::span<double> lambda);
 
+// exact_concentrations: each taper's fraction of energy inside the band
+// |f| <= W (Slepian 1978; Percival & Walden 1993, chapter 8), in 64-bit:
+//   lambda_j = sum_{t,s} v(t) v(s) A(t - s),
+//   A(0) = 2W, A(d) = sin(2 pi W d) / (pi d),
+// the quadratic form of the unit eigenvector v = v_j with the sinc kernel,
+// which is its eigenvalue of the concentration problem. The form is summed
+// over lags: v is split into halves a = v(0..B-1) and b = v(B..N-1),
+// B = ceil(N/2), whose autocorrelations and cross-correlation come from two
+// transforms of length L (a power of two, L >= N, so L >= 2B - 1 and no lag
+// wraps around): one of z = a + i b, whose bins give A(k), B(k) by
+// conjugate symmetry, one of |A|^2 + |B|^2 + i A conj(B). With the
+// correlations r (of a and of b, summed) and x(d) = sum_m a(m) b(m + d):
+//   lambda = A(0) r(0) + 2 sum_{d=1}^{B-1} A(d) r(d)
+//            + 2 sum_{d=-(B-1)}^{B-1} A(B + d) x(d).
+// Work O(N log N) per taper, error near the rounding of the sums (the
+// quadratic form is second order in the eigenvector's own error).
+// In: 2 <= n <= spectralSeriesLimit; k vectors one after another in
+// `vectors` (stride n, unit norm); w = p/n the half-bandwidth in cycles per
+// sample; `length` = L, a power of two >= n and <= transformCapacity whose
+// plan `fourier` may already hold (it is made on first use); `kernel` has
+// room for n values (scratch). Out: lambda[0..k-1], held in 0..1 (a value
+// of nearly 1 may round above). The transform buffer is
+// overwritten. False when the arguments do not fit or no transform of
+// length L can be made; lambda is then not usable.
+bool exact_concentrations(std::int32_t n, std::int32_t k, double w, std::span<const double> vectors,
+                          std::int32_t length, FourierWork& fourier, std::span<double> kernel,
+                          std::span<double> lambda);
+
 }  // namespace varnelo

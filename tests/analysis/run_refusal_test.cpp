@@ -63,6 +63,43 @@ TEST(RunRefusal, EachReasonAndItsOption) {
   EXPECT_EQ(refusal_text(RunRefusal::too_few_values), "the series has fewer than 3 values");
 }
 
+// The padded transform must be 1, 2, 4 or 8 times the length and hold at
+// most 32768 values: N = 4097 (nfft 8192) takes 4 but not 8. No menu
+// option sets the padding, so the refusal names none.
+TEST(RunRefusal, PaddingFactorAndCapacity) {
+  auto series = std::make_unique<TimeSeries>();
+  series->count = 4097;
+  series->dt = 1.0f;
+  for (std::int32_t t = 1; t <= series->count; ++t) series->values[t] = static_cast<float>(t % 5);
+  struct Case {
+    std::int32_t pad;
+    RunRefusal expected;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {1, RunRefusal::none, ""},
+      {4, RunRefusal::none, ""},
+      {8, RunRefusal::padding_out_of_range,
+       "padding by 8 makes a transform of 65536 values, beyond the 32768 a transform takes: the largest padding "
+       "factor for 4097 values is 4"},
+      {0, RunRefusal::padding_out_of_range, "the padding factor 0 is not 1, 2, 4 or 8"},
+      {6, RunRefusal::padding_out_of_range, "the padding factor 6 is not 1, 2, 4 or 8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pad);
+    AnalysisSettings settings;
+    settings.fmin = 0.0f;
+    settings.fmax = 0.5f;
+    settings.padFactor = c.pad;
+    const RunRefusal r = check_run(*series, settings);
+    EXPECT_EQ(r, c.expected);
+    EXPECT_EQ(refusal_option(r), 0);
+    EXPECT_EQ(refusal_reason(r, *series, settings), c.reason);
+  }
+  EXPECT_EQ(refusal_text(RunRefusal::padding_out_of_range),
+            "the padding factor must be 1, 2, 4 or 8 and keep the transform within 32768 values");
+}
+
 // N = 100 gives nfft = 1024 and a grid spacing of 1/1024 at dt = 1: a band
 // narrower than that spacing may hold no element.
 TEST(RunRefusal, BandWithoutAFrequencyOfTheGrid) {

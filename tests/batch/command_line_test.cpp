@@ -39,6 +39,11 @@ TEST(CommandLineUsage, ProblemsEndWithStatusTwoAndOneLineNamingThem) {
       {"answer the automatic layout does not ask", {"analyse", rwl, "--skip", "2"}, "--skip"},
       {"layout 8", {"analyse", rwl, "--layout", "8"}, "--layout"},
       {"unknown null", {"analyse", rwl, "--layout", "1", "--null", "blue"}, "--null"},
+      {"padding by 3", {"analyse", rwl, "--layout", "1", "--pad", "3"}, "--pad: 3 is not one of 1, 2, 4, 8"},
+      {"padding by 16", {"analyse", rwl, "--layout", "1", "--pad", "16"}, "--pad: 16 is not one of 1, 2, 4, 8"},
+      {"padding not a number", {"analyse", rwl, "--layout", "1", "--pad", "two"}, "--pad"},
+      {"unknown concentrations", {"analyse", rwl, "--layout", "1", "--concentrations", "eigen"},
+       "--concentrations"},
       {"reshape level not offered", {"analyse", rwl, "--layout", "1", "--reshape", "97"}, "--reshape"},
       {"harmonic with red noise", {"analyse", rwl, "--layout", "1", "--signal", "harmonic", "--null", "red"}, "--null"},
       {"series list", {"analyse", rwl, "--layout", "1", "--series", "2-x"}, "--series"},
@@ -88,14 +93,14 @@ TEST(CommandLineUsage, HelpListsEveryOptionWithItsDefault) {
   EXPECT_EQ(run.status, 0);
   const std::string help = console.text();
   for (const char* option : {"--layout", "--skip", "--columns", "--filler", "--multiplier", "--format", "--series",
-                             "--tapers", "--resolution", "--null", "--background", "--fit", "--signal", "--estimate",
+                             "--tapers", "--resolution", "--pad", "--concentrations", "--null", "--background", "--fit", "--signal", "--estimate",
                              "--normalise", "--reshape", "--band", "--peaks", "--summary", "--spectra",
                              "--reconstruct", "--signals", "--plots", "--plot-format", "--plot-size",
                              "--power-axis", "--data", "--jobs", "--jackknife"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   // Defaults are shown after "=".
-  for (const char* shown : {"=3", "=2", "=red", "=robust", "=log", "=both", "=adaptive", "=none", "=95", "=all"}) {
+  for (const char* shown : {"=3", "=2", "=1", "=asymptotic", "=red", "=robust", "=log", "=both", "=adaptive", "=none", "=95", "=all"}) {
     EXPECT_NE(help.find(shown), std::string::npos) << shown;
   }
 }
@@ -211,6 +216,38 @@ TEST(SettingsChoice, EqualsTheDialoguesAfterTheSameChoices) {
     if (c.option3 != nullptr) signal_assumption_dialogue(fio::console(), fromDialogue);
     EXPECT_EQ(console.unread(), "");
     expect_same_settings(fromCommandLine, fromDialogue);
+  }
+}
+
+// --pad and --concentrations reach the settings; without them the
+// settings keep the dialogue's unpadded grid and asymptotic concentrations.
+TEST(SettingsChoice, PaddingAndConcentrationsReachTheSettings) {
+  struct Case {
+    std::vector<std::string> options;
+    std::int32_t pad;
+    Concentrations concentrations;
+  };
+  const Case cases[] = {
+      {{}, 1, Concentrations::asymptotic},
+      {{"--pad", "4"}, 4, Concentrations::asymptotic},
+      {{"--concentrations", "exact"}, 1, Concentrations::exact},
+      {{"--pad", "8", "--concentrations", "asymptotic"}, 8, Concentrations::asymptotic},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"varnelo", "analyse", data_path("ThreeSeries.rwl"), "--layout", "1"};
+    words.insert(words.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(words.back());
+    std::vector<const char*> argv;
+    for (const std::string& w : words) argv.push_back(w.c_str());
+    batch::BatchOptions options;
+    std::string message;
+    ASSERT_EQ(batch::parse_command_line(fio::console(), static_cast<int>(argv.size()), argv.data(), options, message),
+              batch::CommandKind::analyse)
+        << message;
+    AnalysisSettings a;
+    EXPECT_EQ(apply_settings(options.settings, 621, 1.0f, a), "");
+    EXPECT_EQ(a.padFactor, c.pad);
+    EXPECT_EQ(a.concentrations, c.concentrations);
   }
 }
 

@@ -49,7 +49,7 @@ REFUSALS = [
     ("band beyond Nyquist", SERIES, dict(band=(0.1, 0.9)), ValueError, "Nyquist"),
     ("band of one number", SERIES, dict(band=0.2), TypeError, "pair"),
     ("band of words", SERIES, dict(band=("a", "b")), TypeError, "pair"),
-    ("pad 3", SERIES, dict(pad=3), ValueError, "1, 2, 4 or 8"),
+    ("pad 3", SERIES, dict(pad=3), ValueError, "pad: 3 is not one of 1, 2, 4, 8"),
     ("unknown detrend", SERIES, dict(detrend="loess"), ValueError, "detrend"),
     ("spline length without spline", SERIES, dict(spline_length=30.0), ValueError, "spline"),
     ("spline length negative", SERIES, dict(detrend="spline", spline_length=-1.0), ValueError, "positive"),

@@ -61,6 +61,37 @@ TEST(TransformLength, PowerOfTwoAtLeastNAndAtLeast1024) {
   EXPECT_EQ(transform_length(32768), 32768);
 }
 
+// Padding multiplies the length; the largest factor that fits 32768 values.
+TEST(TransformLength, PaddedByEachFactorWithinTheCapacity) {
+  EXPECT_EQ(transform_length(600, 1), 1024);
+  EXPECT_EQ(transform_length(600, 8), 8192);
+  EXPECT_EQ(transform_length(1025, 2), 4096);
+  EXPECT_EQ(transform_length(20000, 4), 131072);
+  for (std::int32_t f : {1, 2, 4, 8}) EXPECT_TRUE(pad_factor_valid(f)) << f;
+  for (std::int32_t f : {0, 3, 16, -2}) EXPECT_FALSE(pad_factor_valid(f)) << f;
+  struct Case {
+    std::int32_t n, largest;
+  };
+  const Case cases[] = {{3, 8}, {4096, 8}, {4097, 4}, {8192, 4}, {8193, 2}, {16385, 1}, {32768, 1}, {32769, 0}};
+  for (const Case& c : cases) EXPECT_EQ(largest_pad_factor(c.n), c.largest) << c.n;
+}
+
+// A padding factor that is not 1, 2, 4 or 8, or a padded transform beyond
+// the capacity, is refused before anything changes.
+TEST_F(SpecTest, PaddingBeyondTheCapacityIsRefused) {
+  prepare(20000, 1.0f);
+  white_noise(1.0, 3);
+  settings.padFactor = 2;
+  EXPECT_EQ(run(), SpecOutcome::refused);
+  EXPECT_EQ(result->frequencyCount, 0);
+  prepare(1000, 1.0f);
+  settings.padFactor = 3;
+  EXPECT_EQ(run(), SpecOutcome::refused);
+  settings.padFactor = 8;
+  EXPECT_EQ(run(), SpecOutcome::completed);
+  EXPECT_EQ(result->frequencyCount, 4097);
+}
+
 // N = 1000, dt = 1, defaults: df = 1/1024, M = 512 (bins 0..511),
 // one bin per Rayleigh frequency, bandwidth 2p/N = 4 bins.
 TEST_F(SpecTest, GridOfAThousandValues) {

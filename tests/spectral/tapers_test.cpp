@@ -1,6 +1,6 @@
-// The Slepian tapers: concentrations from the asymptotic formulas, unit
-// energy per sample, even/odd symmetry, agreement with an independent
-// implementation, and the eigen-equation of the Slepian matrix.
+// The Slepian tapers: concentrations from the asymptotic formulas and exact
+// ones, unit energy per sample, even/odd symmetry, agreement with an
+// independent implementation, and the eigen-equation of the Slepian matrix.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -111,6 +111,109 @@ TEST_F(TaperTest, ParityOfTheTapersAndTheirSums) {
     EXPECT_GT(std::fabs(rec->taperSum[3]), 0.1f * static_cast<float>(n));
     EXPECT_LT(std::fabs(rec->taperSum[2]), 1e-3f * std::fabs(rec->taperSum[1]));
   }
+}
+
+// The exact concentrations of taper2's eigenvectors: exact_concentrations
+// after the solve, on the transform length of the spectral run.
+::testing::AssertionResult exact(std::int32_t n, double p, std::int32_t k, SpectralRecords& rec) {
+  const auto un = static_cast<std::size_t>(n);
+  const auto uk = static_cast<std::size_t>(k);
+  const EigenReport report = make_tapers(n, static_cast<float>(p), k, rec);
+  if (report.status != EigenStatus::ok) return ::testing::AssertionFailure() << "no tapers";
+  std::int32_t length = 1;
+  while (length < n) length *= 2;
+  // W = p/N with p as the tapers take it, a 32-bit value.
+  const double w = static_cast<double>(static_cast<float>(p)) / n;
+  if (!exact_concentrations(n, k, w, rec.eigen.eigenvectors.range(1, uk * un), length, rec.fourier,
+                            rec.eigen.work.range(1, un), rec.lambda.range(1, uk))) {
+    return ::testing::AssertionFailure() << "no concentrations";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Concentrations from Debian's scipy 1.10.1 (numpy 1.24.2):
+// scipy.signal.windows.dpss(1000, NW, Kmax=8, return_ratios=True)[1], each
+// window's autocorrelation dotted with the sinc kernel.
+TEST_F(TaperTest, ExactConcentrationsAgreeWithScipy) {
+  struct Case {
+    double nw;
+    double lambda[8];
+  };
+  const Case cases[] = {
+      {2, {0.99994275723588855, 0.99756180652681592, 0.95939109647570797, 0.72175266392014648, 0.27466511017037265,
+           0.043013784047269639, 0.0034780673886203968, 0.00018701141673500959}},
+      {4, {0.99999999970556541, 0.99999997232928273, 0.99999879028045668, 0.99996756301457423,
+           0.99941018547531124, 0.99250534433161008, 0.9366555624531514, 0.69883906154077369}},
+  };
+  for (const Case& c : cases) {
+    for (std::int32_t k = 1; k <= 8; ++k) {
+      SCOPED_TRACE(::testing::Message() << "NW " << c.nw << " K " << k);
+      ASSERT_TRUE(exact(1000, c.nw, k, *rec));
+      for (std::size_t j = 1; j <= static_cast<std::size_t>(k); ++j) {
+        EXPECT_NEAR(rec->lambda[j], c.lambda[j - 1], 1e-8) << "taper " << j;
+        // The agreement reached: the rounding of the sums, well inside 1e-8.
+        EXPECT_NEAR(rec->lambda[j], c.lambda[j - 1], 1e-13) << "taper " << j;
+      }
+    }
+  }
+}
+
+// The quadratic form v'Av written out in the test (O(N^2), summed in long
+// double) for odd and even N on either side of a power of two, where the
+// split into halves and the transform length change: agreement within
+// 1e-14, the rounding of sums of N terms of size 1/N. The formula tapers
+// of N = 1000 (p = 2) leak more than the exact ones, as the peer's values
+// show (factors of about 1.04 to 2.2 at p = 4).
+TEST_F(TaperTest, ExactConcentrationsAreTheQuadraticFormOfTheTaper) {
+  struct Case {
+    std::int32_t n;
+    double p;
+    std::int32_t k;
+  };
+  const Case cases[] = {{2, 0.4, 1}, {3, 1, 2}, {7, 1.5, 3}, {64, 2, 4}, {65, 3, 8}, {511, 2, 8}, {1023, 4, 8},
+                        {1025, 4, 8}};
+  const long double pi = std::numbers::pi_v<long double>;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "N " << c.n << " p " << c.p);
+    ASSERT_TRUE(exact(c.n, c.p, c.k, *rec));
+    const long double w = static_cast<long double>(static_cast<float>(c.p)) / c.n;
+    std::vector<long double> kernel(static_cast<std::size_t>(c.n));  // kernel[|t - s|]
+    kernel[0] = 2.0L * w;
+    for (std::int32_t d = 1; d < c.n; ++d) kernel[static_cast<std::size_t>(d)] = std::sin(2.0L * pi * w * d) / (pi * d);
+    const auto un = static_cast<std::size_t>(c.n);
+    for (std::size_t j = 1; j <= static_cast<std::size_t>(c.k); ++j) {
+      auto v = [&](std::int32_t t) { return static_cast<long double>(rec->eigen.eigenvectors[(j - 1) * un + 1 + static_cast<std::size_t>(t)]); };
+      long double form = 0.0L;
+      for (std::int32_t t = 0; t < c.n; ++t) {
+        for (std::int32_t s = 0; s < c.n; ++s) form += v(t) * v(s) * kernel[static_cast<std::size_t>(std::abs(t - s))];
+      }
+      EXPECT_NEAR(rec->lambda[j], static_cast<double>(form), 1e-14) << "taper " << j;
+      EXPECT_GE(rec->lambda[j], 0.0);
+      EXPECT_LE(rec->lambda[j], 1.0);
+    }
+  }
+  // The same tapers under the formulas: the leakage 1 - lambda of each of
+  // the first tapers is larger than the exact one.
+  ASSERT_TRUE(make(1000, 4, 5));
+  Array1<double, 8> formula = rec->lambda;
+  ASSERT_TRUE(exact(1000, 4.0, 5, *rec));
+  for (std::size_t j = 1; j <= 5; ++j) EXPECT_GT(1.0 - formula[j], 1.0 - rec->lambda[j]) << "taper " << j;
+}
+
+// Arguments beyond the storage or a length that is not a power of two at
+// least N are refused.
+TEST_F(TaperTest, ExactConcentrationsRefuseWhatDoesNotFit) {
+  ASSERT_TRUE(make(100, 2, 3));
+  auto vectors = rec->eigen.eigenvectors.range(1, 300);
+  auto kernel = rec->eigen.work.range(1, 100);
+  auto lambda = rec->lambda.range(1, 3);
+  EXPECT_TRUE(exact_concentrations(100, 3, 0.02, vectors, 128, rec->fourier, kernel, lambda));
+  EXPECT_FALSE(exact_concentrations(100, 3, 0.02, vectors, 64, rec->fourier, kernel, lambda));   // below N
+  EXPECT_FALSE(exact_concentrations(100, 3, 0.02, vectors, 192, rec->fourier, kernel, lambda));  // not 2^b
+  EXPECT_FALSE(exact_concentrations(100, 3, 0.02, vectors, 65536, rec->fourier, kernel, lambda));
+  EXPECT_FALSE(exact_concentrations(100, 3, 0.02, vectors.first(299), 128, rec->fourier, kernel, lambda));
+  EXPECT_FALSE(exact_concentrations(100, 3, 0.02, vectors, 128, rec->fourier, kernel.first(99), lambda));
+  EXPECT_FALSE(exact_concentrations(100, 3, 0.02, vectors, 128, rec->fourier, kernel, lambda.first(2)));
 }
 
 // A block of the peer table: the windows of length m, time-bandwidth nw,
