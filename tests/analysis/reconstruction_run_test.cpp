@@ -64,6 +64,19 @@ TEST(ReconstructionRun, SumsTheMarkedSignals) {
   }
   EXPECT_EQ(reconstruction->sum[std::size_t(n + 1)], 0.0f);  // cleared, not summed
 
+  // Each signal added is handed on with its list entry, in list order.
+  std::vector<std::int32_t> entries;
+  std::vector<std::vector<float>> handed;
+  reconstruction_run(signals, *series, settings, *spectral, *work, *reconstruction,
+                     [&](std::int32_t entry, const Series& s) {
+                       entries.push_back(entry);
+                       handed.emplace_back(s.data(), s.data() + n);
+                     });
+  EXPECT_EQ(entries, (std::vector<std::int32_t>{1, 3}));
+  ASSERT_EQ(handed.size(), 2u);
+  EXPECT_EQ(handed[0], first);
+  EXPECT_EQ(handed[1], third);
+
   // A signal that cannot be reconstructed adds nothing and is listed with
   // its frequency and status, in list order.
   settings.taperCount = 0;
