@@ -12,7 +12,7 @@
 
 #include "analysis/detrend.hpp"
 #include "batch/batch_options.hpp"
-#include "batch/whole_file.hpp"
+#include "input/whole_file.hpp"
 #include "batch_test_support.hpp"
 #include "records/reader_tables.hpp"
 #include "support/test_support.hpp"
@@ -141,9 +141,9 @@ TEST(DetrendPeer, NegexpAgreesWithScipyCurveFitOnRingWidths) {
   options.layout = 1;
   auto store = std::make_unique<SeriesStore>();
   auto tables = std::make_unique<ReaderTables>();
-  std::vector<batch::FileSeries> all;
+  std::vector<FileSeries> all;
   std::vector<std::string> messages;
-  ASSERT_EQ(batch::read_whole_file(options, *store, *tables, all, messages), batch::ReadOutcome::read);
+  ASSERT_EQ(read_whole_file(options.file, options.layout, options.answers, *store, *tables, all, messages), ReadOutcome::read);
   struct Case {
     std::size_t number;
     const char* name;
@@ -160,7 +160,7 @@ TEST(DetrendPeer, NegexpAgreesWithScipyCurveFitOnRingWidths) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_GE(all.size(), c.number);
-    const batch::FileSeries& s = all[c.number - 1];
+    const FileSeries& s = all[c.number - 1];
     ASSERT_EQ(s.name, c.name);
     DetrendChoice choice;
     choice.curve = DetrendCurve::negexp;
@@ -319,10 +319,10 @@ TEST(DetrendRun, TheRunAndItsCalibrationAreThoseOfTheIndices) {
   options.layout = 1;
   auto store = std::make_unique<SeriesStore>();
   auto tables = std::make_unique<ReaderTables>();
-  std::vector<batch::FileSeries> all;
+  std::vector<FileSeries> all;
   std::vector<std::string> messages;
-  ASSERT_EQ(batch::read_whole_file(options, *store, *tables, all, messages), batch::ReadOutcome::read);
-  const batch::FileSeries& s = all.front();
+  ASSERT_EQ(read_whole_file(options.file, options.layout, options.answers, *store, *tables, all, messages), ReadOutcome::read);
+  const FileSeries& s = all.front();
   DetrendChoice choice;
   choice.curve = DetrendCurve::negexp;
   std::vector<float> indices(s.values.size());
