@@ -30,4 +30,15 @@ ReconRunOutcome reconstruction_run(const SignalList& signals, const TimeSeries& 
   return run;
 }
 
+const char* left_out_reason(ReconStatus status) {
+  switch (status) {
+    case ReconStatus::envelopeBreakdown: return "the envelope inversion breaks down";
+    case ReconStatus::taperFailure: return "its tapers could not be computed";
+    case ReconStatus::transformFailure: return "its grid could not be transformed";
+    case ReconStatus::badArgument: return "the series length or taper count is out of range";
+    case ReconStatus::ok: break;
+  }
+  return "";
+}
+
 }  // namespace varnelo

@@ -38,4 +38,7 @@ ReconRunOutcome reconstruction_run(const SignalList& signals, const TimeSeries& 
                                    ReconstructionWork& work, Reconstruction& reconstruction,
                                    const ReconstructedSignal& each = {});
 
+// Why a marked signal was left out of a reconstruction, in words.
+const char* left_out_reason(ReconStatus status);
+
 }  // namespace varnelo

@@ -4,16 +4,22 @@
 // failure as one line of reason.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "analysis/calibration.hpp"
 #include "analysis/detrend.hpp"
 #include "analysis/settings_choice.hpp"
 #include "analysis/spectral_run.hpp"
 #include "records/analysis_settings.hpp"
+#include "records/background_records.hpp"
+#include "records/peak_records.hpp"
+#include "records/recon_records.hpp"
 #include "records/shared_records.hpp"
+#include "records/spectral_records.hpp"
 
 namespace varnelo {
 
@@ -22,6 +28,31 @@ struct SeriesRunRecords {
   TimeSeries& series;
   AnalysisSettings& settings;
   SpectralRunRecords run;
+};
+
+// The records a front end keeps for the runs of its series, one set per
+// thread: those a spectral run uses (about 13 MB, zeroed when made), and
+// those a reconstruction (about 6 MB) or a calibration (about 13 MB) adds,
+// made only when asked for. The transform plans go with `spectral`, on the
+// thread that destroys the records (the planner, which destroys plans too,
+// is not thread-safe).
+struct SeriesRecords {
+  std::unique_ptr<TimeSeries> series = std::make_unique<TimeSeries>();
+  AnalysisSettings settings;
+  std::unique_ptr<SpectralRecords> spectral = std::make_unique<SpectralRecords>();
+  std::unique_ptr<BackgroundWork> background = std::make_unique<BackgroundWork>();
+  std::unique_ptr<SpectrumResult> spectrum = std::make_unique<SpectrumResult>();
+  std::unique_ptr<FindpeaksWork> peakWork = std::make_unique<FindpeaksWork>();
+  std::unique_ptr<PeakList> peaks = std::make_unique<PeakList>();
+  std::unique_ptr<SignalList> signals;
+  std::unique_ptr<ReconstructionWork> reconWork;
+  std::unique_ptr<Reconstruction> reconstruction;
+  std::unique_ptr<SurrogateRecords> surrogates;
+
+  // The views `run_series` fills.
+  SeriesRunRecords run_records() {
+    return SeriesRunRecords{*series, settings, SpectralRunRecords{*spectral, *background, *spectrum, *peakWork, *peaks}};
+  }
 };
 
 // How the run of one series ended.

@@ -34,18 +34,6 @@ std::string number_text(float v) {
   return ec == std::errc() ? std::string(text, end) : std::string();
 }
 
-// Why a marked signal was left out of the reconstruction.
-const char* left_out_reason(ReconStatus status) {
-  switch (status) {
-    case ReconStatus::envelopeBreakdown: return "the envelope inversion breaks down";
-    case ReconStatus::taperFailure: return "its tapers could not be computed";
-    case ReconStatus::transformFailure: return "its grid could not be transformed";
-    case ReconStatus::badArgument: return "the series length or taper count is out of range";
-    case ReconStatus::ok: break;
-  }
-  return "";
-}
-
 // The listed signals at or above the level marked and rebuilt with the
 // dialogue's default constraint; each peak row says whether its signal is
 // in the sum, and each signal left out is one message.
@@ -125,10 +113,7 @@ void analyse_series(const FileSeries& series, const SettingsChoice& choice, Work
   AnalysisSettings& a = worker.settings;
   const std::size_t n = std::min(series.values.size(), static_cast<std::size_t>(std::max(series.count, 0)));
   SeriesRun run = run_series(std::span<const float>(series.values.data(), n), series.dt, series.name, choice,
-                             SeriesRunRecords{ts, a,
-                                              SpectralRunRecords{*worker.spectral, *worker.background,
-                                                                 *worker.spectrum, *worker.peakWork,
-                                                                 *worker.peaks}});
+                             worker.run_records());
   result.messages = std::move(run.messages);
   result.detrendUsed = run.detrendUsed;
   if (!run.analysed) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/calibration.hpp"
+#include "analysis/series_run.hpp"
 #include "batch/batch_options.hpp"
 #include "input/whole_file.hpp"
 #include "records/background_records.hpp"
@@ -62,30 +63,8 @@ struct SeriesResult {
   std::string signalRows;
 };
 
-// One worker's analysis state: the session's records that a spectral run
-// uses (series, settings, spectral records with the transform plans,
-// background work, spectrum, the peak detection's work and its list). The session's reader tables, series store,
-// reconstruction and plot records take no part, so a worker holds about a
-// third of a session's 40 MB, which are zeroed when a worker is made.
-struct Worker {
-  std::unique_ptr<TimeSeries> series = std::make_unique<TimeSeries>();
-  AnalysisSettings settings;
-  std::unique_ptr<SpectralRecords> spectral = std::make_unique<SpectralRecords>();
-  std::unique_ptr<BackgroundWork> background = std::make_unique<BackgroundWork>();
-  std::unique_ptr<SpectrumResult> spectrum = std::make_unique<SpectrumResult>();
-  std::unique_ptr<FindpeaksWork> peakWork = std::make_unique<FindpeaksWork>();
-  std::unique_ptr<PeakList> peaks = std::make_unique<PeakList>();
-  // The signal list and the reconstruction's records (about 6 MB), made by
-  // prepare_worker only when the signals are to be rebuilt.
-  std::unique_ptr<SignalList> signals;
-  std::unique_ptr<ReconstructionWork> reconWork;
-  std::unique_ptr<Reconstruction> reconstruction;
-  // The surrogates' own run records (about 13 MB), made by prepare_worker
-  // only when the series are calibrated.
-  std::unique_ptr<SurrogateRecords> surrogates;
-  // The transform plans go with `spectral`, on the thread that destroys the
-  // worker (the planner, which destroys plans too, is not thread-safe).
-};
+// One worker's analysis state: the records of a series' run, its own.
+using Worker = SeriesRecords;
 
 // The run step's spectral run on one series with the chosen settings:
 // the refusals of the run step, `spec`, then `findpeaks`. The worker's

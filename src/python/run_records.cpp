@@ -49,18 +49,6 @@ void make_every_plan(FourierWork& fourier) {
   for (std::int32_t b = 0; b < transformPlanSlots; ++b) fft2(fourier, std::int32_t{1} << b);
 }
 
-// Why a marked signal was left out of the reconstruction.
-const char* left_out_reason(ReconStatus status) {
-  switch (status) {
-    case ReconStatus::envelopeBreakdown: return "the envelope inversion breaks down";
-    case ReconStatus::taperFailure: return "its tapers could not be computed";
-    case ReconStatus::transformFailure: return "its grid could not be transformed";
-    case ReconStatus::badArgument: return "the series length or taper count is out of range";
-    case ReconStatus::ok: break;
-  }
-  return "";
-}
-
 // Loads values(0..n-1) into the run's series, positions beyond them zero
 // as after data input.
 void load_series(std::span<const float> values, float dt, TimeSeries& ts) {
@@ -100,11 +88,7 @@ AnalysisOut analyse_values(std::span<const float> values, float dt, const Settin
                            const CalibrationAsk& calibration, RunRecords& records) {
   AnalysisOut out;
   AnalysisSettings& a = records.settings;
-  SeriesRun run = run_series(values, dt, "", choice,
-                             SeriesRunRecords{*records.series, a,
-                                              SpectralRunRecords{*records.spectral, *records.background,
-                                                                 *records.spectrum, *records.peakWork,
-                                                                 *records.peaks}});
+  SeriesRun run = run_series(values, dt, "", choice, records.run_records());
   out.messages = std::move(run.messages);
   if (!run.analysed) {
     out.reason = std::move(run.reason);

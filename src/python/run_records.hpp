@@ -11,31 +11,16 @@
 #include <vector>
 
 #include "analysis/calibration.hpp"
+#include "analysis/series_run.hpp"
 #include "analysis/settings_choice.hpp"
 #include "records/analysis_settings.hpp"
-#include "records/background_records.hpp"
-#include "records/peak_records.hpp"
-#include "records/recon_records.hpp"
 #include "records/shared_records.hpp"
-#include "records/spectral_records.hpp"
 
 namespace varnelo::python {
 
 // The records one analysis or reconstruction uses (about 13 MB, with 6 MB
 // more once a reconstruction is made and 13 MB once a calibration is).
-struct RunRecords {
-  std::unique_ptr<TimeSeries> series = std::make_unique<TimeSeries>();
-  AnalysisSettings settings;
-  std::unique_ptr<SpectralRecords> spectral = std::make_unique<SpectralRecords>();
-  std::unique_ptr<BackgroundWork> background = std::make_unique<BackgroundWork>();
-  std::unique_ptr<SpectrumResult> spectrum = std::make_unique<SpectrumResult>();
-  std::unique_ptr<FindpeaksWork> peakWork = std::make_unique<FindpeaksWork>();
-  std::unique_ptr<PeakList> peaks = std::make_unique<PeakList>();
-  std::unique_ptr<SignalList> signals;
-  std::unique_ptr<ReconstructionWork> reconWork;
-  std::unique_ptr<Reconstruction> reconstruction;
-  std::unique_ptr<SurrogateRecords> surrogates;
-};
+using RunRecords = SeriesRecords;
 
 // What a call needs beyond the spectral run.
 struct RecordsNeed {
