@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include "spectral/spec.hpp"
@@ -19,19 +20,9 @@ namespace varnelo {
 namespace {
 
 // The records of one series' run, off the stack.
-struct Records {
-  std::unique_ptr<TimeSeries> series = std::make_unique<TimeSeries>();
-  std::unique_ptr<SpectralRecords> spectral = std::make_unique<SpectralRecords>();
-  std::unique_ptr<BackgroundWork> background = std::make_unique<BackgroundWork>();
-  std::unique_ptr<SpectrumResult> spectrum = std::make_unique<SpectrumResult>();
-  std::unique_ptr<FindpeaksWork> work = std::make_unique<FindpeaksWork>();
-  std::unique_ptr<PeakList> peaks = std::make_unique<PeakList>();
-  AnalysisSettings settings;
-
-  SeriesRun run(const std::vector<float>& values, const SettingsChoice& choice) {
-    return run_series(values, 1.0f, "test", choice,
-                      SeriesRunRecords{*series, settings,
-                                       SpectralRunRecords{*spectral, *background, *spectrum, *work, *peaks}});
+struct Records : SeriesRecords {
+  SeriesRun run(std::span<const float> values, const SettingsChoice& choice) {
+    return run_series(values, 1.0f, "test", choice, run_records());
   }
 };
 

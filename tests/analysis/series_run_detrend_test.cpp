@@ -18,19 +18,9 @@ namespace varnelo {
 namespace {
 
 // The records of one run; the transform plans go with them.
-struct RunRecords {
-  std::unique_ptr<TimeSeries> series = std::make_unique<TimeSeries>();
-  std::unique_ptr<SpectralRecords> spectral = std::make_unique<SpectralRecords>();
-  std::unique_ptr<BackgroundWork> background = std::make_unique<BackgroundWork>();
-  std::unique_ptr<SpectrumResult> spectrum = std::make_unique<SpectrumResult>();
-  std::unique_ptr<FindpeaksWork> work = std::make_unique<FindpeaksWork>();
-  std::unique_ptr<PeakList> peaks = std::make_unique<PeakList>();
-  AnalysisSettings settings;
-
+struct RunRecords : SeriesRecords {
   SeriesRun run(std::span<const float> values, const SettingsChoice& choice) {
-    return run_series(values, 1.0f, "grown", choice,
-                      SeriesRunRecords{*series, settings,
-                                       SpectralRunRecords{*spectral, *background, *spectrum, *work, *peaks}});
+    return run_series(values, 1.0f, "grown", choice, run_records());
   }
 };
 
