@@ -142,7 +142,11 @@ Analysis
     "ratio"); ``messages`` (list of str); ``lower95`` and ``upper95``
     (float32, shape (M,): the jackknife's 95 % limits of ``raw``, None
     without jackknife); ``detrend`` (str: the curve taken out, which may
-    be a fallback such as "linear" for "negexp"; None without detrend).
+    be a fallback such as "linear" for "negexp"; None without detrend);
+    ``growth_curve`` (dict: "curve" and the fitted parameters in time
+    units from the first value, "mean"; "intercept" and "slope"; "a",
+    "b" and "k" of a e^(-b t) + k; or the spline's "length" and
+    "lambda"; None without detrend).
     With calibrate: ``exceed`` and ``false_peaks``, float64 arrays of
     shape (3,) at 90, 95 and 99 % (None otherwise, and
     ``calibration_reason`` says why when the noise could not be drawn).

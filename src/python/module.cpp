@@ -225,7 +225,7 @@ py::array_t<T> array_of(const std::vector<T>& v) {
 // The analysis of one series, as Python sees it.
 struct Analysis {
   py::object frequency, period, raw, background, levels, median, reshaped, harmonic, f, f_levels;
-  py::object lower95 = py::none(), upper95 = py::none(), detrend = py::none();
+  py::object lower95 = py::none(), upper95 = py::none(), detrend = py::none(), growth_curve = py::none();
   py::object peaks;
   py::object exceed = py::none(), false_peaks = py::none(), calibration_reason = py::none();
   float rho_data = 0.0f, rho_fit = 0.0f, tau_data = 0.0f, tau_fit = 0.0f;
@@ -252,6 +252,32 @@ struct PeakRecord {
   float pLocal, pFamily;
 };
 #pragma pack(pop)
+
+// The fitted curve's parameters by name, in time units from the first
+// value: {"curve": name} and mean; intercept, slope; a, b, k; or length,
+// lambda, as the curve used has them.
+py::dict growth_curve_dict(const GrowthCurve& g) {
+  py::dict d;
+  d["curve"] = std::string(choice_word(detrendWords, code(g.used)));
+  switch (g.used) {
+    case DetrendCurve::none: break;
+    case DetrendCurve::mean: d["mean"] = g.mean; break;
+    case DetrendCurve::linear:
+      d["intercept"] = g.intercept;
+      d["slope"] = g.slope;
+      break;
+    case DetrendCurve::negexp:
+      d["a"] = g.a;
+      d["b"] = g.b;
+      d["k"] = g.k;
+      break;
+    case DetrendCurve::spline:
+      d["length"] = g.splineLength;
+      d["lambda"] = g.splineLambda;
+      break;
+  }
+  return d;
+}
 
 Analysis to_python(const AnalysisOut& out) {
   Analysis r;
@@ -292,7 +318,10 @@ Analysis to_python(const AnalysisOut& out) {
     r.lower95 = array_of(out.lower95);
     r.upper95 = array_of(out.upper95);
   }
-  if (out.detrended) r.detrend = py::str(std::string(choice_word(detrendWords, code(out.detrendUsed))));
+  if (out.detrended) {
+    r.detrend = py::str(std::string(choice_word(detrendWords, code(out.detrendUsed))));
+    r.growth_curve = growth_curve_dict(out.growth);
+  }
   r.rho_data = out.rhoData;
   r.rho_fit = out.rhoFit;
   r.tau_data = out.tauData;
@@ -552,6 +581,7 @@ PYBIND11_MODULE(varnelo, m) {
       .def_readonly("lower95", &Analysis::lower95)
       .def_readonly("upper95", &Analysis::upper95)
       .def_readonly("detrend", &Analysis::detrend)
+      .def_readonly("growth_curve", &Analysis::growth_curve)
       .def_readonly("peaks", &Analysis::peaks)
       .def_readonly("exceed", &Analysis::exceed)
       .def_readonly("false_peaks", &Analysis::false_peaks)

@@ -96,6 +96,7 @@ AnalysisOut analyse_values(std::span<const float> values, float dt, const Settin
   }
   out.detrended = choice.detrend.curve != DetrendCurve::none;
   out.detrendUsed = run.detrendUsed;
+  out.growth = run.growthCurve;
   const SpectrumResult& r = *records.spectrum;
   out.analysed = true;
   out.m = std::max(r.frequencyCount - 1, 0);

@@ -68,6 +68,7 @@ struct AnalysisOut {
   std::vector<std::string> messages;  // what the run reported
   bool detrended = false;             // a curve was asked for
   DetrendCurve detrendUsed = DetrendCurve::none;
+  GrowthCurve growth;                 // the curve's parameters, when detrended
   std::int32_t m = 0;                 // frequencies: elements 1..M of the spectrum
   float f0 = 0.0f;
   float df = 0.0f;
