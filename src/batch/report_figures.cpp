@@ -99,7 +99,7 @@ ReportFigure ReportFigureSource::draw(FigureKind kind, const FileSeries& series,
     return figure;
   }
   const std::vector<FigurePeak> peaks = figure_peaks(result);
-  const FigureSource source = figure_source(series, worker, false, peaks);
+  const FigureSource source = figure_source(series, worker, result, false, peaks);
   const std::string path = (state_->folder / ("figure-" + figure.kind + ".svg")).string();
   draw_figure(*state_->device, source, kind, state_->style, path);
   bool written = false;

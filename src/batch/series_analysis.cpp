@@ -116,6 +116,7 @@ void analyse_series(const FileSeries& series, const SettingsChoice& choice, Work
                              worker.run_records());
   result.messages = std::move(run.messages);
   result.detrendUsed = run.detrendUsed;
+  result.detrendIndex = choice.detrend.index;
   if (!run.analysed) {
     result.reason = std::move(run.reason);
     return;

@@ -42,6 +42,7 @@ struct SeriesResult {
   std::string reason;          // why not, when not analysed
   // The growth curve taken out before the analysis (--detrend), or none.
   DetrendCurve detrendUsed = DetrendCurve::none;
+  IndexKind detrendIndex = IndexKind::ratio;  // ratio indices or differences to it
   bool fTest = false;          // the statistic is the harmonic F (harmonic assumption)
   float rhoData = 0.0f;
   float rhoFit = 0.0f;

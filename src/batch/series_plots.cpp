@@ -131,8 +131,8 @@ std::vector<FigurePeak> figure_peaks(const SeriesResult& result) {
   return peaks;
 }
 
-FigureSource figure_source(const FileSeries& series, const Worker& worker, bool reconstructed,
-                           const std::vector<FigurePeak>& peaks) {
+FigureSource figure_source(const FileSeries& series, const Worker& worker, const SeriesResult& result,
+                           bool reconstructed, const std::vector<FigurePeak>& peaks) {
   FigureSource source;
   source.name = series.name;
   source.first = series.first;
@@ -148,6 +148,10 @@ FigureSource figure_source(const FileSeries& series, const Worker& worker, bool 
     source.reconstruction = worker.reconstruction->sum.range(1, n);
   }
   source.peaks = peaks;
+  if (result.detrendUsed != DetrendCurve::none) {
+    source.detrending = std::string(choice_word(detrendWords, code(result.detrendUsed))) +
+                        (result.detrendIndex == IndexKind::ratio ? " ratio indices" : " differences");
+  }
   return source;
 }
 
@@ -175,7 +179,7 @@ std::int32_t FigureWriter::draw(const FileSeries& series, const SeriesResult& re
   if (!again.analysed) return 0;
   const std::vector<FigurePeak> peaks = figure_peaks(again);
   const bool rebuilt = exports_.reconstructLevel != 0;
-  const FigureSource source = figure_source(series, *worker_, rebuilt, peaks);
+  const FigureSource source = figure_source(series, *worker_, again, rebuilt, peaks);
   const std::string stem = file_stem(series);
   const std::string extension = output_.format;
   std::int32_t written = 0;

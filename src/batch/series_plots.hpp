@@ -42,9 +42,10 @@ const char* figure_device(const std::string& format);
 std::vector<FigurePeak> figure_peaks(const SeriesResult& result);
 
 // The figure source of a series just analysed on `worker` (its spectrum,
-// settings and, when rebuilt, reconstruction); `peaks` must outlive it.
-FigureSource figure_source(const FileSeries& series, const Worker& worker, bool reconstructed,
-                           const std::vector<FigurePeak>& peaks);
+// settings and, when rebuilt, reconstruction) with `result`, its outcome
+// (the growth curve taken out); `peaks` must outlive it.
+FigureSource figure_source(const FileSeries& series, const Worker& worker, const SeriesResult& result,
+                           bool reconstructed, const std::vector<FigurePeak>& peaks);
 
 // Draws the figures of series after series on this thread (the plot
 // library is not thread-safe), each straight into its final file

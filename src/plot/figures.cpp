@@ -429,13 +429,17 @@ void draw_marks(PlotDevice& device, const Frame& f, const FigureSource& s) {
   device.plcol0(black);
 }
 
-std::string power_label(const AnalysisSettings& a) {
-  switch (a.normalization) {
-    case Normalisation::by_n: return "Power (squared series units, divided by N)";
-    case Normalisation::by_dt: return "Power (squared series units per cycle per year)";
+// The units of the values: those of the series, or the indices or
+// differences that a growth curve left.
+std::string value_units(const FigureSource& s) { return s.detrending.empty() ? "series units" : s.detrending; }
+
+std::string power_label(const FigureSource& s) {
+  switch (s.settings->normalization) {
+    case Normalisation::by_n: return "Power (squared " + value_units(s) + ", divided by N)";
+    case Normalisation::by_dt: return "Power (squared " + value_units(s) + " per cycle per year)";
     case Normalisation::none: break;
   }
-  return "Power (squared series units)";
+  return "Power (squared " + value_units(s) + ")";
 }
 
 constexpr std::string_view frequencyLabel = "Frequency (cycles per year)";
@@ -528,7 +532,7 @@ bool draw_spectral(PlotDevice& device, const FigureSource& s, FigureKind kind, c
   std::vector<std::span<const float>> held;
   for (const Raw& c : raws) held.emplace_back(c.y);
   Frame f{x.empty() ? 0.0 : static_cast<double>(r.f0), static_cast<double>(s.settings->fmax), {}, std::string(frequencyLabel),
-          kind == FigureKind::f_test ? "F statistic (harmonic line against the rest)" : power_label(*s.settings), true};
+          kind == FigureKind::f_test ? "F statistic (harmonic line against the rest)" : power_label(s), true};
   if (f.xmax <= f.xmin) f.xmax = f.xmin + 1.0;
   f.y = y_window(held, log, background, 0.0);
 
@@ -568,7 +572,7 @@ void draw_reconstruction(PlotDevice& device, const FigureSource& s, const Figure
     demeaned[i] = static_cast<float>(s.values[i] - mean);
     rebuilt[i] = i < s.reconstruction.size() ? s.reconstruction[i] : 0.0f;
   }
-  Frame f{n > 0 ? t.front() : 0.0, n > 1 ? t.back() : 1.0, {}, "Year", "Departure from the mean (series units)",
+  Frame f{n > 0 ? t.front() : 0.0, n > 1 ? t.back() : 1.0, {}, "Year", "Departure from the mean (" + value_units(s) + ")",
           false};
   if (f.xmax <= f.xmin) f.xmax = f.xmin + 1.0;
   f.y = y_window({demeaned, rebuilt}, false, {}, std::numeric_limits<double>::infinity());

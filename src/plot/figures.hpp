@@ -50,6 +50,9 @@ struct FigureSource {
   std::span<const float> values;   // the series, N values
   std::span<const float> reconstruction;  // the summed reconstruction (N values), or empty
   std::span<const FigurePeak> peaks;
+  // What the values are when a growth curve was taken out, such as
+  // "negexp ratio indices"; empty for the series as read.
+  std::string detrending;
 };
 
 // Size and power axis of the figures.

@@ -221,6 +221,19 @@ TEST_F(PlotFiles, JackknifeBandInTheSpectrumFigure) {
   }
 }
 
+// A detrended series' figures say what was analysed: the curve used and
+// the kind of index, on the value axis.
+TEST_F(PlotFiles, DetrendedSeriesNamesItsIndicesOnTheAxis) {
+  const std::string plots = root_ + "/detrended";
+  const batch_testing::CommandRun run =
+      run_command({"analyse", data_path("ThreeSeries.rwl"), "--layout", "1", "--series", "2", "--peaks",
+                   root_ + "/peaks.csv", "--plots", plots, "--detrend", "linear", "--index", "difference"});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const testing_support::SvgDrawing d = testing_support::read_svg(plots + "/002-538141-spectrum.svg");
+  EXPECT_TRUE(has(d.texts, "Power (squared linear differences)"));
+  EXPECT_FALSE(has(d.texts, "series units"));
+}
+
 TEST_F(PlotFiles, HarmonicAssumptionShowsTwoKinds) {
   const std::string data = root_ + "/data";
   const batch_testing::CommandRun run =

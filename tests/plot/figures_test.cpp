@@ -27,6 +27,7 @@ struct Constructed {
   std::vector<float> values;
   std::vector<float> rebuilt;
   std::vector<FigurePeak> peaks;
+  std::string detrending;
   FigureSource source() const {
     FigureSource s;
     s.name = "BCS07C";
@@ -38,6 +39,7 @@ struct Constructed {
     s.values = values;
     s.reconstruction = rebuilt;
     s.peaks = peaks;
+    s.detrending = detrending;
     return s;
   }
 };
@@ -200,6 +202,39 @@ TEST(Figures, DeepTroughStopsAtTheFloor) {
   EXPECT_GT(w[2], std::log10(0.5) - 0.5);
   EXPECT_LE(w[2], std::log10(0.5));
   EXPECT_NEAR(curves(d).at(0).second.at(3), std::log10(0.5), 1e-6);  // drawn at the floor
+}
+
+// The value axis names the units of what was analysed: the series' own,
+// or the indices a growth curve left, squared for the power.
+TEST(Figures, ValueAxisNamesTheUnitsAnalysed) {
+  struct Case {
+    const char* detrending;
+    Normalisation normalisation;
+    FigureKind kind;
+    const char* label;
+  };
+  const Case cases[] = {
+      {"", Normalisation::none, FigureKind::spectrum, "Power (squared series units)"},
+      {"negexp ratio indices", Normalisation::none, FigureKind::spectrum, "Power (squared negexp ratio indices)"},
+      {"spline differences", Normalisation::by_n, FigureKind::median_spectrum,
+       "Power (squared spline differences, divided by N)"},
+      {"", Normalisation::none, FigureKind::reconstruction, "Departure from the mean (series units)"},
+      {"linear ratio indices", Normalisation::none, FigureKind::reconstruction,
+       "Departure from the mean (linear ratio indices)"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    auto c = constructed(11, 0.05f);
+    c->detrending = k.detrending;
+    c->settings.normalization = k.normalisation;
+    const RecordingPlotDevice d = drawn(*c, k.kind);
+    std::vector<std::string> left;
+    for (const std::string& line : d.calls()) {
+      if (line.rfind("plmtex l ", 0) == 0) left.push_back(line.substr(line.find(' ', 9) + 1));
+    }
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_NE(left.front().find(k.label), std::string::npos) << left.front();
+  }
 }
 
 // The labels of the top axis: each names a period P written at the place
