@@ -57,6 +57,23 @@ std::vector<std::string> spec_messages(const SpecStatus& status) {
   return lines;
 }
 
+void load_series(std::span<const float> values, float dt, std::string_view title, TimeSeries& series) {
+  const std::int32_t previous = series.count;
+  const auto n = static_cast<std::int32_t>(values.size());
+  for (std::int32_t i = 1; i <= n; ++i) series.values[i] = values[static_cast<std::size_t>(i - 1)];
+  for (std::int32_t i = n + 1; i <= previous; ++i) series.values[i] = 0.0f;
+  series.count = n;
+  series.dt = dt;
+  series.title = title;
+}
+
+std::string series_refusal(const TimeSeries& series, const AnalysisSettings& settings,
+                           const std::string& bandProblem) {
+  const RunRefusal refusal = check_run(series, settings);
+  if (refusal != RunRefusal::none) return refusal_reason(refusal, series, settings);
+  return bandProblem;
+}
+
 SeriesRun run_series(std::span<const float> values, float dt, std::string_view title, const SettingsChoice& choice,
                      const SeriesRunRecords& records) {
   SeriesRun run;
@@ -66,18 +83,12 @@ SeriesRun run_series(std::span<const float> values, float dt, std::string_view t
     return run;
   }
   TimeSeries& ts = records.series;
-  const std::int32_t previous = ts.count;
-  const auto n = static_cast<std::int32_t>(values.size());
-  for (std::int32_t i = 1; i <= n; ++i) ts.values[i] = values[static_cast<std::size_t>(i - 1)];
-  for (std::int32_t i = n + 1; i <= previous; ++i) ts.values[i] = 0.0f;
-  ts.count = n;
-  ts.dt = dt;
-  ts.title = title;
+  load_series(values, dt, title, ts);
+  const std::int32_t n = ts.count;
 
   AnalysisSettings& a = records.settings;
   const std::string bandProblem = apply_settings(choice, n, dt, a);
-  RunRefusal refusal = check_run(ts, a);
-  if (refusal == RunRefusal::none && choice.detrend.curve != DetrendCurve::none) {
+  if (check_run(ts, a) == RunRefusal::none && choice.detrend.curve != DetrendCurve::none) {
     run.growthCurve = detrend(values.first(static_cast<std::size_t>(n)), static_cast<double>(dt), choice.detrend,
                               ts.values.range(1, static_cast<std::size_t>(n)));
     run.detrendUsed = run.growthCurve.used;
@@ -85,18 +96,12 @@ SeriesRun run_series(std::span<const float> values, float dt, std::string_view t
       run.reason = run.growthCurve.reason;
       return run;
     }
-    // The indices may have lost what the values had (a difference from
-    // the line of a straight series has no variance).
-    refusal = check_run(ts, a);
   }
-  if (refusal != RunRefusal::none) {
-    run.reason = refusal_reason(refusal, ts, a);
-    return run;
-  }
-  if (!bandProblem.empty()) {
-    run.reason = bandProblem;
-    return run;
-  }
+  // After a curve, checked again: the indices may have lost what the
+  // values had (a difference from the line of a straight series has no
+  // variance).
+  run.reason = series_refusal(ts, a, bandProblem);
+  if (!run.reason.empty()) return run;
 
   const SpectralRunOutcome outcome = spectral_run(ts, a, records.run);
   run.messages = spec_messages(outcome.spec);

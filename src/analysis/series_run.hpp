@@ -80,6 +80,16 @@ struct SeriesRun {
 SeriesRun run_series(std::span<const float> values, float dt, std::string_view title, const SettingsChoice& choice,
                      const SeriesRunRecords& records);
 
+// Loads values(0..size-1), `dt` apart, named `title`, into `series`:
+// positions beyond them zero, as after data input. The caller keeps to
+// the series capacity.
+void load_series(std::span<const float> values, float dt, std::string_view title, TimeSeries& series);
+
+// Why `series` cannot be run with `settings`: the run's checks, then
+// `bandProblem` (what apply_settings returned); empty when it can.
+std::string series_refusal(const TimeSeries& series, const AnalysisSettings& settings,
+                           const std::string& bandProblem);
+
 // The messages of a spectral run, in the order the dialogue shows them.
 std::vector<std::string> spec_messages(const SpecStatus& status);
 

@@ -50,4 +50,13 @@ SpectralRunOutcome spectral_run(const TimeSeries& series, const AnalysisSettings
   return outcome;
 }
 
+ComputedResults computed_results(const AnalysisSettings& settings) {
+  ComputedResults c;
+  c.levels = settings.signalAssumption != SignalAssumption::harmonic;
+  c.median = settings.backgroundEstimation == BackgroundEstimation::robust ||
+             settings.nullHypothesis == NullHypothesis::locally_white;
+  c.fTest = settings.taperCount >= 2;
+  return c;
+}
+
 }  // namespace varnelo

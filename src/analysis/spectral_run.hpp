@@ -40,6 +40,17 @@ struct SpectralRunOutcome {
   SpecStatus spec;
 };
 
+// The results a run with `settings` computes beyond the spectrum and its
+// background: the level curves (not under the harmonic assumption), the
+// median-smoothed spectrum (with a robust background or the locally-white
+// null) and the F-test (with two tapers or more).
+struct ComputedResults {
+  bool levels = false;
+  bool median = false;
+  bool fTest = false;
+};
+ComputedResults computed_results(const AnalysisSettings& settings);
+
 // The run on series.values(1..count) with `settings`: check_run, then the
 // spectrum (`spec`), then `findpeaks`. Prints nothing. `tapersReady` as
 // for `spec`: the records hold this run's tapers from an earlier run.

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "analysis/spectral_run.hpp"
 #include "batch/csv_tables.hpp"
 
 namespace varnelo::batch {
@@ -39,10 +40,7 @@ std::string spectra_header(bool jackknife) {
 void append_spectra_rows(const FileSeries& series, const AnalysisSettings& settings, const SpectrumResult& spectrum,
                          std::string& rows) {
   const std::string prefix = row_prefix(series);
-  const bool levels = settings.signalAssumption != SignalAssumption::harmonic;
-  const bool median = settings.backgroundEstimation == BackgroundEstimation::robust ||
-                      settings.nullHypothesis == NullHypothesis::locally_white;
-  const bool fTest = settings.taperCount >= 2;
+  const auto [levels, median, fTest] = computed_results(settings);
   // The F thresholds are the same on every row: their text is made once.
   std::string thresholds;
   for (std::size_t j = 2; j <= 4; ++j) add(thresholds, fTest, spectrum.fconf[j]);
@@ -52,7 +50,7 @@ void append_spectra_rows(const FileSeries& series, const AnalysisSettings& setti
   rows.reserve(rows.size() + static_cast<std::size_t>(std::max(m, 0)) * (prefix.size() + (settings.jackknife ? 190 : 160)));
   for (std::int32_t i = 1; i <= m; ++i) {
     // The frequency and levels in 32-bit, as the plots form them.
-    const float f = spectrum.f0 + static_cast<float>(i - 1) * spectrum.frequencySpacing;
+    const float f = spectrum.frequency(i);
     const float background = spectrum.specback0[i];
     rows += prefix;
     append_number(rows, f);

@@ -373,7 +373,7 @@ void draw_legend(PlotDevice& device, const std::vector<LegendEntry>& entries, st
 std::vector<float> frequencies(const SpectrumResult& r) {
   const std::int32_t n = std::max(r.frequencyCount - 1, 0);
   std::vector<float> x(static_cast<std::size_t>(n));
-  for (std::int32_t i = 1; i <= n; ++i) x[static_cast<std::size_t>(i - 1)] = r.f0 + static_cast<float>(i - 1) * r.frequencySpacing;
+  for (std::int32_t i = 1; i <= n; ++i) x[static_cast<std::size_t>(i - 1)] = r.frequency(i);
   return x;
 }
 

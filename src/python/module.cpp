@@ -281,14 +281,13 @@ py::dict growth_curve_dict(const GrowthCurve& g) {
 
 Analysis to_python(const AnalysisOut& out) {
   Analysis r;
-  const auto m = static_cast<std::size_t>(out.m);
-  std::vector<float> frequency(m), period(m);
+  const std::size_t m = out.frequency.size();
+  std::vector<float> period(m);
   for (std::size_t i = 0; i < m; ++i) {
-    // The frequency and period as the spectra export forms them, in 32-bit.
-    frequency[i] = out.f0 + static_cast<float>(i) * out.df;
-    period[i] = frequency[i] != 0.0f ? 1.0f / frequency[i] : std::numeric_limits<float>::infinity();
+    // The period as the spectra export forms it, in 32-bit.
+    period[i] = out.frequency[i] != 0.0f ? 1.0f / out.frequency[i] : std::numeric_limits<float>::infinity();
   }
-  r.frequency = array_of(frequency);
+  r.frequency = array_of(out.frequency);
   r.period = array_of(period);
   r.raw = array_of(out.raw);
   r.background = array_of(out.background);

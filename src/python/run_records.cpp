@@ -49,17 +49,6 @@ void make_every_plan(FourierWork& fourier) {
   for (std::int32_t b = 0; b < transformPlanSlots; ++b) fft2(fourier, std::int32_t{1} << b);
 }
 
-// Loads values(0..n-1) into the run's series, positions beyond them zero
-// as after data input.
-void load_series(std::span<const float> values, float dt, TimeSeries& ts) {
-  const std::int32_t previous = ts.count;
-  const auto n = static_cast<std::int32_t>(values.size());
-  for (std::int32_t i = 1; i <= n; ++i) ts.values[i] = values[static_cast<std::size_t>(i - 1)];
-  for (std::int32_t i = n + 1; i <= previous; ++i) ts.values[i] = 0.0f;
-  ts.count = n;
-  ts.dt = dt;
-}
-
 }  // namespace
 
 LentRecords::~LentRecords() {
@@ -99,10 +88,9 @@ AnalysisOut analyse_values(std::span<const float> values, float dt, const Settin
   out.growth = run.growthCurve;
   const SpectrumResult& r = *records.spectrum;
   out.analysed = true;
-  out.m = std::max(r.frequencyCount - 1, 0);
-  out.f0 = r.f0;
-  out.df = r.frequencySpacing;
-  const auto m = static_cast<std::size_t>(out.m);
+  const auto m = static_cast<std::size_t>(std::max(r.frequencyCount - 1, 0));
+  out.frequency.resize(m);
+  for (std::size_t i = 0; i < m; ++i) out.frequency[i] = r.frequency(static_cast<std::int32_t>(i + 1));
   auto take = [m](const Array1<float, spectrumCapacity>& a1) { return std::vector<float>(a1.data(), a1.data() + m); };
   out.raw = take(r.specraw0);
   out.background = take(r.specback0);
@@ -119,10 +107,10 @@ AnalysisOut analyse_values(std::span<const float> values, float dt, const Settin
   for (std::size_t j = 0; j < 3; ++j) out.fconf[j] = r.fconf[j + 2];
   // The columns the spectra export fills for these settings.
   out.harmonicTest = a.signalAssumption == SignalAssumption::harmonic;
-  out.levels = !out.harmonicTest;
-  out.hasMedian = a.backgroundEstimation == BackgroundEstimation::robust ||
-                  a.nullHypothesis == NullHypothesis::locally_white;
-  out.fTest = a.taperCount >= 2;
+  const ComputedResults computed = computed_results(a);
+  out.levels = computed.levels;
+  out.hasMedian = computed.median;
+  out.fTest = computed.fTest;
   out.rhoData = r.rhoData;
   out.rhoFit = r.rhoFit;
   out.tauData = r.tauData;
@@ -168,18 +156,10 @@ ReconstructionOut reconstruct_values(std::span<const float> values, float dt, st
     return out;
   }
   TimeSeries& ts = *records.series;
-  load_series(values, dt, ts);
+  load_series(values, dt, "", ts);
   AnalysisSettings& a = records.settings;
-  const std::string bandProblem = apply_settings(choice, ts.count, dt, a);
-  const RunRefusal refusal = check_run(ts, a);
-  if (refusal != RunRefusal::none) {
-    out.reason = std::string(refusal_text(refusal));
-    return out;
-  }
-  if (!bandProblem.empty()) {
-    out.reason = bandProblem;
-    return out;
-  }
+  out.reason = series_refusal(ts, a, apply_settings(choice, ts.count, dt, a));
+  if (!out.reason.empty()) return out;
   a.constraintOption = constraint;
   SignalList& signals = *records.signals;
   signals.count = static_cast<std::int32_t>(frequencies.size());

@@ -69,9 +69,7 @@ struct AnalysisOut {
   bool detrended = false;             // a curve was asked for
   DetrendCurve detrendUsed = DetrendCurve::none;
   GrowthCurve growth;                 // the curve's parameters, when detrended
-  std::int32_t m = 0;                 // frequencies: elements 1..M of the spectrum
-  float f0 = 0.0f;
-  float df = 0.0f;
+  std::vector<float> frequency;       // elements 1..M of the spectrum
   std::vector<float> raw, background, median, reshaped, harmonic, ftest;
   bool jackknife = false;                // the jackknife limits were computed
   std::vector<float> lower95, upper95;

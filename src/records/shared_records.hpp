@@ -67,6 +67,8 @@ struct SpectrumResult {
   // Frequency of element 1: element i is frequency f0 + (i - 1) * spacing.
   // It is imin * spacing, 0 unless the band starts above zero.
   float f0 = 0.0f;
+  // The frequency of element i in 32-bit, as the tables and figures give it.
+  float frequency(std::int32_t i) const { return f0 + static_cast<float>(i - 1) * frequencySpacing; }
   Array1<float, spectrumCapacity> specraw0;
   Array1<float, spectrumCapacity> specmed0;
   Array1<float, spectrumCapacity> specresh0;
