@@ -31,8 +31,8 @@ using varnelo::FigureKind;
 // Series 1 of nm580.rwl (BCS05B, 621 years), read and analysed once.
 struct FirstSeries {
   std::vector<varnelo::FileSeries> all;
-  std::unique_ptr<varnelo::batch::Worker> worker = std::make_unique<varnelo::batch::Worker>();
-  varnelo::batch::SeriesResult result;
+  std::unique_ptr<varnelo::SeriesRecords> records = std::make_unique<varnelo::SeriesRecords>();
+  varnelo::SeriesOutcome result;
   bool ready = false;
   FirstSeries() {
     varnelo::batch::BatchOptions options;
@@ -44,9 +44,7 @@ struct FirstSeries {
     if (varnelo::read_whole_file(options.file, options.layout, options.answers, *store, *tables, all, messages) != varnelo::ReadOutcome::read) {
       return;
     }
-    const std::vector<const varnelo::FileSeries*> one = {&all[0]};
-    varnelo::batch::prepare_worker(*worker, one);
-    varnelo::batch::analyse_series(all[0], {}, *worker, result);
+    result = varnelo::batch::analyse_file_series(all[0], {}, {}, *records);
     ready = result.analysed;
   }
 };
@@ -76,7 +74,7 @@ void BM_OneFigure(benchmark::State& state) {
   Dropped err;
   const std::unique_ptr<varnelo::PlotDevice> device = varnelo::open_plot_device(png ? "pngcairo" : "svg", nullptr, err);
   const std::vector<varnelo::FigurePeak> peaks = varnelo::batch::figure_peaks(first.result);
-  const varnelo::FigureSource source = varnelo::batch::figure_source(first.all[0], *first.worker, false, peaks);
+  const varnelo::FigureSource source = varnelo::batch::figure_source(first.all[0], first.result, false, peaks);
   const auto kind = static_cast<FigureKind>(state.range(0));
   for (auto _ : state) {
     if (!varnelo::draw_figure(*device, source, kind, {}, path)) state.SkipWithError("the figure was not drawn");

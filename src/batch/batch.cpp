@@ -1,20 +1,18 @@
-// The whole-file analysis from the command line: parse, read the file, run
-// the analysis of every selected series on the workers, write the tables.
+// The whole-file analysis from the command line, in steps: parse, read the
+// files, select the series, open the outputs, analyse every series on the
+// workers while each finished one is written out, then the tables.
 #include "batch/batch.hpp"
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
-#include <system_error>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -25,16 +23,19 @@
 #include "batch/series_exports.hpp"
 #include "batch/series_plots.hpp"
 #include "batch/table_stream.hpp"
-#include "input/whole_file.hpp"
 #include "formatted_io/formatted_io.hpp"
 #include "input/reader_support.hpp"
+#include "input/whole_file.hpp"
+#include "records/plot_records.hpp"
 #include "records/reader_tables.hpp"
 #include "records/shared_records.hpp"
 
 namespace varnelo {
 namespace {
 
-using batch::SeriesResult;
+using batch::BatchOptions;
+
+const std::string head = "varnelo analyse: ";
 
 // The units the command line writes on: standard output and the error
 // stream, as main gives them.
@@ -48,11 +49,253 @@ std::string series_label(const FileSeries& s) {
   return "series " + std::to_string(s.number) + " (" + printable(s.name) + ")";
 }
 
+// Every file read, its series in `all` in file order.
+struct Inputs {
+  std::vector<FileSeries> all;
+  std::vector<std::size_t> fileStarts;  // where each file's series begin in `all`, then all.size()
+  std::vector<std::string> filesRead;
+  std::vector<std::string> folders;     // each file's folder of figures, with several files
+  bool passedOver = false;              // a reader passed over something
+  std::int32_t filesFailed = 0;
+};
+
+// With several files, each file's figures and plot-data files go to a
+// folder of its name (numbered when two files share a name).
+std::string file_folder(const BatchOptions& options, const std::string& path, std::size_t place,
+                        const std::vector<std::string>& taken) {
+  if (options.files.size() <= 1) return {};
+  std::string folder = std::filesystem::path(path).filename().string();
+  if (std::find(taken.begin(), taken.end(), folder) != taken.end()) folder += '-' + std::to_string(place);
+  return folder;
+}
+
+// Reads each file in turn, on this thread; its series keep their numbers
+// in their file. False when no file could be read.
+bool read_inputs(const BatchOptions& options, const Streams& io, Inputs& in) {
+  // The readers' storage of a session: its series store and tables.
+  auto store = std::make_unique<SeriesStore>();
+  auto tables = std::make_unique<ReaderTables>();
+  std::size_t place = 0;  // the file's place on the command line, from 1
+  for (const std::string& path : options.files) {
+    ++place;
+    std::vector<FileSeries> series;
+    std::vector<std::string> readMessages;
+    std::vector<std::string> notes;
+    const ReadOutcome read =
+        read_whole_file(path, options.layout, options.answers, *store, *tables, series, readMessages, &notes);
+    for (const std::string& m : notes) io.error_line(m);
+    for (const std::string& m : readMessages) io.error_line(m);
+    if (read == ReadOutcome::no_series) {
+      io.error_line(head + "no series found in " + path + " read as layout " + layout_name(options.layout));
+    }
+    if (read != ReadOutcome::read) {
+      ++in.filesFailed;
+      continue;
+    }
+    // A file read whole has messages only for what the reader passed over.
+    in.passedOver = in.passedOver || !readMessages.empty();
+    in.fileStarts.push_back(in.all.size());
+    in.filesRead.push_back(path);
+    const std::string folder = file_folder(options, path, place, in.folders);
+    if (!folder.empty()) in.folders.push_back(folder);
+    for (FileSeries& s : series) {
+      s.fileNumber = static_cast<std::int32_t>(in.filesRead.size());
+      s.folder = folder;
+      in.all.push_back(std::move(s));
+    }
+  }
+  in.fileStarts.push_back(in.all.size());
+  return !in.filesRead.empty();
+}
+
+// The series --series chooses, by their numbers in every file; false when
+// a number is beyond the only file's series.
+bool select_series(const BatchOptions& options, const Streams& io, Inputs& in,
+                   std::vector<const FileSeries*>& selected) {
+  for (std::size_t f = 0; f < in.filesRead.size(); ++f) {
+    const std::size_t begin = in.fileStarts[f];
+    const std::size_t end = in.fileStarts[f + 1];
+    if (options.series.empty()) {
+      for (std::size_t i = begin; i < end; ++i) selected.push_back(&in.all[i]);
+      continue;
+    }
+    const auto count = static_cast<std::int32_t>(end - begin);
+    for (std::int32_t k : options.series) {
+      if (k > count) {
+        io.error_line("varnelo: --series: " + std::to_string(k) + " is beyond the " + std::to_string(count) +
+                      " series of " + in.filesRead[f]);
+        if (options.files.size() == 1) return false;
+        ++in.filesFailed;
+        break;
+      }
+      selected.push_back(&in.all[begin + static_cast<std::size_t>(k - 1)]);
+    }
+  }
+  return true;
+}
+
+FigureStyle figure_style(const BatchOptions& options) {
+  FigureStyle style;
+  style.width = options.plotWidth;
+  style.height = options.plotHeight;
+  style.powerAxis = options.linearPowerAxis ? PowerAxis::linear : PowerAxis::log;
+  return style;
+}
+
+// Everything written as the series come, in file order.
+struct Outputs {
+  batch::TableStream spectra;
+  batch::TableStream signals;
+  batch::TableStream report;  // opened first, so that a path that cannot be written ends the run early
+  std::unique_ptr<batch::FigureWriter> figures;
+  std::unique_ptr<batch::ReportBuilder> reportPage;
+  std::unique_ptr<PlotRecords> plotData;  // the curves of one plot-data file at a time
+  std::int32_t figuresDrawn = 0;
+  std::vector<std::string> problems;
+  bool any() const { return spectra.is_open() || signals.is_open() || figures || reportPage || plotData; }
+};
+
+// Makes the folders of figures and plot-data files (one per file with
+// several files) and opens the tables and the report; false after one line
+// on what cannot be written.
+bool open_outputs(const BatchOptions& options, const Streams& io, const Inputs& in, Outputs& o) {
+  for (const std::string& dir : {options.plotsDir, options.dataDir}) {
+    if (dir.empty()) continue;
+    std::vector<std::string> subs{dir};
+    for (const std::string& folder : in.folders) subs.push_back((std::filesystem::path(dir) / folder).string());
+    for (const std::string& sub : subs) {
+      std::string reason;
+      if (!batch::prepare_folder(sub, reason)) {
+        io.error_line(head + "cannot write in the folder " + sub + ": " + reason);
+        return false;
+      }
+    }
+  }
+  const auto start = [&](batch::TableStream& table, const std::string& path, std::string_view header,
+                         const char* what) {
+    if (path.empty()) return true;
+    std::string reason;
+    if (!table.open(path, io.out, reason)) {
+      io.error_line(head + "cannot write the " + what + " to " + path + ": " + reason);
+      return false;
+    }
+    table.write_rows(header);
+    return true;
+  };
+  if (!start(o.spectra, options.spectraPath, batch::spectra_header(options.settings.jackknife), "spectra") ||
+      !start(o.signals, options.signalsPath, batch::signalsHeader, "signals") ||
+      !start(o.report, options.reportPath, "", "report")) {
+    return false;
+  }
+  if (!options.plotsDir.empty()) {
+    batch::FigureOutput output;
+    output.dir = options.plotsDir;
+    output.format = options.plotFormat;
+    output.style = figure_style(options);
+    o.figures = std::make_unique<batch::FigureWriter>(output);
+  }
+  if (o.report.is_open()) o.reportPage = std::make_unique<batch::ReportBuilder>(figure_style(options));
+  if (!options.dataDir.empty()) o.plotData = std::make_unique_for_overwrite<PlotRecords>();
+  return true;
+}
+
+// Writes everything of one series that goes out as the series come, then
+// lets its curves go: only the peaks and scalars stay for the tables.
+void deliver_series(const BatchOptions& options, const FileSeries& series, SeriesOutcome& outcome, Outputs& o) {
+  if (o.spectra.is_open() && outcome.analysed) {
+    std::string rows;
+    batch::append_spectra_rows(series, outcome, rows);
+    o.spectra.write_rows(rows);
+  }
+  if (o.signals.is_open() && outcome.reconstructed) {
+    std::string rows;
+    batch::append_signal_rows(series, outcome, rows);
+    o.signals.write_rows(rows);
+  }
+  if (o.figures) o.figuresDrawn += o.figures->draw(series, outcome, o.problems);
+  if (o.plotData) batch::write_series_plot_data(options.dataDir, series, outcome, *o.plotData, o.problems);
+  if (o.reportPage) o.reportPage->add_series(series, outcome, o.problems);
+  outcome.release_curves();
+}
+
+// At a terminal, one line that counts the series done and the figures drawn.
+std::function<void(std::size_t)> progress_line(const Streams& io, std::size_t total, const Outputs& o) {
+  if (isatty(STDERR_FILENO) == 0) return {};
+  const auto start = std::chrono::steady_clock::now();
+  return [&io, &o, total, start](std::size_t done) {
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    char seconds[32];
+    const auto [end, ec] = std::to_chars(seconds, seconds + sizeof seconds, elapsed.count(), std::chars_format::fixed, 1);
+    std::string line = "\r  " + std::to_string(done) + " of " + std::to_string(total) + " series analysed, ";
+    if (o.figures) line += std::to_string(o.figuresDrawn) + " figures drawn, ";
+    line.append(seconds, ec == std::errc() ? end : seconds);
+    line += " s";
+    fio::write_formatted(io.err, "(a,$)", {fio::Out(line)});
+  };
+}
+
+// The messages of every series, and whether some were not analysed.
+bool report_series(const BatchOptions& options, const Streams& io, const std::vector<const FileSeries*>& selected,
+                   const std::vector<SeriesOutcome>& outcomes) {
+  bool someRefused = false;
+  for (std::size_t i = 0; i < selected.size(); ++i) {
+    const SeriesOutcome& r = outcomes[i];
+    for (const std::string& m : r.messages) io.error_line(head + series_label(*selected[i]) + ": " + m);
+    if (!r.analysed) {
+      someRefused = true;
+      io.error_line(head + series_label(*selected[i]) + " not analysed: " + r.reason);
+    } else if (options.exports.surrogates > 0 && !r.calibration.made) {
+      io.error_line(head + series_label(*selected[i]) + " not calibrated: " + r.calibration.reason);
+    }
+  }
+  return someRefused;
+}
+
+// The tables and the report: the exports finished, then the summary and
+// peaks, so that a failure leaves the peaks unwritten rather than a table
+// missing beside them. False after one line on what could not be written.
+bool write_outputs(const BatchOptions& options, const Streams& io, const Inputs& in, int argc, char** argv,
+                   const std::vector<const FileSeries*>& selected, const std::vector<SeriesOutcome>& outcomes,
+                   Outputs& o) {
+  const auto finished = [&](batch::TableStream& table, const std::string& path, const char* what) {
+    std::string reason;
+    if (table.finish(reason)) return true;
+    io.error_line(head + "cannot write the " + what + " to " + path + ": " + reason);
+    return false;
+  };
+  if (!finished(o.spectra, options.spectraPath, "spectra") || !finished(o.signals, options.signalsPath, "signals")) {
+    return false;
+  }
+  const auto put = [&](const std::string& path, const std::vector<std::string>& rows, const char* what) {
+    std::string reason;
+    if (batch::write_table(path, rows, io.out, reason)) return true;
+    io.error_line(head + "cannot write the " + what + " to " + path + ": " + reason);
+    return false;
+  };
+  const bool calibrated = options.exports.surrogates > 0;
+  const bool detrended = options.settings.detrend.curve != DetrendCurve::none;
+  if (!options.summaryPath.empty() &&
+      !put(options.summaryPath, batch::summary_table(selected, outcomes, calibrated, detrended), "summary")) {
+    return false;
+  }
+  if (!put(options.peaksPath, batch::peaks_table(selected, outcomes, calibrated), "peaks")) return false;
+  if (!o.reportPage) return true;
+  std::string command = "varnelo";
+  for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
+  std::string files;
+  for (const std::string& f : in.filesRead) files += (files.empty() ? "" : ", ") + f;
+  o.reportPage->write_page(o.report,
+                           {files, options.layout, command, options.exports.surrogates, options.exports.seed,
+                            options.settings.detrend},
+                           selected, outcomes);
+  return finished(o.report, options.reportPath, "report");
+}
+
 }  // namespace
 
 int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
   const Streams io{out, err};
-  batch::BatchOptions options;
+  BatchOptions options;
   std::string message;
   switch (batch::parse_command_line(out, argc, argv, options, message)) {
     case batch::CommandKind::interactive:
@@ -64,8 +307,7 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
     case batch::CommandKind::analyse:
       break;
   }
-  const std::string head = "varnelo analyse: ";
-  // The figures' folder must take files before anything is analysed.
+  // The figures' folder must take files before anything is read.
   if (!options.plotsDir.empty()) {
     std::string reason;
     if (!batch::prepare_folder(options.plotsDir, reason)) {
@@ -73,241 +315,33 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
       return 2;
     }
   }
-
-  // Reading happens here, on this thread; the workers start only when it
-  // is done. Each file is read in turn; its series keep their numbers in
-  // their file, and --series chooses by those numbers in every file.
-  std::vector<FileSeries> all;
-  std::vector<std::size_t> fileStarts;  // where each file's series begin in `all`
-  std::vector<std::string> filesRead;
-  bool passedOver = false;
-  std::int32_t filesFailed = 0;
-  std::vector<std::string> folders;  // each file's folder of figures, with several files
-  {
-    // The readers' storage of a session: its series store and tables.
-    auto store = std::make_unique<SeriesStore>();
-    auto tables = std::make_unique<ReaderTables>();
-    std::size_t place = 0;  // the file's place on the command line, from 1
-    for (const std::string& path : options.files) {
-      ++place;
-      std::vector<FileSeries> series;
-      std::vector<std::string> readMessages;
-      std::vector<std::string> notes;
-      const ReadOutcome read =
-          read_whole_file(path, options.layout, options.answers, *store, *tables, series, readMessages, &notes);
-      for (const std::string& m : notes) io.error_line(m);
-      for (const std::string& m : readMessages) io.error_line(m);
-      if (read == ReadOutcome::no_series) {
-        io.error_line(head + "no series found in " + path + " read as layout " + layout_name(options.layout));
-      }
-      if (read != ReadOutcome::read) {
-        ++filesFailed;
-        continue;
-      }
-      // A file read whole has messages only for what the reader passed over.
-      passedOver = passedOver || !readMessages.empty();
-      fileStarts.push_back(all.size());
-      filesRead.push_back(path);
-      // With several files, each file's figures and plot-data files go to
-      // a folder of its name (numbered when two files share a name).
-      std::string folder;
-      if (options.files.size() > 1) {
-        folder = std::filesystem::path(path).filename().string();
-        if (std::find(folders.begin(), folders.end(), folder) != folders.end()) {
-          folder += '-';
-          folder += std::to_string(place);
-        }
-        folders.push_back(folder);
-      }
-      for (FileSeries& s : series) {
-        s.fileNumber = static_cast<std::int32_t>(filesRead.size());
-        s.folder = folder;
-        all.push_back(std::move(s));
-      }
-    }
-    if (filesRead.empty()) return 2;
-  }
-  for (const std::string& folder : folders) {
-    for (const std::string& dir : {options.plotsDir, options.dataDir}) {
-      if (dir.empty()) continue;
-      const std::string sub = (std::filesystem::path(dir) / folder).string();
-      std::string reason;
-      if (!batch::prepare_folder(sub, reason)) {
-        io.error_line(head + "cannot write in the folder " + sub + ": " + reason);
-        return 2;
-      }
-    }
-  }
-  fileStarts.push_back(all.size());
-
+  Inputs in;
+  if (!read_inputs(options, io, in)) return 2;
   std::vector<const FileSeries*> selected;
-  for (std::size_t f = 0; f < filesRead.size(); ++f) {
-    const std::size_t begin = fileStarts[f];
-    const auto count = static_cast<std::int32_t>(fileStarts[f + 1] - begin);
-    if (options.series.empty()) {
-      for (std::size_t i = begin; i < fileStarts[f + 1]; ++i) selected.push_back(&all[i]);
-      continue;
-    }
-    for (std::int32_t k : options.series) {
-      if (k > count) {
-        io.error_line("varnelo: --series: " + std::to_string(k) + " is beyond the " + std::to_string(count) +
-                      " series of " + filesRead[f]);
-        if (options.files.size() == 1) return 2;
-        ++filesFailed;
-        break;
-      }
-      selected.push_back(&all[begin + static_cast<std::size_t>(k - 1)]);
-    }
-  }
+  if (!select_series(options, io, in, selected)) return 2;
+  Outputs o;
+  if (!open_outputs(options, io, in, o)) return 2;
 
-  std::int32_t jobs = options.jobs;
-  if (jobs <= 0) jobs = static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-
-  // The figures are drawn on this thread in file order as the series come,
-  // while the workers analyse the next ones.
-  std::unique_ptr<batch::FigureWriter> figures;
-  if (!options.plotsDir.empty()) {
-    batch::FigureOutput output;
-    output.dir = options.plotsDir;
-    output.format = options.plotFormat;
-    output.style.width = options.plotWidth;
-    output.style.height = options.plotHeight;
-    output.style.powerAxis = options.linearPowerAxis ? PowerAxis::linear : PowerAxis::log;
-    figures = std::make_unique<batch::FigureWriter>(output, selected, options.settings, options.exports);
-  }
-  std::int32_t figuresDrawn = 0;
-  std::size_t seriesDone = 0;
-  std::vector<std::string> figureProblems;
-
-  // At a terminal, one line that counts the series done and the figures drawn.
-  const bool showProgress = isatty(STDERR_FILENO) != 0;
-  const auto start = std::chrono::steady_clock::now();
-  std::function<void(std::size_t)> progress;
-  if (showProgress) {
-    progress = [&](std::size_t done) {
-      seriesDone = done;
-      const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-      char seconds[32];
-      const auto [end, ec] =
-          std::to_chars(seconds, seconds + sizeof seconds, elapsed.count(), std::chars_format::fixed, 1);
-      std::string line = "\r  " + std::to_string(done);
-      line += " of ";
-      line += std::to_string(selected.size());
-      line += " series analysed, ";
-      if (figures) line += std::to_string(figuresDrawn) + " figures drawn, ";
-      line.append(seconds, ec == std::errc() ? end : seconds);
-      line += " s";
-      fio::write_formatted(err, "(a,$)", {fio::Out(line)});
-    };
-  }
-  // The spectra and signals are written as the series come, in file order,
-  // and given their names when complete.
-  batch::TableStream spectra;
-  batch::TableStream signals;
-  const auto start_export = [&](batch::TableStream& table, const std::string& path, std::string_view header,
-                                const char* what) {
-    if (path.empty()) return true;
-    std::string reason;
-    if (!table.open(path, out, reason)) {
-      io.error_line(head + "cannot write the " + what + " to " + path + ": " + reason);
-      return false;
-    }
-    table.write_rows(header);
-    return true;
-  };
-  // The report is opened now, so that a path that cannot be written ends
-  // the run before the analysis, and written at the end.
-  batch::TableStream report;
-  if (!start_export(spectra, options.spectraPath, batch::spectra_header(options.settings.jackknife), "spectra") ||
-      !start_export(signals, options.signalsPath, batch::signalsHeader, "signals") ||
-      !start_export(report, options.reportPath, "", "report")) {
-    return 2;
-  }
-  std::vector<SeriesResult> results;
-  std::function<void(std::size_t)> deliver;
-  if (spectra.is_open() || signals.is_open() || figures) {
-    deliver = [&](std::size_t i) {
-      SeriesResult& r = results[i];
-      spectra.write_rows(r.spectraRows);
-      signals.write_rows(r.signalRows);
-      std::string().swap(r.spectraRows);
-      std::string().swap(r.signalRows);
-      if (figures) {
-        figuresDrawn += figures->draw(*selected[i], r, figureProblems);
-        if (progress) progress(seriesDone);
-      }
-    };
-  }
-  const bool calibrated = options.exports.surrogates > 0;
-  if (calibrated) {
+  if (options.exports.surrogates > 0) {
     io.error_line(head + "calibrated with " + std::to_string(options.exports.surrogates) + " surrogates, seed " +
                   std::to_string(options.exports.seed));
   }
-  batch::analyse_all(selected, options.settings, jobs, results, progress, options.exports, deliver);
-  if (showProgress) io.error_line("");
+  std::int32_t jobs = options.jobs;
+  if (jobs <= 0) jobs = static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<SeriesOutcome> outcomes;
+  const std::function<void(std::size_t)> progress = progress_line(io, selected.size(), o);
+  std::function<void(std::size_t)> deliver;
+  if (o.any()) {
+    deliver = [&](std::size_t i) { deliver_series(options, *selected[i], outcomes[i], o); };
+  }
+  batch::analyse_all(selected, options.settings, options.exports, jobs, outcomes, progress, deliver);
+  if (progress) io.error_line("");
 
-  bool someRefused = false;
-  for (std::size_t i = 0; i < selected.size(); ++i) {
-    for (const std::string& m : results[i].messages) io.error_line(head + series_label(*selected[i]) + ": " + m);
-    if (!results[i].analysed) {
-      someRefused = true;
-      io.error_line(head + series_label(*selected[i]) + " not analysed: " + results[i].reason);
-    } else if (calibrated && !results[i].calibrated) {
-      io.error_line(head + series_label(*selected[i]) + " not calibrated: " + results[i].calibrationReason);
-    }
-  }
-
-  for (const std::string& p : figureProblems) io.error_line(head + p);
-  figures.reset();
-  // The plot-data files, on this thread.
-  if (!options.dataDir.empty()) {
-    const batch::PlotOutput plots{options.dataDir};
-    auto worker = std::make_unique<batch::Worker>();
-    std::vector<std::string> problems;
-    batch::save_series_plots(plots, selected, results, options.settings, *worker, problems);
-    for (const std::string& p : problems) io.error_line(head + p);
-  }
-
-  // The tables: the exports, then the summary, so that a failure leaves
-  // the peaks unwritten rather than a table missing beside them.
-  const auto finished = [&](batch::TableStream& table, const std::string& path, const char* what) {
-    std::string reason;
-    if (table.finish(reason)) return true;
-    io.error_line(head + "cannot write the " + what + " to " + path + ": " + reason);
-    return false;
-  };
-  if (!finished(spectra, options.spectraPath, "spectra") || !finished(signals, options.signalsPath, "signals")) {
-    return 2;
-  }
-  const auto put = [&](const std::string& path, const std::vector<std::string>& rows, const char* what) {
-    std::string reason;
-    if (batch::write_table(path, rows, out, reason)) return true;
-    io.error_line(head + "cannot write the " + what + " to " + path + ": " + reason);
-    return false;
-  };
-  if (!options.summaryPath.empty() && !put(options.summaryPath, batch::summary_table(selected, results, calibrated,
-                                                                             options.settings.detrend.curve !=
-                                                                                 DetrendCurve::none), "summary")) {
-    return 2;
-  }
-  if (!put(options.peaksPath, batch::peaks_table(selected, results, calibrated), "peaks")) return 2;
-  if (report.is_open()) {
-    std::string command = "varnelo";
-    for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
-    std::string files;
-    for (const std::string& f : filesRead) files += (files.empty() ? "" : ", ") + f;
-    std::vector<std::string> problems;
-    FigureStyle style;
-    style.width = options.plotWidth;
-    style.height = options.plotHeight;
-    style.powerAxis = options.linearPowerAxis ? PowerAxis::linear : PowerAxis::log;
-    batch::write_report(report, {files, options.layout, command, options.exports.surrogates, options.exports.seed,
-                                 options.settings.detrend}, selected, results, options.settings, style,
-                        problems);
-    for (const std::string& p : problems) io.error_line(head + p);
-    if (!finished(report, options.reportPath, "report")) return 2;
-  }
-  return someRefused || passedOver || filesFailed > 0 ? 1 : 0;
+  const bool someRefused = report_series(options, io, selected, outcomes);
+  for (const std::string& p : o.problems) io.error_line(head + p);
+  o.figures.reset();
+  if (!write_outputs(options, io, in, argc, argv, selected, outcomes, o)) return 2;
+  return someRefused || in.passedOver || in.filesFailed > 0 ? 1 : 0;
 }
 
 }  // namespace varnelo

@@ -71,27 +71,27 @@ void append_number(std::string& row, float v) {
 }
 
 std::vector<std::string> peaks_table(const std::vector<const FileSeries*>& series,
-                                     const std::vector<SeriesResult>& results, bool calibrated) {
+                                     const std::vector<SeriesOutcome>& results, bool calibrated) {
   std::vector<std::string> rows;
   rows.push_back(std::string(kSeriesColumns) + ",frequency,period,significance,statistic,test,trend,reconstructed" +
                  (calibrated ? ",pLocal,pFamily" : ""));
   for (std::size_t i = 0; i < series.size() && i < results.size(); ++i) {
-    const SeriesResult& r = results[i];
+    const SeriesOutcome& r = results[i];
     if (!r.analysed) continue;
     const std::string head = series_columns(*series[i]);
-    for (const PeakRow& p : r.peaks) {
+    for (const OutcomePeak& p : r.peaks) {
       // The trend has no period; 1/f of the lowest frequencies says nothing.
       std::string row = head;
       add(row, csv_number(p.frequency));
       add(row, p.trend ? std::string() : csv_number(1.0f / p.frequency));
-      add(row, level_text(p.significance));
+      add(row, level_text(p.level));
       add(row, csv_number(p.statistic));
-      add(row, r.fTest ? "F" : "ratio");
+      add(row, r.fStatistic ? "F" : "ratio");
       add(row, p.trend ? "yes" : "no");
       add(row, p.reconstructed ? "yes" : "no");
       if (calibrated) {
-        add(row, r.calibrated ? csv_number(p.pLocal) : std::string());
-        add(row, r.calibrated ? csv_number(p.pFamily) : std::string());
+        add(row, r.calibration.made ? csv_number(p.pLocal) : std::string());
+        add(row, r.calibration.made ? csv_number(p.pFamily) : std::string());
       }
       rows.push_back(row);
     }
@@ -100,14 +100,14 @@ std::vector<std::string> peaks_table(const std::vector<const FileSeries*>& serie
 }
 
 std::vector<std::string> summary_table(const std::vector<const FileSeries*>& series,
-                                       const std::vector<SeriesResult>& results, bool calibrated, bool detrended) {
+                                       const std::vector<SeriesOutcome>& results, bool calibrated, bool detrended) {
   std::vector<std::string> rows;
   rows.push_back(std::string(kSeriesColumns) +
                  ",rhoData,rhoFit,tauFit,meanRawLevel,meanFitLevel,peaks99,peaks95,peaks90,reason" +
                  (calibrated ? ",exceed90,exceed95,exceed99,falsePeaks90,falsePeaks95,falsePeaks99" : "") +
                  (detrended ? ",detrend" : ""));
   for (std::size_t i = 0; i < series.size() && i < results.size(); ++i) {
-    const SeriesResult& r = results[i];
+    const SeriesOutcome& r = results[i];
     std::string row = series_columns(*series[i]);
     if (!r.analysed) {
       for (int column = 0; column < 8; ++column) add(row, "");
@@ -116,23 +116,23 @@ std::vector<std::string> summary_table(const std::vector<const FileSeries*>& ser
       std::int32_t at99 = 0;
       std::int32_t at95 = 0;
       std::int32_t at90 = 0;
-      for (const PeakRow& p : r.peaks) {
-        if (p.significance == 99.0f) ++at99;
-        if (p.significance == 95.0f) ++at95;
-        if (p.significance == 90.0f) ++at90;
+      for (const OutcomePeak& p : r.peaks) {
+        if (p.level == 99.0f) ++at99;
+        if (p.level == 95.0f) ++at95;
+        if (p.level == 90.0f) ++at90;
       }
-      add(row, csv_number(r.rhoData));
-      add(row, csv_number(r.rhoFit));
+      add(row, csv_number(r.spectrum.rhoData));
+      add(row, csv_number(r.spectrum.rhoFit));
       // The decorrelation time -dt/ln(rho) is defined for rho > 0 only.
-      add(row, r.rhoFit > 0.0f ? csv_number(r.tauFit) : std::string());
-      add(row, csv_number(r.meanRawLevel));
-      add(row, csv_number(r.meanFitLevel));
+      add(row, r.spectrum.rhoFit > 0.0f ? csv_number(r.spectrum.tauFit) : std::string());
+      add(row, csv_number(r.spectrum.meanRawLevel));
+      add(row, csv_number(r.spectrum.meanFitLevel));
       for (std::int32_t n : {at99, at95, at90}) add(row, std::to_string(n));
-      add(row, calibrated ? csv_field(r.calibrationReason) : std::string());
+      add(row, calibrated ? csv_field(r.calibration.reason) : std::string());
     }
     if (calibrated) {
-      for (const std::array<double, 3>* values : {&r.exceed, &r.falsePeaks}) {
-        for (double v : *values) add(row, r.calibrated ? csv_number(static_cast<float>(v)) : std::string());
+      for (const std::array<double, 3>* values : {&r.calibration.exceed, &r.calibration.falsePeaks}) {
+        for (double v : *values) add(row, r.calibration.made ? csv_number(static_cast<float>(v)) : std::string());
       }
     }
     if (detrended) {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/series_analysis.hpp"
+#include "analysis/series_outcome.hpp"
 #include "input/whole_file.hpp"
 
 namespace varnelo::batch {
@@ -29,7 +29,7 @@ void append_number(std::string& row, float v);
 // Calibrated runs add pLocal and pFamily (empty where the series could not
 // be calibrated).
 std::vector<std::string> peaks_table(const std::vector<const FileSeries*>& series,
-                                     const std::vector<SeriesResult>& results, bool calibrated = false);
+                                     const std::vector<SeriesOutcome>& results, bool calibrated = false);
 
 // The header and rows of the summary table: one row per series. Calibrated
 // runs add exceed90, exceed95, exceed99 and falsePeaks90, falsePeaks95,
@@ -38,7 +38,7 @@ std::vector<std::string> peaks_table(const std::vector<const FileSeries*>& serie
 // detrend: the curve taken out of each series, after any fallback (empty
 // where the run stopped before the detrending).
 std::vector<std::string> summary_table(const std::vector<const FileSeries*>& series,
-                                       const std::vector<SeriesResult>& results, bool calibrated = false,
+                                       const std::vector<SeriesOutcome>& results, bool calibrated = false,
                                        bool detrended = false);
 
 // The fields of one CSV row as csv_field writes them, quotes undone.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -319,7 +320,7 @@ std::string inline_svg(std::string_view whole, std::string_view prefix) {
 }
 
 std::string report_head(const ReportRun& run, const AnalysisSettings* settings,
-                        const std::vector<const FileSeries*>& series, const std::vector<SeriesResult>& results) {
+                        const std::vector<const FileSeries*>& series, const std::vector<SeriesOutcome>& results) {
   const std::string fileName = html_escaped(printable(run.file));
   std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
@@ -327,7 +328,7 @@ std::string report_head(const ReportRun& run, const AnalysisSettings* settings,
   page += kStyle;
   page += "</head>\n<body>\n<header>\n<h1>Spectral analysis of " + fileName + "</h1>\n<dl class=\"run\">\n";
   std::size_t analysed = 0;
-  for (const SeriesResult& r : results) analysed += r.analysed ? 1 : 0;
+  for (const SeriesOutcome& r : results) analysed += r.analysed ? 1 : 0;
   add_fact(page, "Data file", "<code>" + fileName + "</code>");
   add_fact(page, "Layout", layout_name(run.layout));
   add_fact(page, "Series", std::to_string(series.size()) + " in this report, " + std::to_string(analysed) +
@@ -411,7 +412,7 @@ std::string report_head(const ReportRun& run, const AnalysisSettings* settings,
   return page;
 }
 
-std::string series_section(const FileSeries& s, const SeriesResult& r, const AnalysisSettings* settings,
+std::string series_section(const FileSeries& s, const SeriesOutcome& r, const AnalysisSettings* settings,
                            const std::vector<std::string>& figureCaptions, const std::vector<std::string>& figureSvgs) {
   const std::string id = section_id(s);
   std::string page = "<section class=\"series\" id=\"" + id + "\">\n<h2>" + std::to_string(s.number) + ". " +
@@ -442,21 +443,21 @@ std::string series_section(const FileSeries& s, const SeriesResult& r, const Ana
   }
   page += "</div>\n";
 
-  const std::string statistic = r.fTest ? "F" : "spectrum / background";
+  const std::string statistic = r.fStatistic ? "F" : "spectrum / background";
   if (r.peaks.empty()) {
     page += "<p>No significant peaks at 90 % or above.</p>\n";
   } else {
     page += "<h3>Significant peaks</h3>\n<table class=\"peaks\">\n<thead><tr><th>frequency</th><th>period</th>"
             "<th>level</th><th>" +
-            html_escaped(statistic) + "</th>" + (r.calibrated ? "<th>pLocal</th><th>pFamily</th>" : "") +
+            html_escaped(statistic) + "</th>" + (r.calibration.made ? "<th>pLocal</th><th>pFamily</th>" : "") +
             "<th class=\"text\">note</th></tr></thead>\n<tbody>\n";
-    for (const PeakRow& p : r.peaks) {
+    for (const OutcomePeak& p : r.peaks) {
       page += "<tr><td>" + float_text(p.frequency) + "</td><td>";
       // The trend has no period; 1/f of the lowest frequencies says nothing.
       if (!p.trend) page += float_text(1.0f / p.frequency);
-      page += "</td><td>" + std::to_string(static_cast<std::int32_t>(p.significance + 0.5f)) + " %</td><td>" +
+      page += "</td><td>" + std::to_string(static_cast<std::int32_t>(p.level + 0.5f)) + " %</td><td>" +
               float_text(p.statistic) + "</td>";
-      if (r.calibrated) page += "<td>" + float_text(p.pLocal) + "</td><td>" + float_text(p.pFamily) + "</td>";
+      if (r.calibration.made) page += "<td>" + float_text(p.pLocal) + "</td><td>" + float_text(p.pFamily) + "</td>";
       page += "<td class=\"text\">";
       if (p.trend) page += "trend (below the bandwidth)";
       if (p.reconstructed) page += std::string(p.trend ? "; " : "") + "reconstructed";
@@ -475,37 +476,51 @@ std::string report_tail() {
   return page;
 }
 
-void write_report(TableStream& page, const ReportRun& run, const std::vector<const FileSeries*>& series,
-                  const std::vector<SeriesResult>& results, const SettingsChoice& choice, const FigureStyle& style,
-                  std::vector<std::string>& problems) {
-  auto worker = std::make_unique<Worker>();
-  ReportFigureSource figures(style);
-  // The settings common to every series, from the first one analysed.
-  std::unique_ptr<AnalysisSettings> common;
-  for (std::size_t i = 0; i < series.size() && i < results.size() && !common; ++i) {
-    if (!results[i].analysed) continue;
-    common = std::make_unique<AnalysisSettings>();
-    apply_settings(choice, series[i]->count, series[i]->dt, *common);
-  }
-  page.write_rows(report_head(run, common.get(), series, results));
-  for (std::size_t i = 0; i < series.size() && i < results.size(); ++i) {
-    std::vector<std::string> captions;
-    std::vector<std::string> svgs;
-    const AnalysisSettings* settings = nullptr;
-    if (results[i].analysed) {
-      SeriesResult again;
-      analyse_series(*series[i], choice, *worker, again);
-      if (again.analysed) {
-        settings = &worker->settings;
-        for (FigureKind kind : figures.kinds(worker->settings)) {
-          ReportFigure figure = figures.draw(kind, *series[i], *worker, again, problems);
-          captions.push_back(std::move(figure.title));
-          svgs.push_back(std::move(figure.svg));
-        }
-      }
+ReportBuilder::ReportBuilder(const FigureStyle& style) : figures_(style), held_(std::tmpfile()) {}
+
+ReportBuilder::~ReportBuilder() {
+  if (held_ != nullptr) std::fclose(held_);
+}
+
+void ReportBuilder::add_series(const FileSeries& series, const SeriesOutcome& outcome,
+                               std::vector<std::string>& problems) {
+  std::vector<std::string> captions;
+  std::vector<std::string> svgs;
+  const AnalysisSettings* settings = nullptr;
+  if (outcome.analysed) {
+    settings = &outcome.settings;
+    if (!common_) common_ = std::make_unique<AnalysisSettings>(outcome.settings);
+    for (FigureKind kind : figures_.kinds(outcome.settings)) {
+      ReportFigure figure = figures_.draw(kind, series, outcome, problems);
+      captions.push_back(std::move(figure.title));
+      svgs.push_back(std::move(figure.svg));
     }
-    page.write_rows(series_section(*series[i], results[i], settings, captions, svgs));
   }
+  const std::string section = series_section(series, outcome, settings, captions, svgs);
+  if (held_ == nullptr || std::fwrite(section.data(), 1, section.size(), held_) != section.size()) {
+    // Without a temporary file the sections wait in memory.
+    if (held_ != nullptr) {
+      std::fclose(held_);
+      held_ = nullptr;
+      problems.push_back("the report's sections could not be held in a temporary file; they are kept in memory");
+    }
+    inMemory_ += section;
+  }
+}
+
+void ReportBuilder::write_page(TableStream& page, const ReportRun& run, const std::vector<const FileSeries*>& series,
+                               const std::vector<SeriesOutcome>& outcomes) {
+  page.write_rows(report_head(run, common_.get(), series, outcomes));
+  if (held_ != nullptr) {
+    std::rewind(held_);
+    std::string block(std::size_t{1} << 16, '\0');
+    for (;;) {
+      const std::size_t got = std::fread(block.data(), 1, block.size(), held_);
+      if (got == 0) break;
+      page.write_rows(std::string_view(block.data(), got));
+    }
+  }
+  page.write_rows(inMemory_);
   page.write_rows(report_tail());
 }
 

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "batch/batch_options.hpp"
-#include "batch/series_analysis.hpp"
+#include "analysis/series_outcome.hpp"
+#include "batch/report_figures.hpp"
 #include "plot/figures.hpp"
 #include "batch/table_stream.hpp"
 #include "input/whole_file.hpp"
@@ -48,24 +51,44 @@ struct ReportRun {
 // series' section. `settings` are those of a series analysed in the run
 // (the choices common to every series), or null when none was.
 std::string report_head(const ReportRun& run, const AnalysisSettings* settings,
-                        const std::vector<const FileSeries*>& series, const std::vector<SeriesResult>& results);
+                        const std::vector<const FileSeries*>& series, const std::vector<SeriesOutcome>& results);
 
 // The section of one series: its name, years, N and dt, its band, its
 // figures (inline_svg'd) and the table of its peaks (frequency, period,
 // level, statistic); or the reason it was not analysed.
-std::string series_section(const FileSeries& series, const SeriesResult& result, const AnalysisSettings* settings,
+std::string series_section(const FileSeries& series, const SeriesOutcome& result, const AnalysisSettings* settings,
                            const std::vector<std::string>& figureCaptions, const std::vector<std::string>& figureSvgs);
 
 // The end of the page: the sorting script and the closing tags.
 std::string report_tail();
 
-// Writes the whole page on `page` (opened, not yet finished): for each
-// analysed series the spectral run again on this thread and its figures
-// drawn one by one, so that only one series' figures are held at a time.
-// Problems with figures are appended to `problems`; the page is still
-// written without them.
-void write_report(TableStream& page, const ReportRun& run, const std::vector<const FileSeries*>& series,
-                  const std::vector<SeriesResult>& results, const SettingsChoice& choice, const FigureStyle& style,
-                  std::vector<std::string>& problems);
+// The page built as the series come: each series' section, with its
+// figures drawn from its outcome, is held in a temporary file (so that only
+// one series' figures are in memory at a time), and the page is written at
+// the end, when the table of every series can be made.
+class ReportBuilder {
+ public:
+  explicit ReportBuilder(const FigureStyle& style);
+  ~ReportBuilder();
+  ReportBuilder(const ReportBuilder&) = delete;
+  ReportBuilder& operator=(const ReportBuilder&) = delete;
+
+  // The section of `series` from its outcome, after those added before.
+  // Problems with figures are appended to `problems`; the section is still
+  // written without them.
+  void add_series(const FileSeries& series, const SeriesOutcome& outcome, std::vector<std::string>& problems);
+
+  // Writes the whole page on `page` (opened, not yet finished): the head
+  // with the table of every series, the sections added, the end. The
+  // settings shown are those of the first series analysed.
+  void write_page(TableStream& page, const ReportRun& run, const std::vector<const FileSeries*>& series,
+                  const std::vector<SeriesOutcome>& outcomes);
+
+ private:
+  ReportFigureSource figures_;
+  std::FILE* held_ = nullptr;
+  std::string inMemory_;
+  std::unique_ptr<AnalysisSettings> common_;
+};
 
 }  // namespace varnelo::batch

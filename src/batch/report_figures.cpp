@@ -19,37 +19,6 @@
 namespace varnelo::batch {
 namespace {
 
-// A unit that keeps the lines the plot device writes, trimmed.
-class DeviceLines final : public fio::Unit {
- public:
-  bool read_record(std::string& record) override {
-    record.clear();
-    return false;
-  }
-  bool write_record(std::string_view record, bool keepOpen) override {
-    open_ += record;
-    if (!keepOpen) flush();
-    return true;
-  }
-  std::string describe() const override { return "plot device messages"; }
-  // The non-blank lines written since the last call.
-  std::vector<std::string> take() {
-    flush();
-    std::vector<std::string> lines;
-    lines.swap(lines_);
-    return lines;
-  }
-
- private:
-  void flush() {
-    const std::size_t a = open_.find_first_not_of(' ');
-    if (a != std::string::npos) lines_.push_back(open_.substr(a, open_.find_last_not_of(' ') - a + 1));
-    open_.clear();
-  }
-  std::string open_;
-  std::vector<std::string> lines_;
-};
-
 std::string caption_of(FigureKind kind) {
   switch (kind) {
     case FigureKind::spectrum: return "Spectrum, noise background and its 50, 90, 95 and 99 % levels";
@@ -89,8 +58,8 @@ std::vector<FigureKind> ReportFigureSource::kinds(const AnalysisSettings& settin
   return figure_kinds(settings, false);
 }
 
-ReportFigure ReportFigureSource::draw(FigureKind kind, const FileSeries& series, const Worker& worker,
-                                      const SeriesResult& result, std::vector<std::string>& problems) {
+ReportFigure ReportFigureSource::draw(FigureKind kind, const FileSeries& series, const SeriesOutcome& outcome,
+                                      std::vector<std::string>& problems) {
   ReportFigure figure{std::string(figure_kind_name(kind)), caption_of(kind), {}};
   for (std::string& p : state_->openingProblems) problems.push_back(std::move(p));
   state_->openingProblems.clear();
@@ -98,8 +67,8 @@ ReportFigure ReportFigureSource::draw(FigureKind kind, const FileSeries& series,
     problems.push_back("no private folder for the report's figures");
     return figure;
   }
-  const std::vector<FigurePeak> peaks = figure_peaks(result);
-  const FigureSource source = figure_source(series, worker, result, false, peaks);
+  const std::vector<FigurePeak> peaks = figure_peaks(outcome);
+  const FigureSource source = figure_source(series, outcome, false, peaks);
   const std::string path = (state_->folder / ("figure-" + figure.kind + ".svg")).string();
   draw_figure(*state_->device, source, kind, state_->style, path);
   bool written = false;

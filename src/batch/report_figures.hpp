@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/series_analysis.hpp"
+#include "analysis/series_outcome.hpp"
 #include "input/whole_file.hpp"
 #include "plot/figures.hpp"
 
@@ -20,7 +20,7 @@ struct ReportFigure {
   std::string svg;    // the whole SVG document as drawn, or empty when it could not be drawn
 };
 
-// Draws the figures of the series last analysed on a worker, as the
+// Draws the figures of a series from its outcome, as the
 // command line's `--plots` draws them, into a private temporary folder from
 // which each is read back. Made once for a run and used on the thread that
 // draws (the plot library is not thread-safe).
@@ -35,10 +35,9 @@ class ReportFigureSource {
   // order the report shows them.
   std::vector<FigureKind> kinds(const AnalysisSettings& settings) const;
 
-  // Figure `kind` of `series`, whose spectral run `worker` holds and whose
-  // peaks `result` lists. A figure that cannot be drawn has an empty `svg`,
-  // and the reason is appended to `problems`.
-  ReportFigure draw(FigureKind kind, const FileSeries& series, const Worker& worker, const SeriesResult& result,
+  // Figure `kind` of `series` from its outcome. A figure that cannot be
+  // drawn has an empty `svg`, and the reason is appended to `problems`.
+  ReportFigure draw(FigureKind kind, const FileSeries& series, const SeriesOutcome& outcome,
                     std::vector<std::string>& problems);
 
  private:

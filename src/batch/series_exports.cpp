@@ -6,7 +6,6 @@
 #include <bit>
 #include <cstdint>
 
-#include "analysis/spectral_run.hpp"
 #include "batch/csv_tables.hpp"
 
 namespace varnelo::batch {
@@ -37,17 +36,18 @@ std::string spectra_header(bool jackknife) {
   return header;
 }
 
-void append_spectra_rows(const FileSeries& series, const AnalysisSettings& settings, const SpectrumResult& spectrum,
-                         std::string& rows) {
+void append_spectra_rows(const FileSeries& series, const SeriesOutcome& outcome, std::string& rows) {
   const std::string prefix = row_prefix(series);
-  const auto [levels, median, fTest] = computed_results(settings);
+  const SpectrumCurves& spectrum = outcome.spectrum;
+  const bool jackknife = outcome.settings.jackknife;
+  const auto [levels, median, fTest] = outcome.computed;
   // The F thresholds are the same on every row: their text is made once.
   std::string thresholds;
   for (std::size_t j = 2; j <= 4; ++j) add(thresholds, fTest, spectrum.fconf[j]);
   const std::int32_t m = spectrum.frequencyCount - 1;
   std::string rawText;  // at most 15 characters: no allocation
   // About 150 characters a row (30 more with the jackknife's limits).
-  rows.reserve(rows.size() + static_cast<std::size_t>(std::max(m, 0)) * (prefix.size() + (settings.jackknife ? 190 : 160)));
+  rows.reserve(rows.size() + static_cast<std::size_t>(std::max(m, 0)) * (prefix.size() + (jackknife ? 190 : 160)));
   for (std::int32_t i = 1; i <= m; ++i) {
     // The frequency and levels in 32-bit, as the plots form them.
     const float f = spectrum.frequency(i);
@@ -75,7 +75,7 @@ void append_spectra_rows(const FileSeries& series, const AnalysisSettings& setti
     }
     add(rows, fTest, spectrum.ftest[i]);
     rows += thresholds;
-    if (settings.jackknife) {
+    if (jackknife) {
       add(rows, true, spectrum.lower95[i]);
       add(rows, true, spectrum.upper95[i]);
     }
@@ -83,33 +83,22 @@ void append_spectra_rows(const FileSeries& series, const AnalysisSettings& setti
   }
 }
 
-float series_mean(const TimeSeries& series) {
-  float sum = 0.0f;
-  for (std::int32_t i = 1; i <= series.count; ++i) sum += series.values[i];
-  return sum / static_cast<float>(series.count);
-}
-
-void append_signal_rows(const FileSeries& series, const TimeSeries& values, const Reconstruction& reconstruction,
-                        std::string& rows) {
+void append_signal_rows(const FileSeries& series, const SeriesOutcome& outcome, std::string& rows) {
   const std::string prefix = row_prefix(series);
-  const float mean = series_mean(values);
-  rows.reserve(rows.size() + static_cast<std::size_t>(values.count) * (prefix.size() + 40));
-  for (std::int32_t t = 1; t <= values.count; ++t) {
+  const float mean = outcome.values_mean();
+  const std::size_t n = std::min(outcome.values.size(), outcome.reconstruction.size());
+  rows.reserve(rows.size() + n * (prefix.size() + 40));
+  // Value k (from 0) lies k steps of dt after the first time.
+  for (std::size_t k = 0; k < n; ++k) {
     // In 64-bit first, so that a long series keeps its times exact to the
     // float they are written as.
     const auto time = static_cast<float>(static_cast<double>(series.first) +
-                                         static_cast<double>(t - 1) * static_cast<double>(values.dt));
+                                         static_cast<double>(k) * static_cast<double>(outcome.dt));
     rows += prefix;
     append_number(rows, time);
-    add(rows, true, values.values[t] - mean);
-    add(rows, true, reconstruction.sum[t]);
+    add(rows, true, outcome.values[k] - mean);
+    add(rows, true, outcome.reconstruction[k]);
     rows += '\n';
-  }
-}
-
-void mark_signals(SignalList& signals, float level) {
-  for (std::int32_t i = 1; i <= signals.count; ++i) {
-    signals.reconstruct[i] = signals.significance[i] >= level ? 1 : 0;
   }
 }
 

@@ -7,9 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/series_outcome.hpp"
 #include "input/whole_file.hpp"
-#include "records/analysis_settings.hpp"
-#include "records/shared_records.hpp"
 
 namespace varnelo::batch {
 
@@ -24,33 +23,22 @@ std::string spectra_header(bool jackknife);
 inline constexpr std::string_view signalsHeader = "file,series,name,time,value,reconstruction";
 
 // Appends one row per element i = 1..M (M = frequencyCount - 1, the points
-// the plots draw) of the spectral run of `series` under `settings`, each
-// ending in a line end: the frequency f0 + (i - 1) df, the period 1/f
-// (empty at 0), specraw0, specback0, the four levels specback0 x conf(1..4)
-// of the raw-spectrum plot, specmed0, specresh0, harmonic0, the F statistic
-// and the 90, 95 and 99 % thresholds fconf(2..4) of the F-test plot, in the
-// units the plots show. Columns the run did not compute are empty: the
-// levels under the harmonic assumption (its background is the reshaped
-// spectrum, nothing is tested against it), the median without robust
-// estimation or the locally-white null, the F-test with one taper. With
-// settings.jackknife the rows go on with lower95 and upper95, the 95 %
-// limits of the raw spectrum.
-void append_spectra_rows(const FileSeries& series, const AnalysisSettings& settings, const SpectrumResult& spectrum,
-                         std::string& rows);
+// the plots draw) of the spectrum of `outcome`, each ending in a line end:
+// the frequency f0 + (i - 1) df, the period 1/f (empty at 0), specraw0,
+// specback0, the four levels specback0 x conf(1..4) of the raw-spectrum
+// plot, specmed0, specresh0, harmonic0, the F statistic and the 90, 95 and
+// 99 % thresholds fconf(2..4) of the F-test plot, in the units the plots
+// show. Columns the run did not compute are empty: the levels under the
+// harmonic assumption (its background is the reshaped spectrum, nothing is
+// tested against it), the median without robust estimation or the
+// locally-white null, the F-test with one taper. With the jackknife the
+// rows go on with lower95 and upper95, the 95 % limits of the raw spectrum.
+void append_spectra_rows(const FileSeries& series, const SeriesOutcome& outcome, std::string& rows);
 
-// The mean the dialogue subtracts from the series it draws beside a
-// reconstruction: values(1..N) summed in order in 32-bit, divided by N.
-float series_mean(const TimeSeries& series);
-
-// Appends one row per value t = 1..N of `values`, each ending in a line
-// end: the time first + (t - 1) dt in the series' own units (rounded to a
-// 32-bit float), the value less the series mean, and sum(t) of the
-// reconstruction.
-void append_signal_rows(const FileSeries& series, const TimeSeries& values, const Reconstruction& reconstruction,
-                        std::string& rows);
-
-// Marks for reconstruction every listed signal whose significance is at
-// least `level` (the trend too when it is listed so), the others not.
-void mark_signals(SignalList& signals, float level);
+// Appends one row per value t = 1..N of the values analysed, each ending in
+// a line end: the time first + (t - 1) dt in the series' own units (rounded
+// to a 32-bit float), the value less their mean, and the reconstruction's
+// sum(t).
+void append_signal_rows(const FileSeries& series, const SeriesOutcome& outcome, std::string& rows);
 
 }  // namespace varnelo::batch

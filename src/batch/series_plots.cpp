@@ -1,6 +1,6 @@
-// Figures and plot-data files of every series: the figures are drawn by a
-// file device straight into their final files; the plot data come from the
-// run step's displays drawn on a recording device that draws nothing.
+// Figures and plot-data files of every series from its outcome: the figures
+// are drawn by a file device straight into their final files, and the plot
+// data are written as the plot options menu saves them.
 #include "batch/series_plots.hpp"
 
 #include <stdlib.h>
@@ -20,70 +20,33 @@
 #include "plot/display.hpp"
 #include "plot/plot_data.hpp"
 #include "plot/plot_device.hpp"
-#include "plot/recording_device.hpp"
 #include "records/plot_records.hpp"
 
 namespace varnelo::batch {
 
-namespace {
-
-std::string trimmed(std::string_view s) {
-  const std::size_t a = s.find_first_not_of(' ');
-  if (a == std::string_view::npos) return {};
-  const std::size_t b = s.find_last_not_of(' ');
-  return std::string(s.substr(a, b - a + 1));
+bool DeviceLines::read_record(std::string& record) {
+  record.clear();
+  return false;
 }
 
-}  // namespace
+bool DeviceLines::write_record(std::string_view record, bool keepOpen) {
+  open_ += record;
+  if (!keepOpen) flush();
+  return true;
+}
 
-// A console unit that keeps the lines the plot device writes in memory.
-class KeptLines final : public fio::Unit {
- public:
-  bool read_record(std::string& record) override {
-    record.clear();
-    return false;
-  }
-  bool write_record(std::string_view record, bool keepOpen) override {
-    open_ += record;
-    if (!keepOpen) {
-      lines_.push_back(trimmed(open_));
-      open_.clear();
-    }
-    return true;
-  }
-  std::string describe() const override { return "plot device messages"; }
-  // The complete lines written since the last call, trimmed of blanks.
-  std::vector<std::string> take() {
-    if (!open_.empty()) {
-      lines_.push_back(trimmed(open_));
-      open_.clear();
-    }
-    std::vector<std::string> lines;
-    lines.swap(lines_);
-    std::erase_if(lines, [](const std::string& l) { return l.empty(); });
-    return lines;
-  }
+std::vector<std::string> DeviceLines::take() {
+  flush();
+  std::vector<std::string> lines;
+  lines.swap(lines_);
+  return lines;
+}
 
- private:
-  std::string open_;
-  std::vector<std::string> lines_;
-};
-
-namespace {
-
-// The console of the plot options menu: every answer leaves the menu ("c"),
-// and the menu's lines are dropped.
-class LeaveEveryMenu final : public fio::Unit {
- public:
-  bool read_record(std::string& record) override {
-    record.assign(1, 'c');
-    return true;
-  }
-  bool write_record(std::string_view /*record*/, bool /*keepOpen*/) override { return true; }
-  std::string describe() const override { return "plot menu answers"; }
-};
-
-}  // namespace
+void DeviceLines::flush() {
+  const std::size_t a = open_.find_first_not_of(' ');
+  if (a != std::string::npos) lines_.push_back(open_.substr(a, open_.find_last_not_of(' ') - a + 1));
+  open_.clear();
+}
 
 std::string file_stem(const FileSeries& series) {
   std::string number = std::to_string(series.number);
@@ -125,71 +88,58 @@ const char* figure_device(const std::string& format) {
   return "svg";
 }
 
-std::vector<FigurePeak> figure_peaks(const SeriesResult& result) {
+std::vector<FigurePeak> figure_peaks(const SeriesOutcome& outcome) {
   std::vector<FigurePeak> peaks;
-  for (const PeakRow& p : result.peaks) peaks.push_back({p.frequency, p.significance, p.reconstructed});
+  for (const OutcomePeak& p : outcome.peaks) peaks.push_back({p.frequency, p.level, p.reconstructed});
   return peaks;
 }
 
-FigureSource figure_source(const FileSeries& series, const Worker& worker, const SeriesResult& result,
-                           bool reconstructed, const std::vector<FigurePeak>& peaks) {
+FigureSource figure_source(const FileSeries& series, const SeriesOutcome& outcome, bool reconstructed,
+                           const std::vector<FigurePeak>& peaks) {
   FigureSource source;
   source.name = series.name;
   source.first = series.first;
   source.last = series.last;
   source.dt = series.dt;
-  source.settings = &worker.settings;
-  source.spectrum = worker.spectrum.get();
+  source.settings = &outcome.settings;
+  source.spectrum = &outcome.spectrum;
   // The values analysed: the indices when the series was detrended.
-  const TimeSeries& analysed = *worker.series;
-  const auto n = static_cast<std::size_t>(analysed.count);
-  source.values = analysed.values.range(1, n);
-  if (reconstructed && worker.reconstruction) {
-    source.reconstruction = worker.reconstruction->sum.range(1, n);
-  }
+  source.values = outcome.values;
+  if (reconstructed && outcome.reconstructed) source.reconstruction = outcome.reconstruction;
   source.peaks = peaks;
-  if (result.detrendUsed != DetrendCurve::none) {
-    source.detrending = std::string(choice_word(detrendWords, code(result.detrendUsed))) +
-                        (result.detrendIndex == IndexKind::ratio ? " ratio indices" : " differences");
+  if (outcome.detrendUsed != DetrendCurve::none) {
+    source.detrending = std::string(choice_word(detrendWords, code(outcome.detrendUsed))) +
+                        (outcome.detrendIndex == IndexKind::ratio ? " ratio indices" : " differences");
   }
   return source;
 }
 
-FigureWriter::FigureWriter(const FigureOutput& output, const std::vector<const FileSeries*>& series,
-                           const SettingsChoice& choice, const ExportChoice& exports)
-    : output_(output),
-      choice_(choice),
-      exports_{false, exports.reconstructLevel, false},
-      deviceLines_(std::make_unique<KeptLines>()),
-      worker_(std::make_unique<Worker>()) {
-  device_ = open_plot_device(figure_device(output.format), nullptr, *deviceLines_);
-  openingProblems_ = deviceLines_->take();
-  prepare_worker(*worker_, series, exports_, choice.pad.value_or(1));
+FigureWriter::FigureWriter(const FigureOutput& output)
+    : output_(output) {
+  device_ = open_plot_device(figure_device(output.format), nullptr, deviceLines_);
+  openingProblems_ = deviceLines_.take();
 }
 
 FigureWriter::~FigureWriter() = default;
 
-std::int32_t FigureWriter::draw(const FileSeries& series, const SeriesResult& result,
+std::int32_t FigureWriter::draw(const FileSeries& series, const SeriesOutcome& outcome,
                                 std::vector<std::string>& problems) {
   for (std::string& p : openingProblems_) problems.push_back(std::move(p));
   openingProblems_.clear();
-  if (!result.analysed) return 0;
-  SeriesResult again;
-  analyse_series(series, choice_, *worker_, again, exports_);
-  if (!again.analysed) return 0;
-  const std::vector<FigurePeak> peaks = figure_peaks(again);
-  const bool rebuilt = exports_.reconstructLevel != 0;
-  const FigureSource source = figure_source(series, *worker_, again, rebuilt, peaks);
+  if (!outcome.analysed) return 0;
+  const std::vector<FigurePeak> peaks = figure_peaks(outcome);
+  const bool rebuilt = outcome.reconstructed;
+  const FigureSource source = figure_source(series, outcome, rebuilt, peaks);
   const std::string stem = file_stem(series);
   const std::string extension = output_.format;
   std::int32_t written = 0;
-  for (FigureKind kind : figure_kinds(worker_->settings, rebuilt)) {
-    const std::string path =
-        (std::filesystem::path(output_.dir) / series.folder / (stem + "-" + std::string(figure_kind_name(kind)) + "." + extension))
-            .string();
+  for (FigureKind kind : figure_kinds(outcome.settings, rebuilt)) {
+    const std::string path = (std::filesystem::path(output_.dir) / series.folder /
+                              (stem + "-" + std::string(figure_kind_name(kind)) + "." + extension))
+                                 .string();
     draw_figure(*device_, source, kind, output_.style, path);
     constexpr std::string_view said = "varnelo: drawing written to ";
-    for (const std::string& line : deviceLines_->take()) {
+    for (const std::string& line : deviceLines_.take()) {
       if (line.rfind(said, 0) == 0) {
         ++written;
       } else {
@@ -200,45 +150,24 @@ std::int32_t FigureWriter::draw(const FileSeries& series, const SeriesResult& re
   return written;
 }
 
-void save_series_plots(const PlotOutput& output, const std::vector<const FileSeries*>& series,
-                       const std::vector<SeriesResult>& results, const SettingsChoice& choice, Worker& worker,
-                       std::vector<std::string>& problems) {
-  if (output.dataDir.empty()) return;
-  std::error_code ec;
-  std::filesystem::create_directories(output.dataDir, ec);
-  if (ec) problems.push_back("cannot create the folder " + output.dataDir + ": " + ec.message());
-
-  LeaveEveryMenu menu;
-  RecordingPlotDevice device;
-  auto records = std::make_unique<PlotRecords>();
-  auto reconstruction = std::make_unique<Reconstruction>();
-
-  for (std::size_t i = 0; i < series.size() && i < results.size(); ++i) {
-    if (!results[i].analysed) continue;
-    SeriesResult again;
-    analyse_series(*series[i], choice, worker, again);
-    if (!again.analysed) continue;
-    const AnalysisSettings& a = worker.settings;
-    const SpectrumResult& spectrum = *worker.spectrum;
-    const PlotSources sources{&spectrum, worker.series.get(), reconstruction.get()};
-    const std::string stem = file_stem(*series[i]);
-
-    // The kinds the run step shows after a spectral run, in its order.
-    std::vector<std::int32_t> kinds;
-    if (a.showRawSpectrum == 1 && a.showConfidenceLevels == 1) kinds.push_back(rawSpectrumPlot);
-    if (a.showReshapedHarmonic == 1) kinds.push_back(reshapedHarmonicPlot);
-    if (a.showMedianBackground == 1) kinds.push_back(medianSpectrumPlot);
-    if (a.showFTest == 1) kinds.push_back(fTestPlot);
-
-    for (std::int32_t kind : kinds) {
-      display(device, menu, *records, kind, spectrum.frequencyCount, spectrum.f0, spectrum.frequencySpacing, a.fmax,
-              sources);
-      device.clear();
-      const std::string target = (std::filesystem::path(output.dataDir) / series[i]->folder / (stem + "-" + std::string(plot_kind_name(kind)) + ".txt")).string();
-      std::string reason;
-      if (!write_plot_data(target, *records, reason)) {
-        problems.push_back("cannot write the plot data " + target + ": " + reason);
-      }
+void write_series_plot_data(const std::string& dataDir, const FileSeries& series, const SeriesOutcome& outcome,
+                            PlotRecords& scratch, std::vector<std::string>& problems) {
+  if (!outcome.analysed) return;
+  const AnalysisSettings& a = outcome.settings;
+  // The kinds the run step shows after a spectral run, in its order.
+  std::vector<std::int32_t> kinds;
+  if (a.showRawSpectrum == 1 && a.showConfidenceLevels == 1) kinds.push_back(rawSpectrumPlot);
+  if (a.showReshapedHarmonic == 1) kinds.push_back(reshapedHarmonicPlot);
+  if (a.showMedianBackground == 1) kinds.push_back(medianSpectrumPlot);
+  if (a.showFTest == 1) kinds.push_back(fTestPlot);
+  const std::string stem = file_stem(series);
+  for (std::int32_t kind : kinds) {
+    const std::string target = (std::filesystem::path(dataDir) / series.folder /
+                                (stem + "-" + std::string(plot_kind_name(kind)) + ".txt"))
+                                   .string();
+    std::string reason;
+    if (!write_spectral_plot_data(target, kind, outcome.spectrum, scratch, reason)) {
+      problems.push_back("cannot write the plot data " + target + ": " + reason);
     }
   }
 }

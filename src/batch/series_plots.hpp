@@ -7,27 +7,36 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_options.hpp"
 #include "input/whole_file.hpp"
-#include "batch/series_analysis.hpp"
+#include "analysis/series_outcome.hpp"
+#include "records/plot_records.hpp"
 #include "formatted_io/formatted_io.hpp"
 #include "plot/figures.hpp"
 #include "plot/plot_device.hpp"
 
 namespace varnelo::batch {
 
-class KeptLines;
+// A unit that keeps the lines the plot device writes in memory, trimmed
+// of blanks, so that its messages can be told apart and passed on.
+class DeviceLines final : public fio::Unit {
+ public:
+  bool read_record(std::string& record) override;
+  bool write_record(std::string_view record, bool keepOpen) override;
+  std::string describe() const override { return "plot device messages"; }
+  // The non-blank lines written since the last call.
+  std::vector<std::string> take();
+
+ private:
+  void flush();
+  std::string open_;
+  std::vector<std::string> lines_;
+};
 
 // Where the figures go, in which format and style.
 struct FigureOutput {
   std::string dir;
   std::string format = "svg";  // svg, png or pdf
   FigureStyle style;
-};
-
-// The plot-data files' folder; empty leaves them out.
-struct PlotOutput {
-  std::string dataDir;
 };
 
 // Makes the folder `dir` (and its parents) and checks that a file can be
@@ -38,40 +47,33 @@ bool prepare_folder(const std::string& dir, std::string& reason);
 // The PLplot device of a figure format: svg, pngcairo, pdfcairo.
 const char* figure_device(const std::string& format);
 
-// The peaks of a result as the figures mark them.
-std::vector<FigurePeak> figure_peaks(const SeriesResult& result);
+// The peaks of an outcome as the figures mark them.
+std::vector<FigurePeak> figure_peaks(const SeriesOutcome& outcome);
 
-// The figure source of a series just analysed on `worker` (its spectrum,
-// settings and, when rebuilt, reconstruction) with `result`, its outcome
-// (the growth curve taken out); `peaks` must outlive it.
-FigureSource figure_source(const FileSeries& series, const Worker& worker, const SeriesResult& result,
-                           bool reconstructed, const std::vector<FigurePeak>& peaks);
+// The figure source of `series` from its outcome (its values, curves,
+// settings and, when rebuilt, reconstruction); `outcome` and `peaks` must
+// outlive it.
+FigureSource figure_source(const FileSeries& series, const SeriesOutcome& outcome, bool reconstructed,
+                           const std::vector<FigurePeak>& peaks);
 
 // Draws the figures of series after series on this thread (the plot
 // library is not thread-safe), each straight into its final file
-// `<dir>/<stem>-<kind>.<ext>`. Each series is analysed again on a worker
-// of its own, so the workers of analyse_all can go on meanwhile.
+// `<dir>/<stem>-<kind>.<ext>`, from the series' outcome.
 class FigureWriter {
  public:
-  // Makes the device and the worker (with the plans of every series of
-  // `series`); call before the workers start.
-  FigureWriter(const FigureOutput& output, const std::vector<const FileSeries*>& series, const SettingsChoice& choice,
-               const ExportChoice& exports);
+  explicit FigureWriter(const FigureOutput& output);
   ~FigureWriter();
   FigureWriter(const FigureWriter&) = delete;
   FigureWriter& operator=(const FigureWriter&) = delete;
 
-  // The figures of `series` when `result` says it was analysed; returns
+  // The figures of `series` when its outcome says it was analysed; returns
   // the number of files written. Problems are appended to `problems`.
-  std::int32_t draw(const FileSeries& series, const SeriesResult& result, std::vector<std::string>& problems);
+  std::int32_t draw(const FileSeries& series, const SeriesOutcome& outcome, std::vector<std::string>& problems);
 
  private:
   FigureOutput output_;
-  SettingsChoice choice_;
-  ExportChoice exports_;
-  std::unique_ptr<KeptLines> deviceLines_;
+  DeviceLines deviceLines_;
   std::unique_ptr<PlotDevice> device_;
-  std::unique_ptr<Worker> worker_;
   std::vector<std::string> openingProblems_;
 };
 
@@ -80,13 +82,12 @@ class FigureWriter {
 // '_' ("007-BCS05B"; "012-Ti1____" for " Ti1 (%)").
 std::string file_stem(const FileSeries& series);
 
-// For every series of `series` whose result says it was analysed: the
-// spectral run again on `worker`, then the numbers of each display the run
-// step shows after a spectral run written to `<dataDir>/<stem>-<kind>.txt`.
-// Problems are appended to `problems`, one line each; the other files are
-// still written.
-void save_series_plots(const PlotOutput& output, const std::vector<const FileSeries*>& series,
-                       const std::vector<SeriesResult>& results, const SettingsChoice& choice, Worker& worker,
-                       std::vector<std::string>& problems);
+// Writes the plot-data files of an analysed series from its outcome: the
+// numbers of each display the run step shows after a spectral run, to
+// `<dataDir>/<folder>/<stem>-<kind>.txt`. `scratch` holds the curves of one
+// file at a time. Problems are appended to `problems`, one line each; the
+// other files are still written.
+void write_series_plot_data(const std::string& dataDir, const FileSeries& series, const SeriesOutcome& outcome,
+                            PlotRecords& scratch, std::vector<std::string>& problems);
 
 }  // namespace varnelo::batch

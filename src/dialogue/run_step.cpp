@@ -54,7 +54,8 @@ void spectral_run(Session& s, fio::Unit& console, PlotDevice& plotDevice) {
   if (outcome.status != SpectralRunStatus::completed) return;
   s.runState = after_spectral_run(s.runState);
   to_signal_list(s.peakList, s.signals);
-  display_spectral_run(plotDevice, console, s.plot, s.settings, s.spectrum, s.series, s.reconstruction);
+  s.curves = spectrum_curves(s.spectrum);
+  display_spectral_run(plotDevice, console, s.plot, s.settings, s.curves, s.series, s.reconstruction);
 }
 
 // Every marked signal rebuilt and summed, then the sum drawn against the

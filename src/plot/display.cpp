@@ -7,6 +7,7 @@
 #include <array>
 #include <span>
 
+#include "plot/plot_curves.hpp"
 #include "plot/plot_data.hpp"
 #include "plot/plot_menu.hpp"
 #include "plot/scale.hpp"
@@ -94,57 +95,6 @@ struct Drawing {
   const PlotSources& sources;
 };
 
-// Fills the curves of spectral kind `kind` for points 1..n and hands every
-// value of its range curve to `track`.
-template <class Track>
-void fill_spectral(PlotRecords& p, std::int32_t kind, const SpectrumResult& spectrum, Track&& track) {
-  const std::int32_t n = p.npts;
-  switch (kind) {
-    case rawSpectrumPlot:
-      for (std::int32_t i = 1; i <= n; ++i) {
-        p.y0[i] = spectrum.specraw0[i];
-        p.c1[i] = spectrum.specback0[i] * spectrum.conf[1];
-        p.c2[i] = spectrum.specback0[i] * spectrum.conf[2];
-        p.c3[i] = spectrum.specback0[i] * spectrum.conf[3];
-        p.c4[i] = spectrum.specback0[i] * spectrum.conf[4];
-        track(p.y0[i]);
-      }
-      break;
-    case reshapedHarmonicPlot:
-      for (std::int32_t i = 1; i <= n; ++i) {
-        p.y0[i] = spectrum.specresh0[i];
-        p.c1[i] = spectrum.harmonic0[i];
-        track(p.y0[i]);
-      }
-      break;
-    case medianSpectrumPlot:
-      for (std::int32_t i = 1; i <= n; ++i) {
-        p.y0[i] = spectrum.specmed0[i];
-        track(p.y0[i]);
-      }
-      break;
-    case fTestPlot:
-      // The F values, and each labelled curve flat at its own threshold
-      // (50, 90, 95 and 99 %), as the legend and the saved data say.
-      for (std::int32_t i = 1; i <= n; ++i) {
-        p.y0[i] = spectrum.ftest[i];
-        p.c1[i] = spectrum.fconf[1];
-        p.c2[i] = spectrum.fconf[2];
-        p.c3[i] = spectrum.fconf[3];
-        p.c4[i] = spectrum.fconf[4];
-        track(p.y0[i]);
-      }
-      // The y axis starts at 0 and reaches the 99 % threshold.
-      if (n > 0) {
-        track(spectrum.fconf[4]);
-        track(0.0f);
-      }
-      break;
-    default:
-      break;
-  }
-}
-
 // Prepares the kind from a freshly reset style: x values, curves, windows.
 void prepare(PlotDevice& device, fio::Unit& console, PlotRecords& p, const Drawing& d) {
   PlotStyle& s = p.style;
@@ -160,14 +110,19 @@ void prepare(PlotDevice& device, fio::Unit& console, PlotRecords& p, const Drawi
   };
 
   if (spectral_kind(d.kind)) {
-    // Element i of the spectra is frequency f0 + (i - 1) df.
-    for (std::int32_t i = 1; i <= n; ++i) p.x[i] = d.start + static_cast<float>(i - 1) * d.spacing;
     // The x window covers the analysed band.
     s.xMin = d.start;
     s.xMax = d.bandTop;
     s.xMajorTick = (s.xMax - s.xMin) / bandTicks;
     s.xMinorTicks = minorTicks;
-    fill_spectral(p, d.kind, *d.sources.spectrum, track);
+    fill_spectral_curves(p, d.kind, d.start, d.spacing, *d.sources.spectrum);
+    // The y window follows the main curve; the F-test's starts at 0 and
+    // reaches the 99 % threshold.
+    for (std::int32_t i = 1; i <= p.npts; ++i) track(p.y0[i]);
+    if (d.kind == fTestPlot && p.npts > 0) {
+      track(d.sources.spectrum->fconf[4]);
+      track(0.0f);
+    }
   } else {
     const TimeSeries& series = *d.sources.series;
     const Reconstruction& recon = *d.sources.reconstruction;
@@ -357,7 +312,7 @@ void display(PlotDevice& device, fio::Unit& console, PlotRecords& records, std::
 }
 
 void display_spectral_run(PlotDevice& device, fio::Unit& console, PlotRecords& records,
-                          const AnalysisSettings& settings, const SpectrumResult& spectrum,
+                          const AnalysisSettings& settings, const SpectrumCurves& spectrum,
                           const TimeSeries& series, const Reconstruction& reconstruction) {
   const PlotSources sources{&spectrum, &series, &reconstruction};
   auto show = [&](std::int32_t kind) {

@@ -9,6 +9,7 @@
 #include "plot/plot_device.hpp"
 #include "records/plot_records.hpp"
 #include "records/shared_records.hpp"
+#include "records/spectrum_curves.hpp"
 
 namespace varnelo {
 
@@ -26,7 +27,7 @@ std::string_view plot_kind_name(std::int32_t kind);
 // The records a display draws from; a kind reads only its own (null
 // pointers for the others are fine).
 struct PlotSources {
-  const SpectrumResult* spectrum = nullptr;      // kinds 1-5
+  const SpectrumCurves* spectrum = nullptr;      // kinds 1-5
   const TimeSeries* series = nullptr;            // title (kind 1), values (kind 6)
   const Reconstruction* reconstruction = nullptr;  // sum (kind 6)
 };
@@ -48,7 +49,7 @@ void display(PlotDevice& device, fio::Unit& console, PlotRecords& records, std::
 // raw-spectrum and the confidence-level toggles are on, kind 2, 3 and 5
 // when their toggles are on.
 void display_spectral_run(PlotDevice& device, fio::Unit& console, PlotRecords& records,
-                          const AnalysisSettings& settings, const SpectrumResult& spectrum,
+                          const AnalysisSettings& settings, const SpectrumCurves& spectrum,
                           const TimeSeries& series, const Reconstruction& reconstruction);
 
 // The display after a reconstruction run: kind 6, the summed reconstruction

@@ -370,17 +370,17 @@ void draw_legend(PlotDevice& device, const std::vector<LegendEntry>& entries, st
 }
 
 // The frequencies f0 + (i - 1) df of the nf - 1 drawn spectrum points.
-std::vector<float> frequencies(const SpectrumResult& r) {
-  const std::int32_t n = std::max(r.frequencyCount - 1, 0);
+std::vector<float> frequencies(const SpectrumCurves& r) {
+  const std::int32_t n = r.points();
   std::vector<float> x(static_cast<std::size_t>(n));
   for (std::int32_t i = 1; i <= n; ++i) x[static_cast<std::size_t>(i - 1)] = r.frequency(i);
   return x;
 }
 
 // Points 1..n of a spectrum record, or a level times the background.
-std::vector<float> points(const Array1<float, spectrumCapacity>& a, std::size_t n, float factor = 1.0f) {
-  std::vector<float> v(n);
-  for (std::size_t i = 1; i <= n; ++i) v[i - 1] = a[i] * factor;
+std::vector<float> points(const Vector1<float>& a, std::size_t n, float factor = 1.0f) {
+  std::vector<float> v(std::min(n, a.size()));
+  for (std::size_t i = 1; i <= v.size(); ++i) v[i - 1] = a[i] * factor;
   return v;
 }
 
@@ -474,7 +474,7 @@ void draw_band(PlotDevice& device, const std::vector<float>& x, const std::vecto
 // The spectral kinds: curves over frequency on the power axis (the F
 // statistic on a linear one).
 bool draw_spectral(PlotDevice& device, const FigureSource& s, FigureKind kind, const FigureStyle& style) {
-  const SpectrumResult& r = *s.spectrum;
+  const SpectrumCurves& r = *s.spectrum;
   const std::vector<float> x = frequencies(r);
   const std::size_t n = x.size();
   const std::vector<float> background = points(r.specback0, n);
@@ -490,7 +490,7 @@ bool draw_spectral(PlotDevice& device, const FigureSource& s, FigureKind kind, c
   // The jackknife's 95 % limits of the spectrum, shaded under its curve.
   // They do not set the window: with few tapers they reach decades beyond
   // the spectrum, and the band is cut at the window's edges instead.
-  const bool band = kind == FigureKind::spectrum && s.settings->jackknife;
+  const bool band = kind == FigureKind::spectrum && s.settings->jackknife && r.lower95.size() >= n && r.upper95.size() >= n;
   const std::vector<float> lower = band ? points(r.lower95, n) : std::vector<float>();
   const std::vector<float> upper = band ? points(r.upper95, n) : std::vector<float>();
   switch (kind) {

@@ -12,6 +12,7 @@
 #include "plot/plot_device.hpp"
 #include "records/analysis_settings.hpp"
 #include "records/shared_records.hpp"
+#include "records/spectrum_curves.hpp"
 
 namespace varnelo {
 
@@ -46,7 +47,7 @@ struct FigureSource {
   std::int32_t last = 0;
   float dt = 1.0f;                 // years between values
   const AnalysisSettings* settings = nullptr;
-  const SpectrumResult* spectrum = nullptr;
+  const SpectrumCurves* spectrum = nullptr;
   std::span<const float> values;   // the series, N values
   std::span<const float> reconstruction;  // the summed reconstruction (N values), or empty
   std::span<const FigurePeak> peaks;

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "plot/plot_curves.hpp"
+
 namespace varnelo {
 
 namespace {
@@ -228,6 +230,14 @@ bool write_plot_data(std::string_view name, const PlotRecords& records, std::str
     return false;
   }
   return true;
+}
+
+bool write_spectral_plot_data(std::string_view name, std::int32_t kind, const SpectrumCurves& spectrum,
+                              PlotRecords& scratch, std::string& reason) {
+  scratch.kind = kind;
+  scratch.npts = spectrum.points();
+  fill_spectral_curves(scratch, kind, spectrum.f0, spectrum.frequencySpacing, spectrum);
+  return write_plot_data(name, scratch, reason);
 }
 
 void save_plot_data(fio::Unit& console, const PlotRecords& records) {

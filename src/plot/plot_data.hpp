@@ -6,6 +6,7 @@
 
 #include "formatted_io/formatted_io.hpp"
 #include "records/plot_records.hpp"
+#include "records/spectrum_curves.hpp"
 
 namespace varnelo {
 
@@ -20,5 +21,12 @@ void save_plot_data(fio::Unit& console, const PlotRecords& records);
 // written, with the reason (from the system) in `reason`. A half-written
 // regular file is removed.
 bool write_plot_data(std::string_view name, const PlotRecords& records, std::string& reason);
+
+// Writes the plot-data file `name` of spectral plot kind `kind` (1, 2, 3 or
+// 5) of `spectrum`, as the plot options menu saves that plot after a
+// spectral run: its curves filled into `scratch` (which is overwritten),
+// then written as write_plot_data does.
+bool write_spectral_plot_data(std::string_view name, std::int32_t kind, const SpectrumCurves& spectrum,
+                              PlotRecords& scratch, std::string& reason);
 
 }  // namespace varnelo

@@ -279,76 +279,90 @@ py::dict growth_curve_dict(const GrowthCurve& g) {
   return d;
 }
 
-Analysis to_python(const AnalysisOut& out) {
+Analysis to_python(const SeriesOutcome& out) {
   Analysis r;
-  const std::size_t m = out.frequency.size();
-  std::vector<float> period(m);
-  for (std::size_t i = 0; i < m; ++i) {
+  const SpectrumCurves& c = out.spectrum;
+  const std::int32_t m = c.points();
+  std::vector<float> frequency(static_cast<std::size_t>(m));
+  std::vector<float> period(static_cast<std::size_t>(m));
+  for (std::int32_t i = 1; i <= m; ++i) {
+    const float f = c.frequency(i);
+    frequency[static_cast<std::size_t>(i - 1)] = f;
     // The period as the spectra export forms it, in 32-bit.
-    period[i] = out.frequency[i] != 0.0f ? 1.0f / out.frequency[i] : std::numeric_limits<float>::infinity();
+    period[static_cast<std::size_t>(i - 1)] = f != 0.0f ? 1.0f / f : std::numeric_limits<float>::infinity();
   }
-  r.frequency = array_of(out.frequency);
+  r.frequency = array_of(frequency);
   r.period = array_of(period);
-  r.raw = array_of(out.raw);
-  r.background = array_of(out.background);
-  if (out.levels) {
+  r.raw = array_of(c.specraw0.items());
+  r.background = array_of(c.specback0.items());
+  if (out.computed.levels) {
     py::array_t<float> levels({py::ssize_t{4}, static_cast<py::ssize_t>(m)});
     auto l = levels.mutable_unchecked<2>();
-    for (py::ssize_t j = 0; j < 4; ++j) {
-      for (py::ssize_t i = 0; i < static_cast<py::ssize_t>(m); ++i) {
-        l(j, i) = out.background[static_cast<std::size_t>(i)] * out.conf[static_cast<std::size_t>(j)];
-      }
+    for (std::int32_t j = 1; j <= 4; ++j) {
+      for (std::int32_t i = 1; i <= m; ++i) l(j - 1, i - 1) = c.specback0[i] * c.conf[j];
     }
     r.levels = levels;
   } else {
     r.levels = py::none();
   }
-  r.median = out.hasMedian ? py::object(array_of(out.median)) : py::none();
-  r.reshaped = array_of(out.reshaped);
-  r.harmonic = array_of(out.harmonic);
-  if (out.fTest) {
-    r.f = array_of(out.ftest);
-    r.f_levels = array_of(std::vector<float>(out.fconf.begin(), out.fconf.end()));
+  r.median = out.computed.median ? py::object(array_of(c.specmed0.items())) : py::none();
+  r.reshaped = array_of(c.specresh0.items());
+  r.harmonic = array_of(c.harmonic0.items());
+  if (out.computed.fTest) {
+    r.f = array_of(c.ftest.items());
+    // The 90, 95 and 99 % thresholds fconf(2..4).
+    r.f_levels = array_of(std::vector<float>{c.fconf[2], c.fconf[3], c.fconf[4]});
   } else {
     r.f = py::none();
     r.f_levels = py::none();
   }
-  if (out.jackknife) {
-    r.lower95 = array_of(out.lower95);
-    r.upper95 = array_of(out.upper95);
+  if (out.settings.jackknife) {
+    r.lower95 = array_of(c.lower95.items());
+    r.upper95 = array_of(c.upper95.items());
   }
-  if (out.detrended) {
+  if (out.detrendAsked != DetrendCurve::none) {
     r.detrend = py::str(std::string(choice_word(detrendWords, code(out.detrendUsed))));
     r.growth_curve = growth_curve_dict(out.growth);
   }
-  r.rho_data = out.rhoData;
-  r.rho_fit = out.rhoFit;
-  r.tau_data = out.tauData;
-  r.tau_fit = out.tauFit;
-  r.mean_raw_level = out.meanRawLevel;
-  r.mean_fit_level = out.meanFitLevel;
-  r.bandwidth = out.bandwidth;
-  r.statistic = out.harmonicTest ? "F" : "ratio";
+  r.rho_data = c.rhoData;
+  r.rho_fit = c.rhoFit;
+  r.tau_data = c.tauData;
+  r.tau_fit = c.tauFit;
+  r.mean_raw_level = c.meanRawLevel;
+  r.mean_fit_level = c.meanFitLevel;
+  r.bandwidth = out.settings.bandwidth;
+  r.statistic = out.fStatistic ? "F" : "ratio";
   r.messages = out.messages;
 
   const float nan = std::numeric_limits<float>::quiet_NaN();
+  const bool calibrated = out.calibration.made;
   py::array peaks(peak_dtype(), std::vector<py::ssize_t>{static_cast<py::ssize_t>(out.peaks.size())});
   auto* rows = static_cast<PeakRecord*>(peaks.mutable_data());
   for (std::size_t p = 0; p < out.peaks.size(); ++p) {
-    const PeakOut& k = out.peaks[p];
+    const OutcomePeak& k = out.peaks[p];
     rows[p] = PeakRecord{k.frequency, k.trend ? nan : 1.0f / k.frequency, k.level, k.statistic, k.trend,
-                         out.calibrated ? k.pLocal : nan, out.calibrated ? k.pFamily : nan};
+                         calibrated ? k.pLocal : nan, calibrated ? k.pFamily : nan};
   }
   r.peaks = peaks;
-  if (out.calibrationAsked) {
-    if (out.calibrated) {
-      r.exceed = array_of(std::vector<double>(out.exceed.begin(), out.exceed.end()));
-      r.false_peaks = array_of(std::vector<double>(out.falsePeaks.begin(), out.falsePeaks.end()));
+  if (out.calibration.asked) {
+    const OutcomeCalibration& cal = out.calibration;
+    if (calibrated) {
+      r.exceed = array_of(std::vector<double>(cal.exceed.begin(), cal.exceed.end()));
+      r.false_peaks = array_of(std::vector<double>(cal.falsePeaks.begin(), cal.falsePeaks.end()));
     } else {
-      r.calibration_reason = py::str(out.calibrationReason);
+      r.calibration_reason = py::str(cal.reason);
     }
   }
   return r;
+}
+
+// What the module asks of a series' run: the calibration with the stream
+// that the series would have as the `seriesNumber`th of a file.
+OutcomeRequest module_request(const Keywords& k, std::int32_t seriesNumber) {
+  OutcomeRequest request;
+  request.surrogates = k.calibrate;
+  request.streamSeed = series_stream_seed(k.seed, 1, seriesNumber);
+  return request;
 }
 
 // The reconstruction, as Python sees it.
@@ -380,10 +394,10 @@ Analysis analyse(const py::object& values, double dt, const Keywords& k) {
   const std::vector<float> v = float_values(values, "values");
   const float step = spacing(dt);
   const SettingsChoice choice = settings_choice(k);
-  const CalibrationAsk ask{k.calibrate, k.seed, 1};
+  const OutcomeRequest request = module_request(k, 1);
   LentRecords records = lend_records(RecordsNeed{false, k.calibrate > 0});
-  AnalysisOut out;
-  unlocked([&] { out = analyse_values(v, step, choice, ask, *records); });
+  SeriesOutcome out;
+  unlocked([&] { out = analyse_series(v, step, "", choice, request, *records); });
   if (!out.analysed) throw py::value_error(out.reason);
   return to_python(out);
 }
@@ -407,14 +421,14 @@ std::vector<Analysis> analyse_many(const py::sequence& series, double dt, const 
   workers = std::max<std::size_t>(1, std::min(workers, all.size()));
   std::vector<LentRecords> records;
   for (std::size_t w = 0; w < workers; ++w) records.push_back(lend_records(RecordsNeed{false, k.calibrate > 0}));
-  std::vector<AnalysisOut> outs(all.size());
+  std::vector<SeriesOutcome> outs(all.size());
   unlocked([&] {
     // Each worker takes the next series not taken; results stay in order.
     std::atomic<std::size_t> next{0};
     auto work = [&](std::size_t w) {
       for (std::size_t i = next++; i < all.size(); i = next++) {
-        const CalibrationAsk ask{k.calibrate, k.seed, static_cast<std::int32_t>(i + 1)};
-        outs[i] = analyse_values(all[i], step, choice, ask, *records[w]);
+        outs[i] = analyse_series(all[i], step, "", choice, module_request(k, static_cast<std::int32_t>(i + 1)),
+                                 *records[w]);
       }
     };
     std::vector<std::thread> threads;

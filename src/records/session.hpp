@@ -12,6 +12,7 @@
 #include "records/recon_records.hpp"
 #include "records/shared_records.hpp"
 #include "records/spectral_records.hpp"
+#include "records/spectrum_curves.hpp"
 #include "records/text.hpp"
 
 namespace varnelo {
@@ -47,6 +48,7 @@ struct Session {
 
   // Results.
   SpectrumResult spectrum;
+  SpectrumCurves curves;  // the spectrum's curves as the plots draw them
   SpectralRecords spectral;
   BackgroundWork background;
   SignalList signals;

@@ -52,7 +52,7 @@ TEST(CsvTables, HeadersTrendAndReason) {
   refused.name = "short";
   refused.count = 2;
 
-  std::vector<batch::SeriesResult> results(2);
+  std::vector<SeriesOutcome> results(2);
   results[0].analysed = true;
   results[0].peaks = {{0.01f, 99.0f, 12.5f, true, true}, {0.25f, 95.0f, 4.0f, false, false}};
   results[1].reason = "the series has fewer than 3 values";
@@ -78,8 +78,8 @@ TEST(CsvTables, HeadersTrendAndReason) {
   EXPECT_EQ(row1[14], "");
   // rho = 0 (white noise, or a fit at zero): no decorrelation time.
   EXPECT_EQ(row1[8], "");
-  results[0].rhoFit = 0.5f;
-  results[0].tauFit = 1.4426950f;  // -1/ln(0.5)
+  results[0].spectrum.rhoFit = 0.5f;
+  results[0].spectrum.tauFit = 1.4426950f;  // -1/ln(0.5)
   EXPECT_EQ(batch_testing::series_fields(batch::summary_table(series, results)[1], "site 1.rwl")[8], "1.442695");
   EXPECT_EQ(summary[2], "site 1.rwl,2,short,1901,2000,2,1,,,,,,,,,the series has fewer than 3 values");
 }

@@ -17,6 +17,7 @@
 
 #include "analysis/settings.hpp"
 #include "analysis/spectral_run.hpp"
+#include "batch/batch_options.hpp"
 #include "batch/series_exports.hpp"
 #include "input/whole_file.hpp"
 #include "batch_test_support.hpp"

@@ -87,7 +87,7 @@ TEST(InlineSvg, PrologGoesIdsArePrefixedAndReferencesFollow) {
 // Three series of a file, the second with characters that mean something in HTML.
 struct ThreeSeries {
   std::vector<FileSeries> files;
-  std::vector<batch::SeriesResult> results;
+  std::vector<SeriesOutcome> results;
   std::vector<const FileSeries*> series;
   ThreeSeries() : files(3), results(3) {
     const char* names[] = {"A1", "<b>&\"x\"", "C3"};
@@ -99,10 +99,10 @@ struct ThreeSeries {
       files[i].count = 100;
       files[i].dt = 1.0f;
       results[i].analysed = i != 2;
-      results[i].rhoFit = 0.25f * static_cast<float>(i + 1);
+      results[i].spectrum.rhoFit = 0.25f * static_cast<float>(i + 1);
       series.push_back(&files[i]);
     }
-    results[0].rhoFit = 0.123456f;
+    results[0].spectrum.rhoFit = 0.123456f;
     results[2].reason = "too short: <10 values";
     results[0].peaks.push_back({0.125f, 99.0f, 4.5f, false, false});
     results[0].peaks.push_back({0.004f, 95.0f, 3.0f, true, false});

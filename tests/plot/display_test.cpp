@@ -244,7 +244,7 @@ TEST(SpectralRun, ShowsTheEnabledDisplaysInOrder) {
     f->settings.showFTest = c.ftest;
     RecordingPlotDevice device;
     testing_support::CapturedConsole console("c\nc\nc\nc\n");
-    display_spectral_run(device, fio::console(), f->records, f->settings, f->spectrum, f->series,
+    display_spectral_run(device, fio::console(), f->records, f->settings, spectrum_curves(f->spectrum), f->series,
                          f->reconstruction);
     EXPECT_EQ(calls_starting(device.calls(), "drawing"), c.drawings);
   }

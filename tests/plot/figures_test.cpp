@@ -28,14 +28,17 @@ struct Constructed {
   std::vector<float> rebuilt;
   std::vector<FigurePeak> peaks;
   std::string detrending;
-  FigureSource source() const {
+  // The curves the figures read, as the run's outcome holds them.
+  SpectrumCurves curves;
+  FigureSource source() {
+    curves = spectrum_curves(spectrum, settings.jackknife);
     FigureSource s;
     s.name = "BCS07C";
     s.first = 1370;
     s.last = 1370 + static_cast<std::int32_t>(values.size()) - 1;
     s.dt = 1.0f;
     s.settings = &settings;
-    s.spectrum = &spectrum;
+    s.spectrum = &curves;
     s.values = values;
     s.reconstruction = rebuilt;
     s.peaks = peaks;
@@ -114,7 +117,7 @@ std::string ptex_text(const std::string& line) {
   return text;
 }
 
-RecordingPlotDevice drawn(const Constructed& c, FigureKind kind, PowerAxis axis = PowerAxis::log) {
+RecordingPlotDevice drawn(Constructed& c, FigureKind kind, PowerAxis axis = PowerAxis::log) {
   RecordingPlotDevice device;
   FigureStyle style;
   style.powerAxis = axis;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "records/spectrum_curves.hpp"
 #include "plot/display.hpp"
 #include "plot/plot_device.hpp"
 #include "plot/plot_test_support.hpp"
@@ -53,7 +54,8 @@ class PlotFiles : public ::testing::Test {
   // Shows `kind` of `f` on `device` with `answers` typed.
   static void show(PlotDevice& device, testing_support::PlotFixture& f, std::int32_t kind, std::string_view answers) {
     testing_support::CapturedConsole console(answers);
-    const PlotSources sources{&f.spectrum, &f.series, &f.reconstruction};
+    const SpectrumCurves curves = spectrum_curves(f.spectrum);
+    const PlotSources sources{&curves, &f.series, &f.reconstruction};
     if (kind == reconstructionPlot) {
       display(device, fio::console(), f.records, kind, f.series.count, f.seriesMean, f.series.dt, 0.0f, sources);
     } else {
@@ -424,7 +426,8 @@ TEST_F(PlotFiles, PlplotErrorsReturnToTheMenu) {
     SpoilingDevice device(*real, c.spoil);
     auto f = make_plot_fixture();
     testing_support::CapturedConsole console("0\nc\nleft over\n");
-    const PlotSources sources{&f->spectrum, &f->series, &f->reconstruction};
+    const SpectrumCurves curves = spectrum_curves(f->spectrum);
+    const PlotSources sources{&curves, &f->series, &f->reconstruction};
     display(device, fio::console(), f->records, rawSpectrumPlot, f->spectrum.frequencyCount, f->spectrum.f0,
             f->spectrum.frequencySpacing, f->settings.fmax, sources);
     EXPECT_EQ(console.text(), testing_support::menu_text() + testing_support::menu_text());

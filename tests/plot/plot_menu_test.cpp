@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "records/spectrum_curves.hpp"
 #include "plot/display.hpp"
 #include "plot/plot_test_support.hpp"
 
@@ -44,7 +45,8 @@ TEST(PlotMenu, AnswersThatLeave) {
     auto f = make_plot_fixture();
     testing_support::CapturedConsole console(std::string(answer) + "left over\n");
     RecordingPlotDevice device;
-    const PlotSources sources{&f->spectrum, &f->series, &f->reconstruction};
+    const SpectrumCurves curves = spectrum_curves(f->spectrum);
+    const PlotSources sources{&curves, &f->series, &f->reconstruction};
     display(device, fio::console(), f->records, medianSpectrumPlot, 11, 0.0f, 0.05f, 0.5f, sources);
     EXPECT_EQ(console.text(), menu_text());
     EXPECT_EQ(drawings(device.calls()), 1u);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "formatted_io/formatted_io.hpp"
+#include "records/spectrum_curves.hpp"
 #include "plot/display.hpp"
 #include "plot/recording_device.hpp"
 #include "plot/plot_fixture.hpp"
@@ -52,7 +53,8 @@ struct DisplayRun {
 inline DisplayRun run_display(PlotFixture& f, std::int32_t kind, std::string_view answers) {
   RecordingPlotDevice device;
   CapturedConsole console(answers);
-  const PlotSources sources{&f.spectrum, &f.series, &f.reconstruction};
+  const SpectrumCurves curves = spectrum_curves(f.spectrum);
+  const PlotSources sources{&curves, &f.series, &f.reconstruction};
   if (kind == reconstructionPlot) {
     display(device, fio::console(), f.records, kind, f.series.count, f.seriesMean, f.series.dt, 0.0f, sources);
   } else {

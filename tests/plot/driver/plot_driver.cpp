@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "formatted_io/formatted_io.hpp"
+#include "records/spectrum_curves.hpp"
 #include "plot/display.hpp"
 #include "plot/plot_device.hpp"
 #include "plot/plot_fixture.hpp"
@@ -33,7 +34,8 @@ int draw(int kind) {
   fio::ConsoleUnit errorStream(stdin, stderr);
   auto device = open_plot_device(std::getenv("VARNELO_PLOT_DEVICE"), std::getenv("DISPLAY"), errorStream);
   auto f = testing_support::make_plot_fixture();
-  const PlotSources sources{&f->spectrum, &f->series, &f->reconstruction};
+  const SpectrumCurves curves = spectrum_curves(f->spectrum);
+  const PlotSources sources{&curves, &f->series, &f->reconstruction};
   if (kind == reconstructionPlot) {
     display(*device, fio::console(), f->records, kind, f->series.count, f->seriesMean, f->series.dt, 0.0f,
             sources);
