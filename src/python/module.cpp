@@ -98,7 +98,8 @@ E word_choice(std::span<const ChoiceWord> words, const std::string& word, const 
   return e;
 }
 
-// The keyword arguments of an analysis, as given.
+// The keyword arguments of an analysis, as given; each starts at the
+// keyword's default, the command line's.
 struct Keywords {
   std::int32_t resolution = 2;
   std::int32_t tapers = 3;
@@ -108,10 +109,10 @@ struct Keywords {
   std::string signal = "both";
   std::string estimate = "adaptive";
   std::string normalise = "none";
-  py::object reshape;
-  py::object band;
+  py::object reshape = py::int_(95);
+  py::object band = py::none();
   std::string detrend = "none";
-  py::object splineLength;
+  py::object splineLength = py::none();
   std::string index = "ratio";
   std::int32_t pad = 1;
   std::string concentrations = "asymptotic";
@@ -119,6 +120,63 @@ struct Keywords {
   std::int32_t calibrate = 0;
   std::uint64_t seed = defaultCalibrationSeed;
 };
+
+// A keyword's name fixed at compile time, so that the name and the member
+// it fills stand in one entry of the table below.
+template <std::size_t N>
+struct KeywordName {
+  char text[N];
+  constexpr KeywordName(const char (&name)[N]) { std::copy_n(name, N, text); }  // NOLINT: implicit by design
+};
+
+template <class M>
+struct MemberType;
+template <class T>
+struct MemberType<T Keywords::*> {
+  using type = T;
+};
+
+// One keyword: its Python name and the member of Keywords that takes it;
+// its default is that member's start value.
+template <KeywordName Name, auto Member>
+struct Keyword {
+  using Type = typename MemberType<decltype(Member)>::type;
+  static py::arg_v arg(const Keywords& start) { return py::arg(Name.text) = start.*Member; }
+  static void set(Keywords& k, Type value) { k.*Member = std::move(value); }
+};
+
+// The keywords of a call, in order: they make the call's pybind11
+// arguments and fill its Keywords.
+template <class... K>
+struct KeywordTable {
+  // The arguments of the keywords, with their defaults.
+  static auto args() {
+    const Keywords start;
+    return std::make_tuple(K::arg(start)...);
+  }
+  // `body(leading..., keywords)` as a function of the leading arguments and
+  // one parameter per keyword, the form pybind11 binds.
+  template <class... Leading, class Body>
+  static auto bind(Body body) {
+    return [body](Leading... leading, typename K::Type... values) {
+      Keywords k;
+      (K::set(k, std::move(values)), ...);
+      return body(std::forward<Leading>(leading)..., k);
+    };
+  }
+};
+
+// The keywords of analyse and analyse_many.
+using AnalysisKeywords =
+    KeywordTable<Keyword<"resolution", &Keywords::resolution>, Keyword<"tapers", &Keywords::tapers>,
+                 Keyword<"null", &Keywords::null>, Keyword<"background", &Keywords::background>,
+                 Keyword<"fit", &Keywords::fit>, Keyword<"signal", &Keywords::signal>,
+                 Keyword<"estimate", &Keywords::estimate>, Keyword<"normalise", &Keywords::normalise>,
+                 Keyword<"reshape", &Keywords::reshape>, Keyword<"band", &Keywords::band>,
+                 Keyword<"detrend", &Keywords::detrend>, Keyword<"spline_length", &Keywords::splineLength>,
+                 Keyword<"index", &Keywords::index>, Keyword<"pad", &Keywords::pad>,
+                 Keyword<"concentrations", &Keywords::concentrations>, Keyword<"jackknife", &Keywords::jackknife>,
+                 Keyword<"calibrate", &Keywords::calibrate>, Keyword<"seed", &Keywords::seed>>;
 
 // The reshaping level `level` (a percentage), None or "off".
 void take_reshape(const py::object& level, SettingsChoice& c) {
@@ -545,28 +603,6 @@ std::vector<Series> read_file(const py::object& path, const std::string& layout,
   return out;
 }
 
-// The keyword arguments of analyse and analyse_many, with the command
-// line's defaults.
-auto keyword_args() {
-  return std::make_tuple(
-      py::arg("resolution") = 2, py::arg("tapers") = 3, py::arg("null") = "red", py::arg("background") = "robust",
-      py::arg("fit") = "log", py::arg("signal") = "both", py::arg("estimate") = "adaptive",
-      py::arg("normalise") = "none", py::arg("reshape") = 95, py::arg("band") = py::none(),
-      py::arg("detrend") = "none", py::arg("spline_length") = py::none(), py::arg("index") = "ratio",
-      py::arg("pad") = 1, py::arg("concentrations") = "asymptotic", py::arg("jackknife") = false,
-      py::arg("calibrate") = 0, py::arg("seed") = defaultCalibrationSeed);
-}
-
-Keywords keywords(std::int32_t resolution, std::int32_t tapers, std::string null, std::string background,
-                  std::string fit, std::string signal, std::string estimate, std::string normalise, py::object reshape,
-                  py::object band, std::string detrend, py::object splineLength, std::string index, std::int32_t pad,
-                  std::string concentrations, bool jackknife, std::int32_t calibrate, std::uint64_t seed) {
-  return Keywords{resolution, tapers, std::move(null), std::move(background), std::move(fit), std::move(signal),
-                  std::move(estimate), std::move(normalise), std::move(reshape), std::move(band), std::move(detrend),
-                  std::move(splineLength), std::move(index), pad, std::move(concentrations), jackknife, calibrate,
-                  seed};
-}
-
 // A result's repr: its class and its sizes.
 std::string analysis_repr(const Analysis& a) {
   return "<varnelo.Analysis: " + std::to_string(py::len(a.frequency)) + " frequencies, " +
@@ -636,38 +672,13 @@ PYBIND11_MODULE(varnelo, m) {
 
   std::apply(
       [&m](auto... keyword) {
-        m.def(
-            "analyse",
-            [](const py::object& values, double dt, std::int32_t resolution, std::int32_t tapers, std::string null,
-               std::string background, std::string fit, std::string signal, std::string estimate,
-               std::string normalise, py::object reshape, py::object band, std::string detrend,
-               py::object splineLength, std::string index, std::int32_t pad, std::string concentrations,
-               bool jackknife, std::int32_t calibrate, std::uint64_t seed) {
-              return analyse(values, dt,
-                             keywords(resolution, tapers, std::move(null), std::move(background), std::move(fit),
-                                      std::move(signal), std::move(estimate), std::move(normalise), std::move(reshape),
-                                      std::move(band), std::move(detrend), std::move(splineLength), std::move(index),
-                                      pad, std::move(concentrations), jackknife, calibrate, seed));
-            },
-            analyseDoc, py::arg("values"), py::arg("dt") = 1.0, py::kw_only(), keyword...);
-        m.def(
-            "analyse_many",
-            [](const py::sequence& series, double dt, const py::object& jobs, std::int32_t resolution,
-               std::int32_t tapers, std::string null, std::string background, std::string fit, std::string signal,
-               std::string estimate, std::string normalise, py::object reshape, py::object band, std::string detrend,
-               py::object splineLength, std::string index, std::int32_t pad, std::string concentrations,
-               bool jackknife, std::int32_t calibrate, std::uint64_t seed) {
-              return analyse_many(series, dt, jobs,
-                                  keywords(resolution, tapers, std::move(null), std::move(background), std::move(fit),
-                                           std::move(signal), std::move(estimate), std::move(normalise),
-                                           std::move(reshape), std::move(band), std::move(detrend),
-                                           std::move(splineLength), std::move(index), pad, std::move(concentrations),
-                                           jackknife, calibrate, seed));
-            },
-            analyseManyDoc, py::arg("series"), py::arg("dt") = 1.0, py::kw_only(), py::arg("jobs") = py::none(),
-            keyword...);
+        m.def("analyse", AnalysisKeywords::bind<const py::object&, double>(&analyse), analyseDoc, py::arg("values"),
+              py::arg("dt") = 1.0, py::kw_only(), keyword...);
+        m.def("analyse_many", AnalysisKeywords::bind<const py::sequence&, double, const py::object&>(&analyse_many),
+              analyseManyDoc, py::arg("series"), py::arg("dt") = 1.0, py::kw_only(), py::arg("jobs") = py::none(),
+              keyword...);
       },
-      keyword_args());
+      AnalysisKeywords::args());
 
   m.def("reconstruct", &reconstruct, reconstructDoc, py::arg("values"), py::arg("frequencies"), py::arg("dt") = 1.0,
         py::kw_only(), py::arg("constraint") = "misfit", py::arg("resolution") = 2, py::arg("tapers") = 3);
