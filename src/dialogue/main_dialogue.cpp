@@ -8,12 +8,12 @@
 #include <string>
 
 #include "analysis/settings.hpp"
+#include "dialogue/data_input.hpp"
 #include "dialogue/options.hpp"
+#include "dialogue/reader_questions.hpp"
 #include "dialogue/run_step.hpp"
 #include "dialogue/signal_selection.hpp"
 #include "formatted_io/formatted_io.hpp"
-#include "input/data_input.hpp"
-#include "input/reader_questions.hpp"
 #include "records/session.hpp"
 #include "spectral/fft.hpp"
 

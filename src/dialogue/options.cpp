@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "analysis/settings.hpp"
-#include "input/reader_questions.hpp"
+#include "dialogue/reader_questions.hpp"
 
 namespace varnelo {
 namespace {

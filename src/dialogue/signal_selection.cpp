@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "input/reader_questions.hpp"
+#include "dialogue/reader_questions.hpp"
 
 namespace varnelo {
 namespace {

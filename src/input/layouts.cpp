@@ -1,12 +1,10 @@
-// The table of the seven data-file layouts.
+// The table of the seven data-file layouts and their readers.
 #include "input/layouts.hpp"
 
 #include <array>
 #include <string>
 
 #include "input/column_readers.hpp"
-#include "input/format_help.hpp"
-#include "input/reader_questions.hpp"
 #include "input/row_readers.hpp"
 #include "input/tree_ring.hpp"
 
@@ -47,31 +45,22 @@ ReadReport read_rows(fio::FileUnit& file, const LayoutAnswers& a, SeriesStore& s
 }
 
 const std::array<Layout, 7> kLayouts{{
-    {1, "(1x,'Raw ring-widths (decade)             [1] ')",
-     "(1x,'Raw ring-widths (decade)             [1] ')", help_ring_widths, ask_nothing, read_ring_widths,
-     true, false},
-    {2, "(1x,'Chronologies (index)                 [2] ')",
-     "(1x,'Chronologies (index)                 [2] ')", help_chronologies, ask_nothing, read_chronologies,
-     false, true},
-    {3, "(1x,'Single Column                        [3]') ", "(1x,'Single Column                        [3]') ",
-     help_single_column, ask_nothing, read_single_column, false, false},
-    {4, "(1x,'Two Column                           [4]') ", "(1x,'Two Column                           [4]') ",
-     help_two_column, ask_two_column, read_two_columns, false, false},
-    {5, "(1x,'Multiple Columns                     [5]') ", "(1x,'Multiple Columns                     [5]') ",
-     help_multiple_columns, ask_multi_column, read_multiple_columns, false, false},
-    {6, "(1x,'Monthly Climate [TSF]                [6]') ", "(1x,'Monthly Climate                      [6]') ",
-     help_monthly_climate, ask_monthly, read_monthly, false, false},
-    {7, "(1x,'Other                                [7]') ", "(1x,'Other                                [7]') ",
-     help_rows, ask_rows, read_rows, false, false},
+    {1, read_ring_widths},
+    {2, read_chronologies},
+    {3, read_single_column},
+    {4, read_two_columns},
+    {5, read_multiple_columns},
+    {6, read_monthly},
+    {7, read_rows},
 }};
 
 }  // namespace
 
 std::span<const Layout> layouts() { return kLayouts; }
 
-const Layout* find_layout(std::int32_t answer) {
+const Layout* find_layout(std::int32_t number) {
   for (const Layout& layout : kLayouts) {
-    if (layout.answer == answer) return &layout;
+    if (layout.number == number) return &layout;
   }
   return nullptr;
 }

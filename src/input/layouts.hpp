@@ -1,6 +1,6 @@
-// The seven layouts of data files the program reads, listed once: the
-// format menu, the format help, the questions and the choice of reader all
-// come from this table.
+// The seven layouts of data files the program reads, each with its reader.
+// The layout's number is the key: the dialogue's table of menu lines, help
+// screens and questions (dialogue/layout_dialogue) uses the same numbers.
 #pragma once
 
 #include <cstdint>
@@ -15,28 +15,18 @@
 namespace varnelo {
 
 struct Layout {
-  std::int32_t answer;                 // the format-menu answer, 1..7
-  std::string_view formatMenuLine;     // its line of the format menu
-  std::string_view helpMenuLine;       // its line of the help menu
-  void (*showHelp)(fio::Unit& console);                  // its help screen, with the pause after it
-  // Asks the layout's questions on the console.
-  void (*ask)(fio::Unit& console, LayoutAnswers& answers);
+  std::int32_t number;  // the layout's number, 1..7 (its format-menu answer)
   // Reads the whole file open on `file` into the store with the answers;
   // store.nser is the number of series found. Asks and prints nothing.
   ReadReport (*read)(fio::FileUnit& file, const LayoutAnswers& answers, SeriesStore& store,
                      ReaderTables& tables);
-  // The ring-width layout says "error reading data" itself when it finds
-  // nothing, and lets the user try again without a pause.
-  bool ownNoSeriesWarning;
-  // The chronology layout reports how many series it read.
-  bool reportsSeriesCount;
 };
 
-// The layouts in menu order.
+// The layouts in order of their numbers.
 std::span<const Layout> layouts();
 
-// The layout of a menu answer, or nullptr when the answer names none.
-const Layout* find_layout(std::int32_t answer);
+// The layout numbered `number`, or nullptr when the number names none.
+const Layout* find_layout(std::int32_t number);
 
 // Reads the file at `path` in layout `layout` (1..7) with `answers`: the
 // file is opened, read to its end (or to where its reader stops) and

@@ -13,7 +13,7 @@
 
 #include "formatted_io/formatted_io.hpp"
 #include "input/csv_table.hpp"
-#include "input/data_input.hpp"
+#include "input/time_values.hpp"
 #include "input/detect.hpp"
 #include "input/heidelberg.hpp"
 #include "input/layouts.hpp"

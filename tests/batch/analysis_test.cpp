@@ -19,8 +19,8 @@
 #include "analysis/findpeaks.hpp"
 #include "analysis/settings.hpp"
 #include "analysis/spectral_run.hpp"
+#include "dialogue/data_input.hpp"
 #include "dialogue/options.hpp"
-#include "input/data_input.hpp"
 #include "records/session.hpp"
 #include "support/test_support.hpp"
 

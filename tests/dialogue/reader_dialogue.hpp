@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "dialogue/reader_questions.hpp"
 #include "formatted_io/formatted_io.hpp"
 #include "input/column_readers.hpp"
 #include "input/read_report.hpp"
-#include "input/reader_questions.hpp"
 #include "input/row_readers.hpp"
 #include "input/tree_ring.hpp"
 #include "records/reader_tables.hpp"

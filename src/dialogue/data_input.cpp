@@ -1,12 +1,14 @@
 // The data-input dialogue: format menu, reading, series selection, listing.
-#include "input/data_input.hpp"
+#include "dialogue/data_input.hpp"
 
 #include <cmath>
 
+#include "dialogue/format_help.hpp"
+#include "dialogue/layout_dialogue.hpp"
+#include "dialogue/reader_questions.hpp"
 #include "formatted_io/formatted_io.hpp"
-#include "input/format_help.hpp"
 #include "input/layouts.hpp"
-#include "input/reader_questions.hpp"
+#include "input/time_values.hpp"
 
 namespace varnelo {
 namespace {
@@ -19,7 +21,7 @@ constexpr std::string_view kTryAgain = "             Hit RETURN to try again";
 int format_menu(fio::Unit& c) {
   fio::write_formatted(c, "(/1x,'____    Input Data Format Menu     ____') ");
   fio::write_formatted(c, "(1x,'________________________________________') ");
-  for (const Layout& layout : layouts()) fio::write_formatted(c, layout.formatMenuLine);
+  for (const LayoutDialogue& entry : layout_dialogues()) fio::write_formatted(c, entry.formatMenuLine);
   fio::write_formatted(c, "(1x,'Enter zero for help                  [0]  ')   ");
   fio::write_formatted(c, "(1x,'________________________________________') ");
   fio::write_formatted(c, "(1x,'Enter a value between       [0-7]   : ',$) ");
@@ -37,8 +39,9 @@ void read_file(fio::Unit& c, int unit, std::string_view fileName, SeriesStore& s
       dathlp(c, unit, fileName);
       continue;
     }
+    const LayoutDialogue* dialogue = find_layout_dialogue(answer);
     const Layout* layout = find_layout(answer);
-    if (layout == nullptr) {
+    if (dialogue == nullptr || layout == nullptr) {
       fio::write_formatted(c, "(/1x,'WARNING: You must enter a value between 0 and 7') ");
       fio::pause_line(c, kTryAgain);
       continue;
@@ -50,9 +53,9 @@ void read_file(fio::Unit& c, int unit, std::string_view fileName, SeriesStore& s
     }
     s.layout = answer;
     s.nser = 0;
-    read_with_dialogue(c, *layout, file, s, tables);
+    read_with_dialogue(c, *dialogue, *layout, file, s, tables);
     file.close();
-    if (s.nser <= 0 && layout->ownNoSeriesWarning) {
+    if (s.nser <= 0 && dialogue->ownNoSeriesWarning) {
       fio::write_formatted(c, "(/1x,'WARNING: There was an error reading data')");
       fio::write_formatted(c, "(1x,'Hit RETURN to Try again or bail out now')  ");
       continue;
@@ -64,7 +67,7 @@ void read_file(fio::Unit& c, int unit, std::string_view fileName, SeriesStore& s
       fio::pause_line(c, kTryAgain);
       continue;
     }
-    if (layout->reportsSeriesCount) {
+    if (dialogue->reportsSeriesCount) {
       fio::write_formatted(c, "(1x,i3,' series read successfully') ", {s.nser});
     } else {
       fio::write_formatted(c, "(/1x,'Input data read successfully')");
@@ -96,38 +99,6 @@ void selection_menu(fio::Unit& c, const SeriesStore& s) {
   fio::write_formatted(c, "(1x,'Select a series to analyse [1-',i3,'] : ',$)   ", {s.nser});
 }
 
-}  // namespace
-
-float build_time_values(SeriesStore& s, std::int32_t k, std::int32_t count) {
-  if (s.layout == 4) {
-    for (std::int32_t i = 1; i <= count; ++i) s.x[i] = s.y(2 * static_cast<std::size_t>(k) - 1)[i];
-  } else if (s.layout == 6) {
-    // Monthly values: year + (m − 1)/nvar, the fraction accumulated in
-    // 32-bit floats and reset when the year advances.
-    const std::int32_t nvar = s.nvar > 0 ? s.nvar : 1;
-    std::int32_t year = s.first[k];
-    float fraction = 0.0f;
-    std::int32_t m = 0;
-    for (std::int32_t i = 1; i <= count; ++i) {
-      s.x[i] = static_cast<float>(year) + fraction;
-      fraction += 1.0f / static_cast<float>(nvar);
-      if (++m == nvar) {
-        m = 0;
-        ++year;
-        fraction = 0.0f;
-      }
-    }
-  } else {
-    for (std::int32_t i = 1; i <= count; ++i) s.x[i] = static_cast<float>(s.first[k] + i - 1);
-  }
-  if (count < 2) return 0.0f;
-  float sum = 0.0f;
-  for (std::int32_t i = 2; i <= count; ++i) sum += s.x[i] - s.x[i - 1];
-  return sum / static_cast<float>(count - 1);
-}
-
-namespace {
-
 // True when some time step differs from dt by more than 1 %.
 bool uneven_steps(const SeriesStore& s, std::int32_t count, float dt) {
   for (std::int32_t i = 2; i <= count; ++i) {
@@ -144,12 +115,12 @@ bool yes_no(fio::Unit& console) {
 
 }  // namespace
 
-ReadReport read_with_dialogue(fio::Unit& console, const Layout& layout, fio::FileUnit& file, SeriesStore& store,
-                              ReaderTables& tables) {
+ReadReport read_with_dialogue(fio::Unit& console, const LayoutDialogue& dialogue, const Layout& layout,
+                              fio::FileUnit& file, SeriesStore& store, ReaderTables& tables) {
   LayoutAnswers answers;
-  layout.ask(console, answers);
+  dialogue.ask(console, answers);
   const ReadReport report = layout.read(file, answers, store, tables);
-  show_report(console, file, layout.answer, report, store);
+  show_report(console, file, layout.number, report, store);
   return report;
 }
 

@@ -1,6 +1,6 @@
 // The data-file questions and the readers' messages as the dialogue shows
 // them.
-#include "input/reader_questions.hpp"
+#include "dialogue/reader_questions.hpp"
 
 #include <cmath>
 #include <string>

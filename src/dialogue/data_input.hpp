@@ -1,10 +1,11 @@
-// The data-input dialogue: the format menu, the readers, the series
-// selection and the listing of the chosen series.
+// The data-input dialogue: the format menu, the layout's questions, its
+// reader and report, the series selection and the listing of the chosen
+// series.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
+#include "dialogue/layout_dialogue.hpp"
 #include "formatted_io/formatted_io.hpp"
 #include "input/layouts.hpp"
 #include "input/read_report.hpp"
@@ -22,16 +23,11 @@ namespace varnelo {
 void setup(fio::ConsoleUnit& console, int unit, std::string_view fileName, int capacity, TimeSeries& series,
            int& reselect, SeriesStore& store, ReaderTables& tables);
 
-// One reading of the dialogue: the questions of `layout` on `console`, its
-// reader on the open `file`, and the report told on the console (a reading
-// that stops ends the program there). Returns the report.
-ReadReport read_with_dialogue(fio::Unit& console, const Layout& layout, fio::FileUnit& file, SeriesStore& store,
-                              ReaderTables& tables);
-
-// Fills the store's time values x(1..count) of series `k` (a pair number for
-// the two-column layout) and returns the mean spacing
-// dt = sum of (x_i - x_(i-1)) / (count - 1), summed in 32-bit floats; 0 for
-// fewer than two values.
-float build_time_values(SeriesStore& s, std::int32_t k, std::int32_t count);
+// One reading of the dialogue: the questions of the layout on `console`,
+// its reader on the open `file`, and the report told on the console (a
+// reading that stops ends the program there). `dialogue` and `layout` are
+// the two tables' entries of the same layout. Returns the report.
+ReadReport read_with_dialogue(fio::Unit& console, const LayoutDialogue& dialogue, const Layout& layout,
+                              fio::FileUnit& file, SeriesStore& store, ReaderTables& tables);
 
 }  // namespace varnelo

@@ -11,13 +11,13 @@
 // The file preview shows the user's own file under a column ruler. A tab in
 // the file is shown as one blank, so that every later character of the line
 // still stands under the ruler digit of its column.
-#include "input/format_help.hpp"
-#include "input/layouts.hpp"
+#include "dialogue/format_help.hpp"
 
 #include <cstdint>
 #include <span>
 #include <string_view>
 
+#include "dialogue/layout_dialogue.hpp"
 #include "formatted_io/formatted_io.hpp"
 
 namespace varnelo {
@@ -388,7 +388,7 @@ void dathlp(fio::Unit& c, int unit, std::string_view fileName) {
   fio::write_formatted(c, kIntro);
   for (;;) {
     fio::write_formatted(c, kMenuTitle);
-    for (const Layout& layout : layouts()) fio::write_formatted(c, layout.helpMenuLine);
+    for (const LayoutDialogue& entry : layout_dialogues()) fio::write_formatted(c, entry.helpMenuLine);
     write_lines(c, kMenuTail);
     std::int32_t answer = 0;
     const Outcome got = fio::read_formatted(c, "(i1)", {In(answer)}, Handles::both);
@@ -400,11 +400,11 @@ void dathlp(fio::Unit& c, int unit, std::string_view fileName) {
       continue;
     }
     if (answer == 0) return;
-    const Layout* layout = find_layout(answer);
-    if (layout == nullptr) {
+    const LayoutDialogue* entry = find_layout_dialogue(answer);
+    if (entry == nullptr) {
       fio::write_formatted(c, kOutOfRange);
     } else {
-      layout->showHelp(c);
+      entry->showHelp(c);
     }
   }
 }

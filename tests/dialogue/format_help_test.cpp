@@ -2,7 +2,7 @@
 // (its fixed lines, its example data, its pauses), the file preview, and the
 // examples taken as data files for the readers of their layouts.
 #include "formatted_io/formatted_io.hpp"
-#include "input/format_help.hpp"
+#include "dialogue/format_help.hpp"
 
 #include <gtest/gtest.h>
 
