@@ -152,7 +152,6 @@ struct Outputs {
   std::unique_ptr<PlotRecords> plotData;  // the curves of one plot-data file at a time
   std::int32_t figuresDrawn = 0;
   std::vector<std::string> problems;
-  bool any() const { return spectra.is_open() || signals.is_open() || figures || reportPage || plotData; }
 };
 
 // Makes the folders of figures and plot-data files (one per file with
@@ -330,10 +329,8 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
   if (jobs <= 0) jobs = static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
   std::vector<SeriesOutcome> outcomes;
   const std::function<void(std::size_t)> progress = progress_line(io, selected.size(), o);
-  std::function<void(std::size_t)> deliver;
-  if (o.any()) {
-    deliver = [&](std::size_t i) { deliver_series(options, *selected[i], outcomes[i], o); };
-  }
+  // Every series is delivered, so that its curves go once written.
+  const auto deliver = [&](std::size_t i) { deliver_series(options, *selected[i], outcomes[i], o); };
   batch::analyse_all(selected, options.settings, options.exports, jobs, outcomes, progress, deliver);
   if (progress) io.error_line("");
 
