@@ -512,12 +512,17 @@ void ReportBuilder::write_page(TableStream& page, const ReportRun& run, const st
                                const std::vector<SeriesOutcome>& outcomes) {
   page.write_rows(report_head(run, common_.get(), series, outcomes));
   if (held_ != nullptr) {
+    // Whole lines at a time: the page takes rows, each ending in a line end.
     std::rewind(held_);
-    std::string block(std::size_t{1} << 16, '\0');
+    std::string block;
+    std::string read(std::size_t{1} << 16, '\0');
     for (;;) {
-      const std::size_t got = std::fread(block.data(), 1, block.size(), held_);
+      const std::size_t got = std::fread(read.data(), 1, read.size(), held_);
+      block.append(read.data(), got);
+      const std::size_t end = got == 0 ? block.size() : block.rfind('\n') + 1;
+      page.write_rows(std::string_view(block.data(), end));
+      block.erase(0, end);
       if (got == 0) break;
-      page.write_rows(std::string_view(block.data(), got));
     }
   }
   page.write_rows(inMemory_);

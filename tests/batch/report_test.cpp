@@ -241,3 +241,40 @@ TEST_F(ReportFile, TwoRunsInOneFolderEachGetTheirOwnFigures) {
 
 }  // namespace
 }  // namespace varnelo
+
+namespace varnelo {
+namespace {
+
+// The sections held while the series come are written back whole: a page
+// made of sections longer than any buffer (reasons of 70 000 characters
+// on one line) is the head, every section and the end, byte for byte.
+TEST(ReportBuilder, HeldSectionsComeBackWhole) {
+  ThreeSeries s;
+  for (std::size_t i = 0; i < 3; ++i) {
+    s.results[i] = SeriesOutcome{};
+    s.results[i].reason = std::string(70000, static_cast<char>('a' + i)) + " " + std::to_string(i);
+  }
+  const batch::ReportRun run{"three.rwl", 1, "varnelo analyse three.rwl --report page.html"};
+  batch::ReportBuilder builder(FigureStyle{});
+  std::vector<std::string> problems;
+  std::string expected = batch::report_head(run, nullptr, s.series, s.results);
+  for (std::size_t i = 0; i < 3; ++i) {
+    builder.add_series(s.files[i], s.results[i], problems);
+    expected += batch::series_section(s.files[i], s.results[i], nullptr, {}, {});
+  }
+  expected += batch::report_tail();
+  EXPECT_TRUE(problems.empty());
+
+  const batch_testing::TempPath page("held_sections.html");
+  batch::TableStream stream;
+  std::string reason;
+  ASSERT_TRUE(stream.open(page.path(), fio::console(), reason)) << reason;
+  builder.write_page(stream, run, s.series, s.results);
+  ASSERT_TRUE(stream.finish(reason)) << reason;
+  const std::string written = file_text(page.path());
+  EXPECT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected);
+}
+
+}  // namespace
+}  // namespace varnelo
