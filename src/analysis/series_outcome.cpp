@@ -3,21 +3,12 @@
 // records into values sized to the series.
 #include "analysis/series_outcome.hpp"
 
-#include <charconv>
-#include <system_error>
 #include <utility>
 
 #include "analysis/findpeaks.hpp"
 
 namespace varnelo {
 namespace {
-
-// A number as the shortest text that reads back to it.
-std::string number_text(float v) {
-  char text[32];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
-  return ec == std::errc() ? std::string(text, end) : std::string();
-}
 
 // The peaks of the run's list, the trend being those below the bandwidth.
 std::vector<OutcomePeak> listed_peaks(const PeakList& found, float bandwidth) {

@@ -8,14 +8,13 @@
 #include "analysis/run_refusal.hpp"
 
 namespace varnelo {
-namespace {
-
-// A number as the shortest text that reads back to it.
 std::string number_text(float v) {
   char text[32];
   const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
   return ec == std::errc() ? std::string(text, end) : std::string();
 }
+
+namespace {
 
 // What a chsppf call that failed reports, as one line.
 std::string percent_point_message(const PercentPoint& point) {

@@ -90,6 +90,9 @@ void load_series(std::span<const float> values, float dt, std::string_view title
 std::string series_refusal(const TimeSeries& series, const AnalysisSettings& settings,
                            const std::string& bandProblem);
 
+// A number as the shortest text that reads back to it, for messages.
+std::string number_text(float v);
+
 // The messages of a spectral run, in the order the dialogue shows them.
 std::vector<std::string> spec_messages(const SpecStatus& status);
 
