@@ -76,7 +76,7 @@ void BM_OneFigure(benchmark::State& state) {
   Dropped err;
   const std::unique_ptr<varnelo::PlotDevice> device = varnelo::open_plot_device(png ? "pngcairo" : "svg", nullptr, err);
   const std::vector<varnelo::FigurePeak> peaks = varnelo::batch::figure_peaks(first.result);
-  const varnelo::FigureSource source = varnelo::batch::figure_source(first.all[0], *first.worker, false, peaks);
+  const varnelo::FigureSource source = varnelo::batch::figure_source(first.all[0], *first.worker, first.result, false, peaks);
   const auto kind = static_cast<FigureKind>(state.range(0));
   for (auto _ : state) {
     if (!varnelo::draw_figure(*device, source, kind, {}, path)) state.SkipWithError("the figure was not drawn");

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
-#include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -21,8 +20,6 @@
 #include "analysis/spectral_run.hpp"
 #include "batch/series_exports.hpp"
 #include "recon/recon.hpp"
-#include "spectral/fft.hpp"
-#include "spectral/spec.hpp"
 
 namespace varnelo::batch {
 namespace {
@@ -148,8 +145,8 @@ void analyse_series(const FileSeries& series, const SettingsChoice& choice, Work
   }
 }
 
-void prepare_worker(Worker& worker, const std::vector<const FileSeries*>& series, const ExportChoice& exports,
-                    std::int32_t padFactor) {
+void prepare_worker(Worker& worker, const std::vector<const FileSeries*>& /*series*/, const ExportChoice& exports,
+                    std::int32_t /*padFactor*/) {
   const bool rebuild = exports.reconstructLevel != 0;
   if (rebuild && !worker.reconWork) {
     worker.signals = std::make_unique<SignalList>();
@@ -157,25 +154,6 @@ void prepare_worker(Worker& worker, const std::vector<const FileSeries*>& series
     worker.reconstruction = std::make_unique<Reconstruction>();
   }
   if (exports.surrogates > 0 && !worker.surrogates) worker.surrogates = std::make_unique<SurrogateRecords>();
-  std::set<std::int32_t> lengths;
-  for (const FileSeries* s : series) {
-    if (s->count >= 3 && s->count <= spectralSeriesLimit) {
-      lengths.insert(transform_length(s->count));
-      // The padded grid of the spectral run and of the surrogates; a padded
-      // length beyond the capacity is refused by the run.
-      if (pad_factor_valid(padFactor) && transform_length(s->count, padFactor) <= transformCapacity) {
-        lengths.insert(transform_length(s->count, padFactor));
-      }
-      // The reconstruction's grid.
-      if (rebuild) lengths.insert(recon_grid_length(s->count));
-    }
-  }
-  // A transform of each length makes its plan; the buffer's contents do
-  // not matter, every run fills it before transforming.
-  for (std::int32_t n : lengths) {
-    fft2(worker.spectral->fourier, n);
-    if (worker.surrogates) fft2(worker.surrogates->spectral.fourier, n);
-  }
 }
 
 void analyse_all(const std::vector<const FileSeries*>& series, const SettingsChoice& choice, std::int32_t jobs,

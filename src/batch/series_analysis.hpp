@@ -78,10 +78,9 @@ using Worker = SeriesRecords;
 void analyse_series(const FileSeries& series, const SettingsChoice& choice, Worker& worker, SeriesResult& result,
                     const ExportChoice& exports = {});
 
-// Makes the transform plans that the series will need in `worker`, so that
-// no plan is made while workers run (planning is not thread-safe), and the
-// reconstruction's records when the exports rebuild signals. `padFactor`:
-// the settings' padding of the spectral grid (1 unpadded).
+// Makes the reconstruction's records in `worker` when the exports rebuild
+// signals, and the surrogates' when they calibrate. `series` and
+// `padFactor` are not used (transforms make their own plans on first use).
 void prepare_worker(Worker& worker, const std::vector<const FileSeries*>& series, const ExportChoice& exports = {},
                     std::int32_t padFactor = 1);
 

@@ -53,8 +53,7 @@ FigureSource figure_source(const FileSeries& series, const Worker& worker, const
 // of its own, so the workers of analyse_all can go on meanwhile.
 class FigureWriter {
  public:
-  // Makes the device and the worker (with the plans of every series of
-  // `series`); call before the workers start.
+  // Makes the device and the worker.
   FigureWriter(const FigureOutput& output, const std::vector<const FileSeries*>& series, const SettingsChoice& choice,
                const ExportChoice& exports);
   ~FigureWriter();
