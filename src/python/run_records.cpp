@@ -37,8 +37,8 @@ class RecordsPool {
 };
 
 // One pool for the process, never destroyed: records lent to a daemon
-// thread of the interpreter are given back when that thread is unwound at
-// exit, which may come after the process's static objects are destroyed.
+// thread of the interpreter are given back when that thread is unwound
+// during exit, possibly after the process's static objects are destroyed.
 // The pool stays reachable from here, so it is not a leak.
 RecordsPool& pool() {
   static RecordsPool* const p = new RecordsPool;

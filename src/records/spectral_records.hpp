@@ -24,11 +24,12 @@ using TaperTable = Array2<float, taperLengthCapacity, taperCapacity>;
 using CoefficientTable = Array2<float, coefficientBinCapacity, taperCapacity>;
 
 // The Fourier transform's buffer: complex values, transformed in place.
-// The transform plans are the spectral library's, one per length for the
-// whole process; they run on any buffer of this alignment. 64 bytes is at
-// least the alignment FFTW's own allocation gives (16, 32 or 64 bytes,
-// after the widest vector unit it was built for), on which its plans are
-// made. Value m + 1 (1-based) of a transform is x(m) = re(m + 1) + i im(m + 1).
+// The plans are the spectral library's, one per length for the process,
+// made on arrays from FFTW's own allocation; a plan runs on another array
+// only of the same alignment modulo FFTW's vector width (16, 32 or 64
+// bytes, after the widest vector unit FFTW was built for), which a buffer
+// on a 64-byte boundary always has.
+// Value m + 1 (1-based) of a transform is x(m) = re(m + 1) + i im(m + 1).
 struct FourierWork {
   // Real and imaginary parts interleaved: buffer(2j - 1) + i buffer(2j).
   alignas(64) Array1<double, 2 * transformCapacity> buffer;
