@@ -138,6 +138,32 @@ void BM_Adwait(benchmark::State& state) {
 }
 BENCHMARK(BM_Adwait)->Apply(taper_args);
 
+// The program's transform alone: fft2 of one length on the session's
+// buffer, after its first call made the plan, each time on the same input
+// (copied in first, so the values do not grow from one transform to the
+// next; the copy is part of the time).
+void BM_Fft2(benchmark::State& state) {
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  auto work = std::make_unique<FourierWork>();
+  auto input = std::make_unique<FourierWork>();
+  for (std::size_t j = 1; j <= static_cast<std::size_t>(n); ++j) {
+    input->re(j) = std::sin(0.1 * static_cast<double>(j));
+    input->im(j) = 0.0;
+  }
+  const std::size_t bytes = 2 * static_cast<std::size_t>(n) * sizeof(double);
+  std::memcpy(work->buffer.data(), input->buffer.data(), bytes);
+  if (!fft2(*work, n)) {
+    state.SkipWithError("no transform");
+    return;
+  }
+  for (auto _ : state) {
+    std::memcpy(work->buffer.data(), input->buffer.data(), bytes);
+    fft2(*work, n);
+    benchmark::DoNotOptimize(work->buffer.data());
+  }
+}
+BENCHMARK(BM_Fft2)->ArgName("n")->Arg(64)->Arg(1024)->Arg(8192)->Arg(32768);
+
 // FFTW's buffers and plan, released at the end.
 struct Transform {
   std::int32_t n;

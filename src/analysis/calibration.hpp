@@ -21,9 +21,7 @@ namespace varnelo {
 inline constexpr std::uint64_t defaultCalibrationSeed = 20261212;
 
 // The records of one surrogate's spectral run, kept apart from the series'
-// own run so that its spectrum, tapers and peak list stay as they are. The
-// transform plans are made by the caller before workers run (planning is
-// not thread-safe).
+// own run so that its spectrum, tapers and peak list stay as they are.
 struct SurrogateRecords {
   TimeSeries series;
   SpectralRecords spectral;

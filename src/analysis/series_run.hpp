@@ -33,9 +33,7 @@ struct SeriesRunRecords {
 // The records a front end keeps for the runs of its series, one set per
 // thread: those a spectral run uses (about 13 MB, zeroed when made), and
 // those a reconstruction (about 6 MB) or a calibration (about 13 MB) adds,
-// made only when asked for. The transform plans go with `spectral`, on the
-// thread that destroys the records (the planner, which destroys plans too,
-// is not thread-safe).
+// made only when asked for.
 struct SeriesRecords {
   std::unique_ptr<TimeSeries> series = std::make_unique<TimeSeries>();
   AnalysisSettings settings;

@@ -9,12 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <set>
 #include <utility>
-
-#include "recon/recon.hpp"
-#include "spectral/fft.hpp"
-#include "spectral/spec.hpp"
 
 namespace varnelo::batch {
 namespace {
@@ -24,34 +19,6 @@ constexpr std::chrono::milliseconds kProgressInterval{100};
 
 // Series a worker may run ahead of the last one delivered, per worker.
 constexpr std::size_t kAheadPerWorker = 4;
-
-// Makes the records a series' run will need beyond the spectral run, and
-// the transform plans of every length the series will use, so that no plan
-// is made while workers run.
-void prepare_worker(SeriesRecords& worker, const std::vector<const FileSeries*>& series, const ExportChoice& exports,
-                    std::int32_t padFactor) {
-  const bool rebuild = exports.reconstructLevel != 0;
-  if (rebuild && !worker.reconWork) {
-    worker.signals = std::make_unique<SignalList>();
-    worker.reconWork = std::make_unique<ReconstructionWork>();
-    worker.reconstruction = std::make_unique<Reconstruction>();
-  }
-  if (exports.surrogates > 0 && !worker.surrogates) worker.surrogates = std::make_unique<SurrogateRecords>();
-  std::set<std::int32_t> lengths;
-  for (const FileSeries* s : series) {
-    if (s->count >= 3 && s->count <= spectralSeriesLimit) {
-      lengths.insert(transform_length(s->count));
-      if (pad_factor_valid(padFactor) && transform_length(s->count, padFactor) <= transformCapacity) {
-        lengths.insert(transform_length(s->count, padFactor));
-      }
-      if (rebuild) lengths.insert(recon_grid_length(s->count));
-    }
-  }
-  for (std::int32_t n : lengths) {
-    fft2(worker.spectral->fourier, n);
-    if (worker.surrogates) fft2(worker.surrogates->spectral.fourier, n);
-  }
-}
 
 }  // namespace
 
@@ -87,10 +54,7 @@ void analyse_all(const std::vector<const FileSeries*>& series, const SettingsCho
   const std::size_t workerCount =
       std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), total));
   std::vector<std::unique_ptr<SeriesRecords>> workers;
-  for (std::size_t w = 0; w < workerCount; ++w) {
-    workers.push_back(std::make_unique<SeriesRecords>());
-    prepare_worker(*workers.back(), series, exports, choice.pad.value_or(1));
-  }
+  for (std::size_t w = 0; w < workerCount; ++w) workers.push_back(std::make_unique<SeriesRecords>());
 
   // One worker without rows to deliver runs on this thread; with rows, the
   // worker runs on its own so that writing them overlaps the analysis.

@@ -15,7 +15,6 @@
 #include "dialogue/signal_selection.hpp"
 #include "formatted_io/formatted_io.hpp"
 #include "records/session.hpp"
-#include "spectral/fft.hpp"
 
 namespace varnelo {
 namespace {
@@ -230,7 +229,6 @@ void another_series(Dialogue& d) {
 }
 
 [[noreturn]] void leave(Dialogue& d) {
-  destroy_fft_plans(d.s.spectral.fourier);
   fio::write_list(d.c);
   say(d.c, "quitting...");
   fio::stop_run(0);

@@ -10,7 +10,6 @@
 #include "analysis/run_refusal.hpp"
 #include "analysis/series_run.hpp"
 #include "recon/recon.hpp"
-#include "spectral/fft.hpp"
 
 namespace varnelo::python {
 namespace {
@@ -37,16 +36,13 @@ class RecordsPool {
   std::vector<std::unique_ptr<SeriesRecords>> free_;
 };
 
-// One pool for the process, never destroyed: its plans would otherwise be
-// released after the transform library's own state at exit.
+// One pool for the process, never destroyed: records lent to a daemon
+// thread of the interpreter are given back when that thread is unwound
+// during exit, possibly after the process's static objects are destroyed.
+// The pool stays reachable from here, so it is not a leak.
 RecordsPool& pool() {
   static RecordsPool* const p = new RecordsPool;
   return *p;
-}
-
-// Makes the plan of every transform length, 2^0 .. 2^15, in `fourier`.
-void make_every_plan(FourierWork& fourier) {
-  for (std::int32_t b = 0; b < transformPlanSlots; ++b) fft2(fourier, std::int32_t{1} << b);
 }
 
 }  // namespace
@@ -57,19 +53,13 @@ LentRecords::~LentRecords() {
 
 LentRecords lend_records(RecordsNeed need) {
   std::unique_ptr<SeriesRecords> r = pool().take();
-  if (!r) {
-    r = std::make_unique<SeriesRecords>();
-    make_every_plan(r->spectral->fourier);
-  }
+  if (!r) r = std::make_unique<SeriesRecords>();
   if (need.reconstruction && !r->reconWork) {
     r->signals = std::make_unique<SignalList>();
     r->reconWork = std::make_unique<ReconstructionWork>();
     r->reconstruction = std::make_unique<Reconstruction>();
   }
-  if (need.calibration && !r->surrogates) {
-    r->surrogates = std::make_unique<SurrogateRecords>();
-    make_every_plan(r->surrogates->spectral.fourier);
-  }
+  if (need.calibration && !r->surrogates) r->surrogates = std::make_unique<SurrogateRecords>();
   return LentRecords(std::move(r));
 }
 

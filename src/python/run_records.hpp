@@ -39,10 +39,8 @@ class LentRecords {
   std::unique_ptr<SeriesRecords> records_;
 };
 
-// Records with what `need` asks for. Every transform plan a run can use is
-// made before the records are lent, so that no plan is made while the
-// interpreter lock is released (the transform planner is not thread-safe);
-// lending, giving back and releasing records happen under the lock.
+// Records with what `need` asks for; lending, giving back and releasing
+// records happen under the interpreter lock.
 LentRecords lend_records(RecordsNeed need);
 
 // One reconstruction as plain values.

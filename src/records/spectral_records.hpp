@@ -4,7 +4,6 @@
 // reconstruction uses too. One instance lives in the session.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,7 +16,6 @@ inline constexpr std::int32_t taperCapacity = 8;                // tapers of one
 inline constexpr std::int32_t taperLengthCapacity = 32800;      // values of one taper column
 inline constexpr std::int32_t coefficientBinCapacity = 16400;   // eigencoefficient bins
 inline constexpr std::int32_t transformCapacity = 32768;        // longest transform
-inline constexpr std::int32_t transformPlanSlots = 16;          // lengths 2^0 .. 2^15
 // Tapers one eigen-solve makes: the reconstruction's tables take 16 (the
 // spectral run at most taperCapacity).
 inline constexpr std::int32_t taperSolveCapacity = 16;
@@ -25,51 +23,16 @@ inline constexpr std::int32_t taperSolveCapacity = 16;
 using TaperTable = Array2<float, taperLengthCapacity, taperCapacity>;
 using CoefficientTable = Array2<float, coefficientBinCapacity, taperCapacity>;
 
-// An opaque handle of a foreign library's object together with the
-// function that releases it. The owner releases the object when it is reset
-// or destroyed, on the thread that does so; records never look inside.
-class ReleasedHandle {
- public:
-  using Release = void (*)(void*);
-  ReleasedHandle() = default;
-  ~ReleasedHandle() { reset(); }
-  ReleasedHandle(const ReleasedHandle&) = delete;
-  ReleasedHandle& operator=(const ReleasedHandle&) = delete;
-  ReleasedHandle(ReleasedHandle&& other) noexcept : handle_(other.handle_), release_(other.release_) {
-    other.handle_ = nullptr;
-  }
-  ReleasedHandle& operator=(ReleasedHandle&& other) noexcept {
-    if (this != &other) {
-      reset();
-      handle_ = other.handle_;
-      release_ = other.release_;
-      other.handle_ = nullptr;
-    }
-    return *this;
-  }
-  // Releases the object held, then holds `handle` (released by `release`).
-  void reset(void* handle = nullptr, Release release = nullptr) {
-    if (handle_ != nullptr && release_ != nullptr) release_(handle_);
-    handle_ = handle;
-    release_ = release;
-  }
-  void* get() const { return handle_; }
-
- private:
-  void* handle_ = nullptr;
-  Release release_ = nullptr;
-};
-
-// The Fourier transform's state: one in-place buffer of complex values and
-// the transform plans, made once per length on that buffer and kept for the
-// whole run; they are released with the buffer. The plans are opaque to
-// records: only the spectral library's transform code knows what they are.
+// The Fourier transform's buffer: complex values, transformed in place.
+// The plans are the spectral library's, one per length for the process,
+// made on arrays from FFTW's own allocation; a plan runs on another array
+// only of the same alignment modulo FFTW's vector width (16, 32 or 64
+// bytes, after the widest vector unit FFTW was built for), which a buffer
+// on a 64-byte boundary always has.
 // Value m + 1 (1-based) of a transform is x(m) = re(m + 1) + i im(m + 1).
 struct FourierWork {
   // Real and imaginary parts interleaved: buffer(2j - 1) + i buffer(2j).
   alignas(64) Array1<double, 2 * transformCapacity> buffer;
-  // plans[b]: the plan for length 2^b, or empty until that length is used.
-  std::array<ReleasedHandle, transformPlanSlots> plans{};
 
   double& re(std::size_t j) { return buffer[2 * j - 1]; }
   double& im(std::size_t j) { return buffer[2 * j]; }
@@ -114,8 +77,7 @@ struct SpectralRecords {
   // The eigen-solve behind the tapers, shared with the reconstruction.
   TaperEigenWork eigen;
 
-  // The transform buffer and plans (made on first use of each length),
-  // shared with the reconstruction.
+  // The transform buffer, shared with the reconstruction.
   FourierWork fourier;
 };
 

@@ -197,7 +197,7 @@ SpecStatus spec(const TimeSeries& series, const AnalysisSettings& settings, Spec
   }
   // Exact concentrations replace the formulas' from the 64-bit eigenvectors
   // (the solver's work space, free again, holds the kernel), on the
-  // unpadded length whose plan every run has.
+  // unpadded transform length.
   if (!tapersReady && settings.concentrations == Concentrations::exact) {
     const double w = static_cast<double>(static_cast<float>(settings.resolution)) / static_cast<double>(run.n);
     if (!exact_concentrations(run.n, run.k, w, rec.eigen.eigenvectors.range(1, idx(run.k) * n),

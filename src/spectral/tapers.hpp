@@ -46,9 +46,8 @@ EigenReport taper2(std::int32_t n, std::int32_t k, float p, TaperEigenWork& eige
 // quadratic form is second order in the eigenvector's own error).
 // In: 2 <= n <= spectralSeriesLimit; k vectors one after another in
 // `vectors` (stride n, unit norm); w = p/n the half-bandwidth in cycles per
-// sample; `length` = L, a power of two >= n and <= transformCapacity whose
-// plan `fourier` may already hold (it is made on first use); `kernel` has
-// room for n values (scratch). Out: lambda[0..k-1], held in 0..1 (a value
+// sample; `length` = L, a power of two >= n and <= transformCapacity;
+// `kernel` has room for n values (scratch). Out: lambda[0..k-1], held in 0..1 (a value
 // of nearly 1 may round above). The transform buffer is
 // overwritten. False when the arguments do not fit or no transform of
 // length L can be made; lambda is then not usable.

@@ -48,7 +48,6 @@ TEST(FindpeaksOnSeries, SinusoidInRedNoiseIsListedAt99Percent) {
   settings.frequencyRange = 0.5f;
   settings.fsmooth = 0.1f;
 
-  // The transform plans that the run makes are released with the records.
   auto rec = std::make_unique<SpectralRecords>();
   auto work = std::make_unique<BackgroundWork>();
   auto spectrum = std::make_unique<SpectrumResult>();

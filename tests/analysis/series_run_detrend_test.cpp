@@ -17,7 +17,7 @@
 namespace varnelo {
 namespace {
 
-// The records of one run; the transform plans go with them.
+// The records of one run.
 struct RunRecords : SeriesRecords {
   SeriesRun run(std::span<const float> values, const SettingsChoice& choice) {
     return run_series(values, 1.0f, "grown", choice, run_records());

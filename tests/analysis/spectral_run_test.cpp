@@ -15,7 +15,7 @@
 namespace varnelo {
 namespace {
 
-// The records of one run; the transform plans go with them.
+// The records of one run.
 struct RunRecords {
   std::unique_ptr<TimeSeries> series = std::make_unique<TimeSeries>();
   std::unique_ptr<SpectralRecords> spectral = std::make_unique<SpectralRecords>();

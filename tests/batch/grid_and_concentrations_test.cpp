@@ -109,8 +109,9 @@ TEST(GridAndConcentrations, SeriesBeyondTheCapacityGetsItsReason) {
   EXPECT_EQ(series_fields(rows[2], file.path())[14], "");
 }
 
-// The padded plans and the concentrations' transforms are made before the
-// workers start: two workers with surrogates give the tables of one.
+// The padded transforms and the concentrations' transforms, planned by
+// whichever worker needs them first: two workers with surrogates give the
+// tables of one.
 TEST(GridAndConcentrations, ParallelRunsWithSurrogatesEqualSequential) {
   const TempFile file(single_column({{"a", 600}, {"b", 1500}, {"c", 3000}, {"d", 700}}));
   std::vector<std::string> texts;

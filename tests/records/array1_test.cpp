@@ -1,11 +1,7 @@
-// Arrays and tables indexed from 1, their views, and the handle that
-// releases a foreign object with its owner.
+// Arrays and tables indexed from 1 and their views.
 #include <gtest/gtest.h>
 
-#include <utility>
-
 #include "records/shared_records.hpp"
-#include "records/spectral_records.hpp"
 
 namespace varnelo {
 namespace {
@@ -63,48 +59,6 @@ TEST(TableView, AddressesTheTableColumnByColumn) {
   const TableView<const int> r = v;
   a(2, 2) = -5;
   EXPECT_EQ(r(2, 2), -5);
-}
-
-// Counts the releases of the objects a test hands out.
-int releases = 0;
-void count_release(void* object) {
-  ++releases;
-  *static_cast<int*>(object) = -1;
-}
-
-// Each object is released once: on reset, on destruction of its owner, or
-// by the owner it was moved to, never by the owner it was moved from.
-TEST(ReleasedHandle, ReleasesEachObjectOnceWithItsOwner) {
-  releases = 0;
-  int first = 1;
-  int second = 2;
-  {
-    ReleasedHandle h;
-    EXPECT_EQ(h.get(), nullptr);
-    h.reset(&first, &count_release);
-    EXPECT_EQ(h.get(), &first);
-    EXPECT_EQ(releases, 0);
-    h.reset(&second, &count_release);  // the first goes
-    EXPECT_EQ(releases, 1);
-    EXPECT_EQ(first, -1);
-    ReleasedHandle moved(std::move(h));
-    EXPECT_EQ(h.get(), nullptr);  // NOLINT: a moved-from handle holds nothing
-    EXPECT_EQ(moved.get(), &second);
-    EXPECT_EQ(releases, 1);
-  }
-  EXPECT_EQ(releases, 2);
-  EXPECT_EQ(second, -1);
-
-  int third = 3;
-  ReleasedHandle a;
-  a.reset(&third, &count_release);
-  ReleasedHandle b;
-  b = std::move(a);
-  a.reset();  // holds nothing: releases nothing
-  EXPECT_EQ(releases, 2);
-  b.reset();
-  EXPECT_EQ(releases, 3);
-  EXPECT_EQ(b.get(), nullptr);
 }
 
 }  // namespace

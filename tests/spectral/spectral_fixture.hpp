@@ -1,5 +1,5 @@
 // Records of a spectral run for the tests, allocated once per test off the
-// stack; the transform plans go with the records.
+// stack.
 #pragma once
 
 #include <gtest/gtest.h>
