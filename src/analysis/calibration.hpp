@@ -25,7 +25,7 @@ inline constexpr std::uint64_t defaultCalibrationSeed = 20261212;
 // transform plans are made by the caller before workers run (planning is
 // not thread-safe).
 struct SurrogateRecords {
-  TimeSeries series;
+  TimeSeries series{};  // zeroed when made: positions beyond the count stay zero
   SpectralRecords spectral;
   BackgroundWork background;
   SpectrumResult spectrum;

@@ -85,8 +85,8 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
   std::vector<std::string> folders;  // each file's folder of figures, with several files
   {
     // The readers' storage of a session: its series store and tables.
-    auto store = std::make_unique<SeriesStore>();
-    auto tables = std::make_unique<ReaderTables>();
+    auto store = std::make_unique_for_overwrite<SeriesStore>();
+    auto tables = std::make_unique_for_overwrite<ReaderTables>();
     std::size_t place = 0;  // the file's place on the command line, from 1
     for (const std::string& path : options.files) {
       ++place;

@@ -152,11 +152,11 @@ void prepare_worker(Worker& worker, const std::vector<const FileSeries*>& series
                     std::int32_t padFactor) {
   const bool rebuild = exports.reconstructLevel != 0;
   if (rebuild && !worker.reconWork) {
-    worker.signals = std::make_unique<SignalList>();
-    worker.reconWork = std::make_unique<ReconstructionWork>();
-    worker.reconstruction = std::make_unique<Reconstruction>();
+    worker.signals = std::make_unique_for_overwrite<SignalList>();
+    worker.reconWork = std::make_unique_for_overwrite<ReconstructionWork>();
+    worker.reconstruction = std::make_unique_for_overwrite<Reconstruction>();
   }
-  if (exports.surrogates > 0 && !worker.surrogates) worker.surrogates = std::make_unique<SurrogateRecords>();
+  if (exports.surrogates > 0 && !worker.surrogates) worker.surrogates = std::make_unique_for_overwrite<SurrogateRecords>();
   std::set<std::int32_t> lengths;
   for (const FileSeries* s : series) {
     if (s->count >= 3 && s->count <= spectralSeriesLimit) {

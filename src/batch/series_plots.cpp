@@ -210,8 +210,8 @@ void save_series_plots(const PlotOutput& output, const std::vector<const FileSer
 
   LeaveEveryMenu menu;
   RecordingPlotDevice device;
-  auto records = std::make_unique<PlotRecords>();
-  auto reconstruction = std::make_unique<Reconstruction>();
+  auto records = std::make_unique_for_overwrite<PlotRecords>();
+  auto reconstruction = std::make_unique_for_overwrite<Reconstruction>();
 
   for (std::size_t i = 0; i < series.size() && i < results.size(); ++i) {
     if (!results[i].analysed) continue;

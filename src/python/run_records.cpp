@@ -62,12 +62,12 @@ LentRecords lend_records(RecordsNeed need) {
     make_every_plan(r->spectral->fourier);
   }
   if (need.reconstruction && !r->reconWork) {
-    r->signals = std::make_unique<SignalList>();
-    r->reconWork = std::make_unique<ReconstructionWork>();
-    r->reconstruction = std::make_unique<Reconstruction>();
+    r->signals = std::make_unique_for_overwrite<SignalList>();
+    r->reconWork = std::make_unique_for_overwrite<ReconstructionWork>();
+    r->reconstruction = std::make_unique_for_overwrite<Reconstruction>();
   }
   if (need.calibration && !r->surrogates) {
-    r->surrogates = std::make_unique<SurrogateRecords>();
+    r->surrogates = std::make_unique_for_overwrite<SurrogateRecords>();
     make_every_plan(r->surrogates->spectral.fourier);
   }
   return LentRecords(std::move(r));

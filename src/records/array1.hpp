@@ -13,7 +13,10 @@ namespace varnelo {
 
 // An array indexed from 1, as the formulas of the program are written:
 // a[1] is the first element, a[N] the last. It takes the program's 32-bit
-// counts as indices directly, and std::size_t ones as well.
+// counts as indices directly, and std::size_t ones as well. Made by
+// default initialisation its elements are left as the storage holds them
+// (a record of several MB costs nothing until it is written); value
+// initialisation (`Array1<T, N>{}`, std::make_unique) zeroes them.
 template <class T, std::size_t N>
 class Array1 {
  public:
@@ -49,7 +52,7 @@ class Array1 {
   }
 
  private:
-  std::array<T, N> items_{};
+  std::array<T, N> items_;  // no initialiser: see the class comment
 };
 
 // A view of a table indexed from 1 in both directions, stored column by
@@ -85,7 +88,7 @@ class TableView {
 
 // A table indexed from 1 in both directions, stored column by column:
 // a(i, k) is row i of column k, and column(k) points at a(1, k), so each
-// column is a contiguous run of Rows values.
+// column is a contiguous run of Rows values. Initialised as Array1 is.
 template <class T, std::size_t Rows, std::size_t Cols>
 class Array2 {
  public:
@@ -122,7 +125,7 @@ class Array2 {
     return (static_cast<std::size_t>(k) - 1) * Rows + (static_cast<std::size_t>(i) - 1);
   }
 
-  std::array<T, Rows * Cols> items_{};
+  std::array<T, Rows * Cols> items_;  // no initialiser: see Array1
 };
 
 }  // namespace varnelo
