@@ -667,7 +667,8 @@ TEST(TreeRingAindx, HelpExampleHoldsTwoBlocks) {
 
 TEST(TreeRingAindx, EachCallReadsOneSeriesAndThenReportsTheEnd) {
   const TempFile file(file_text(data_path("help_chron.txt")));
-  auto store = std::make_unique_for_overwrite<SeriesStore>();
+  // Zeroed: row 3's count must still read 0 after the end is reported.
+  auto store = std::make_unique<SeriesStore>();
   DataFile data(file.path());
   ReadReport report;
   struct Step {
