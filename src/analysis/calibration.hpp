@@ -23,7 +23,7 @@ inline constexpr std::uint64_t defaultCalibrationSeed = 20261212;
 // The records of one surrogate's spectral run, kept apart from the series'
 // own run so that its spectrum, tapers and peak list stay as they are.
 struct SurrogateRecords {
-  TimeSeries series;
+  TimeSeries series{};  // zeroed when made: positions beyond the count stay zero
   SpectralRecords spectral;
   BackgroundWork background;
   SpectrumResult spectrum;

@@ -31,7 +31,7 @@ std::vector<OutcomePeak> listed_peaks(const PeakList& found, float bandwidth) {
 // records' list (which the reconstruction takes), and none when the
 // calibration could not be made.
 void calibrate_outcome(const OutcomeRequest& request, SeriesRecords& records, SeriesOutcome& out) {
-  if (!records.surrogates) records.surrogates = std::make_unique<SurrogateRecords>();
+  if (!records.surrogates) records.surrogates = std::make_unique_for_overwrite<SurrogateRecords>();
   const Calibration c = calibrate(*records.series, records.settings, *records.spectrum, *records.peaks,
                                   request.surrogates, request.streamSeed, *records.surrogates);
   out.calibration.asked = true;
@@ -65,9 +65,9 @@ void calibrate_outcome(const OutcomeRequest& request, SeriesRecords& records, Se
 // signal selection; each peak says whether its signal is in the sum, and
 // each signal left out is one message.
 void reconstruct_outcome(const OutcomeRequest& request, SeriesRecords& records, SeriesOutcome& out) {
-  if (!records.signals) records.signals = std::make_unique<SignalList>();
-  if (!records.reconWork) records.reconWork = std::make_unique<ReconstructionWork>();
-  if (!records.reconstruction) records.reconstruction = std::make_unique<Reconstruction>();
+  if (!records.signals) records.signals = std::make_unique_for_overwrite<SignalList>();
+  if (!records.reconWork) records.reconWork = std::make_unique_for_overwrite<ReconstructionWork>();
+  if (!records.reconstruction) records.reconstruction = std::make_unique_for_overwrite<Reconstruction>();
   SignalList& signals = *records.signals;
   signals.count = 0;
   to_signal_list(*records.peaks, signals);

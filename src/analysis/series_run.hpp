@@ -31,17 +31,19 @@ struct SeriesRunRecords {
 };
 
 // The records a front end keeps for the runs of its series, one set per
-// thread: those a spectral run uses (about 13 MB, zeroed when made), and
-// those a reconstruction (about 6 MB) or a calibration (about 13 MB) adds,
-// made only when asked for.
+// thread: those a spectral run uses (about 13 MB, left uninitialised when
+// made: the run writes each array before it reads it; only the series is
+// zeroed, as load_series keeps positions beyond the count zero), and those
+// a reconstruction (about 6 MB) or a calibration (about 13 MB) adds, made
+// only when asked for.
 struct SeriesRecords {
   std::unique_ptr<TimeSeries> series = std::make_unique<TimeSeries>();
   AnalysisSettings settings;
-  std::unique_ptr<SpectralRecords> spectral = std::make_unique<SpectralRecords>();
-  std::unique_ptr<BackgroundWork> background = std::make_unique<BackgroundWork>();
-  std::unique_ptr<SpectrumResult> spectrum = std::make_unique<SpectrumResult>();
-  std::unique_ptr<FindpeaksWork> peakWork = std::make_unique<FindpeaksWork>();
-  std::unique_ptr<PeakList> peaks = std::make_unique<PeakList>();
+  std::unique_ptr<SpectralRecords> spectral = std::make_unique_for_overwrite<SpectralRecords>();
+  std::unique_ptr<BackgroundWork> background = std::make_unique_for_overwrite<BackgroundWork>();
+  std::unique_ptr<SpectrumResult> spectrum = std::make_unique_for_overwrite<SpectrumResult>();
+  std::unique_ptr<FindpeaksWork> peakWork = std::make_unique_for_overwrite<FindpeaksWork>();
+  std::unique_ptr<PeakList> peaks = std::make_unique_for_overwrite<PeakList>();
   std::unique_ptr<SignalList> signals;
   std::unique_ptr<ReconstructionWork> reconWork;
   std::unique_ptr<Reconstruction> reconstruction;

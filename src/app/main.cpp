@@ -23,7 +23,9 @@ int main(int argc, char** argv) {
   // The plot device is chosen and checked once, before any drawing.
   const std::unique_ptr<varnelo::PlotDevice> plotDevice = varnelo::open_plot_device(
       std::getenv("VARNELO_PLOT_DEVICE"), std::getenv("DISPLAY"), varnelo::fio::error_stream());
-  // Every record of the run, several MB: one owner, on the heap.
-  const auto session = std::make_unique<varnelo::Session>();
+  // Every record of the run, several MB: one owner, on the heap, made by
+  // default initialisation, so that storage the run never writes is never
+  // touched (the dialogue writes each array before it reads it).
+  const auto session = std::make_unique_for_overwrite<varnelo::Session>();
   return varnelo::run_program(*session, varnelo::fio::console(), *plotDevice);
 }

@@ -73,8 +73,8 @@ std::string file_folder(const BatchOptions& options, const std::string& path, st
 // in their file. False when no file could be read.
 bool read_inputs(const BatchOptions& options, const Streams& io, Inputs& in) {
   // The readers' storage of a session: its series store and tables.
-  auto store = std::make_unique<SeriesStore>();
-  auto tables = std::make_unique<ReaderTables>();
+  auto store = std::make_unique_for_overwrite<SeriesStore>();
+  auto tables = std::make_unique_for_overwrite<ReaderTables>();
   std::size_t place = 0;  // the file's place on the command line, from 1
   for (const std::string& path : options.files) {
     ++place;

@@ -167,9 +167,7 @@ class PlplotDevice final : public PlotDevice {
         output_(output),
         xwin_(name == "xwin"),
         extension_(extension_of(name)),
-        errorStream_(errorStream),
-        xs_(static_cast<std::size_t>(seriesCapacity)),
-        ys_(static_cast<std::size_t>(seriesCapacity)) {}
+        errorStream_(errorStream) {}
 
   PlplotDevice(const PlplotDevice&) = delete;
   PlplotDevice& operator=(const PlplotDevice&) = delete;
@@ -267,20 +265,15 @@ class PlplotDevice final : public PlotDevice {
     guarded([&] { ::plmtex(CText(side).c_str(), disp, pos, just, CText(text).c_str()); });
   }
   void plline(std::span<const float> x, std::span<const float> y) override {
-    const std::size_t n = std::min({x.size(), y.size(), xs_.size()});
-    std::copy_n(x.begin(), n, xs_.begin());
-    std::copy_n(y.begin(), n, ys_.begin());
+    // A curve holds at most one series' values.
+    const std::size_t n = std::min({x.size(), y.size(), static_cast<std::size_t>(seriesCapacity)});
+    hold(x, y, n);
     guarded([&] { ::plline(static_cast<PLINT>(n), xs_.data(), ys_.data()); });
   }
   void plfill(std::span<const float> x, std::span<const float> y) override {
+    // A band's polygon may hold more points than a curve.
     const std::size_t n = std::min(x.size(), y.size());
-    // A band's polygon may hold more points than a curve: the copies grow once.
-    if (n > xs_.size()) {
-      xs_.resize(n);
-      ys_.resize(n);
-    }
-    std::copy_n(x.begin(), n, xs_.begin());
-    std::copy_n(y.begin(), n, ys_.begin());
+    hold(x, y, n);
     guarded([&] { ::plfill(static_cast<PLINT>(n), xs_.data(), ys_.data()); });
   }
   void plptex(double x, double y, double dx, double dy, double just, std::string_view text) override {
@@ -328,6 +321,17 @@ class PlplotDevice final : public PlotDevice {
   }
 
  private:
+  // Copies points 0..n-1 of x and y into PLplot's double copies, growing
+  // them the first time a curve is that long.
+  void hold(std::span<const float> x, std::span<const float> y, std::size_t n) {
+    if (n > xs_.size()) {
+      xs_.resize(n);
+      ys_.resize(n);
+    }
+    std::copy_n(x.begin(), n, xs_.begin());
+    std::copy_n(y.begin(), n, ys_.begin());
+  }
+
   // PLplot cannot report a file it fails to create: the drawing's file is
   // created first, and a failure is said on the error stream.
   bool file_opens() {
@@ -382,7 +386,7 @@ class PlplotDevice final : public PlotDevice {
   bool xwin_;
   std::string_view extension_;
   fio::Unit& errorStream_;
-  std::vector<double> xs_;  // PLplot's double copies of one curve, sized once
+  std::vector<double> xs_;  // PLplot's double copies of one curve, grown to the longest drawn
   std::vector<double> ys_;
   std::array<char, textCapacity> fileName_{};
   bool abandoned_ = false;  // the drawing in progress met an error that ends it

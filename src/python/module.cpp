@@ -559,8 +559,8 @@ std::vector<Series> read_file(const py::object& path, const std::string& layout,
   std::error_code e;
   if (std::filesystem::is_directory(file, e)) raise_os_error("varnelo.read: " + file + " is a folder");
 
-  auto store = std::make_unique<SeriesStore>();
-  auto tables = std::make_unique<ReaderTables>();
+  auto store = std::make_unique_for_overwrite<SeriesStore>();
+  auto tables = std::make_unique_for_overwrite<ReaderTables>();
   std::vector<FileSeries> series;
   std::vector<std::string> messages;
   // The reading keeps the interpreter lock: the format engine under the

@@ -53,13 +53,13 @@ LentRecords::~LentRecords() {
 
 LentRecords lend_records(RecordsNeed need) {
   std::unique_ptr<SeriesRecords> r = pool().take();
-  if (!r) r = std::make_unique<SeriesRecords>();
+  if (!r) r = std::make_unique_for_overwrite<SeriesRecords>();
   if (need.reconstruction && !r->reconWork) {
-    r->signals = std::make_unique<SignalList>();
-    r->reconWork = std::make_unique<ReconstructionWork>();
-    r->reconstruction = std::make_unique<Reconstruction>();
+    r->signals = std::make_unique_for_overwrite<SignalList>();
+    r->reconWork = std::make_unique_for_overwrite<ReconstructionWork>();
+    r->reconstruction = std::make_unique_for_overwrite<Reconstruction>();
   }
-  if (need.calibration && !r->surrogates) r->surrogates = std::make_unique<SurrogateRecords>();
+  if (need.calibration && !r->surrogates) r->surrogates = std::make_unique_for_overwrite<SurrogateRecords>();
   return LentRecords(std::move(r));
 }
 

@@ -1,8 +1,10 @@
 // Arrays indexed from 1, as the program's formulas are written.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cassert>
+#include <complex>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -11,30 +13,52 @@
 
 namespace varnelo {
 
+// The N elements of Array1 and Array2. Default initialisation leaves them
+// as the allocation holds them, value initialisation zeroes them. Complex
+// elements are kept as their real and imaginary parts, interleaved as
+// std::complex lays them out, since std::complex's own constructor would
+// zero every element of a default-initialised record.
+template <class T, std::size_t N>
+struct ElementStorage {
+  std::array<T, N> items;  // no initialiser
+  T* data() { return items.data(); }
+  const T* data() const { return items.data(); }
+};
+
+template <class R, std::size_t N>
+struct ElementStorage<std::complex<R>, N> {
+  std::array<R, 2 * N> parts;  // no initialiser
+  std::complex<R>* data() { return reinterpret_cast<std::complex<R>*>(parts.data()); }
+  const std::complex<R>* data() const { return reinterpret_cast<const std::complex<R>*>(parts.data()); }
+};
+
 // An array indexed from 1, as the formulas of the program are written:
 // a[1] is the first element, a[N] the last. It takes the program's 32-bit
-// counts as indices directly, and std::size_t ones as well.
+// counts as indices directly, and std::size_t ones as well. Made by
+// default initialisation its elements are left as the storage holds them
+// (a record of several MB costs nothing until it is written); value
+// initialisation (`Array1<T, N>{}`, std::make_unique) zeroes them.
 template <class T, std::size_t N>
 class Array1 {
  public:
   static constexpr std::size_t capacity = N;
   T& operator[](std::int32_t i) {
     assert(i >= 1 && static_cast<std::size_t>(i) <= N);
-    return items_[static_cast<std::size_t>(i - 1)];
+    return items_.data()[static_cast<std::size_t>(i - 1)];
   }
   const T& operator[](std::int32_t i) const {
     assert(i >= 1 && static_cast<std::size_t>(i) <= N);
-    return items_[static_cast<std::size_t>(i - 1)];
+    return items_.data()[static_cast<std::size_t>(i - 1)];
   }
   T& operator[](std::size_t i) {
     assert(i >= 1 && i <= N);
-    return items_[i - 1];
+    return items_.data()[i - 1];
   }
   const T& operator[](std::size_t i) const {
     assert(i >= 1 && i <= N);
-    return items_[i - 1];
+    return items_.data()[i - 1];
   }
-  void fill(const T& v) { items_.fill(v); }
+  void fill(const T& v) { std::fill_n(items_.data(), N, v); }
   T* data() { return items_.data(); }
   const T* data() const { return items_.data(); }
   // Elements first..last (1-based, inclusive) as a span; empty when last < first.
@@ -49,7 +73,7 @@ class Array1 {
   }
 
  private:
-  std::array<T, N> items_{};
+  ElementStorage<T, N> items_;  // no initialiser: see the class comment
 };
 
 // A view of a table indexed from 1 in both directions, stored column by
@@ -85,7 +109,7 @@ class TableView {
 
 // A table indexed from 1 in both directions, stored column by column:
 // a(i, k) is row i of column k, and column(k) points at a(1, k), so each
-// column is a contiguous run of Rows values.
+// column is a contiguous run of Rows values. Initialised as Array1 is.
 template <class T, std::size_t Rows, std::size_t Cols>
 class Array2 {
  public:
@@ -95,11 +119,11 @@ class Array2 {
   // loop variables, or one of each.
   template <std::integral I, std::integral K>
   T& operator()(I i, K k) {
-    return items_[offset(i, k)];
+    return items_.data()[offset(i, k)];
   }
   template <std::integral I, std::integral K>
   const T& operator()(I i, K k) const {
-    return items_[offset(i, k)];
+    return items_.data()[offset(i, k)];
   }
   T* column(std::size_t k) {
     assert(k >= 1 && k <= Cols);
@@ -109,7 +133,7 @@ class Array2 {
     assert(k >= 1 && k <= Cols);
     return items_.data() + (k - 1) * Rows;
   }
-  void fill(const T& v) { items_.fill(v); }
+  void fill(const T& v) { std::fill_n(items_.data(), Rows * Cols, v); }
   T* data() { return items_.data(); }
   const T* data() const { return items_.data(); }
   TableView<T> view() { return {items_.data(), Rows, Cols}; }
@@ -122,7 +146,7 @@ class Array2 {
     return (static_cast<std::size_t>(k) - 1) * Rows + (static_cast<std::size_t>(i) - 1);
   }
 
-  std::array<T, Rows * Cols> items_{};
+  ElementStorage<T, Rows * Cols> items_;  // no initialiser: see Array1
 };
 
 }  // namespace varnelo

@@ -38,14 +38,16 @@ struct ReaderTables {
   // The multi-column layout's tokens, one line of up to 11 tokens of 8
   // characters per file line; lines beyond the table are read into the
   // spare line and dropped.
+  // The tables are left uninitialised when the record is made by default
+  // initialisation: each reader writes the entries it later reads.
   using TokenLine = std::array<char, tokenColumnCapacity * tokenLength>;
-  std::array<TokenLine, tokenLineCapacity> tokens{};
-  TokenLine spareTokenLine{};
+  std::array<TokenLine, tokenLineCapacity> tokens;
+  TokenLine spareTokenLine;
   // The line of the file each table line ends on, for the reader's report.
-  std::array<std::int32_t, tokenLineCapacity> tokenFileLines{};
+  std::array<std::int32_t, tokenLineCapacity> tokenFileLines;
 
   // Sample depths of the chronologies, parallel to the store's values.
-  std::array<std::array<std::int32_t, seriesCapacity>, storeSeriesCapacity> depth{};
+  std::array<std::array<std::int32_t, seriesCapacity>, storeSeriesCapacity> depth;
 
   TrrwState trrw;
 
@@ -53,7 +55,7 @@ struct ReaderTables {
   Array1<float, seriesCapacity> decadeBuffer;
 
   // Rows of the row-wise layout beyond a series' 50000 values are read here.
-  std::array<float, 99> rowScratch{};
+  std::array<float, 99> rowScratch;
 
   // Reading a file in groups of what the store holds: the single-column,
   // two-column and monthly readers keep the series (pairs, blocks) numbered

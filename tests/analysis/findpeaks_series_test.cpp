@@ -48,13 +48,13 @@ TEST(FindpeaksOnSeries, SinusoidInRedNoiseIsListedAt99Percent) {
   settings.frequencyRange = 0.5f;
   settings.fsmooth = 0.1f;
 
-  auto rec = std::make_unique<SpectralRecords>();
-  auto work = std::make_unique<BackgroundWork>();
-  auto spectrum = std::make_unique<SpectrumResult>();
+  auto rec = std::make_unique_for_overwrite<SpectralRecords>();
+  auto work = std::make_unique_for_overwrite<BackgroundWork>();
+  auto spectrum = std::make_unique_for_overwrite<SpectrumResult>();
   ASSERT_EQ(spec(*series, settings, *rec, *work, *spectrum).outcome, SpecOutcome::completed);
 
-  auto peaks = std::make_unique<FindpeaksWork>();
-  auto list = std::make_unique<PeakList>();
+  auto peaks = std::make_unique_for_overwrite<FindpeaksWork>();
+  auto list = std::make_unique_for_overwrite<PeakList>();
   findpeaks(*spectrum, settings.signalAssumption, settings.taperCount, *peaks, *list);
 
   // The window maximum lies within the half bandwidth W = 2/N of f, and

@@ -57,9 +57,9 @@ class FindpeaksTest : public ::testing::Test {
     return out;
   }
 
-  std::unique_ptr<SpectrumResult> spectrum = std::make_unique<SpectrumResult>();
-  std::unique_ptr<FindpeaksWork> work = std::make_unique<FindpeaksWork>();
-  std::unique_ptr<PeakList> found = std::make_unique<PeakList>();
+  std::unique_ptr<SpectrumResult> spectrum = std::make_unique_for_overwrite<SpectrumResult>();
+  std::unique_ptr<FindpeaksWork> work = std::make_unique_for_overwrite<FindpeaksWork>();
+  std::unique_ptr<PeakList> found = std::make_unique_for_overwrite<PeakList>();
   std::unique_ptr<SignalList> signals = std::make_unique<SignalList>();
 };
 

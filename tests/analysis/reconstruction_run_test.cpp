@@ -16,8 +16,8 @@ namespace {
 using Series = Array1<float, seriesCapacity>;
 
 TEST(ReconstructionRun, SumsTheMarkedSignals) {
-  auto spectral = std::make_unique<SpectralRecords>();
-  auto work = std::make_unique<ReconstructionWork>();
+  auto spectral = std::make_unique_for_overwrite<SpectralRecords>();
+  auto work = std::make_unique_for_overwrite<ReconstructionWork>();
   auto signal = std::make_unique<Series>();
   auto series = std::make_unique<TimeSeries>();
   auto reconstruction = std::make_unique<Reconstruction>();

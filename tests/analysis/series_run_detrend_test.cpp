@@ -63,7 +63,8 @@ TEST(SeriesRunDetrend, AnalysesTheIndices) {
     const SpectrumResult& a = *detrended.spectrum;
     const SpectrumResult& b = *plain.spectrum;
     ASSERT_EQ(a.frequencyCount, b.frequencyCount);
-    for (std::int32_t k = 1; k <= a.frequencyCount; ++k) {
+    // A run fills elements 1..M, M = frequencyCount - 1.
+    for (std::int32_t k = 1; k < a.frequencyCount; ++k) {
       ASSERT_EQ(a.specraw0[k], b.specraw0[k]) << k;
       ASSERT_EQ(a.specback0[k], b.specback0[k]) << k;
     }

@@ -18,11 +18,11 @@ namespace {
 // The records of one run.
 struct RunRecords {
   std::unique_ptr<TimeSeries> series = std::make_unique<TimeSeries>();
-  std::unique_ptr<SpectralRecords> spectral = std::make_unique<SpectralRecords>();
-  std::unique_ptr<BackgroundWork> background = std::make_unique<BackgroundWork>();
-  std::unique_ptr<SpectrumResult> spectrum = std::make_unique<SpectrumResult>();
-  std::unique_ptr<FindpeaksWork> work = std::make_unique<FindpeaksWork>();
-  std::unique_ptr<PeakList> peaks = std::make_unique<PeakList>();
+  std::unique_ptr<SpectralRecords> spectral = std::make_unique_for_overwrite<SpectralRecords>();
+  std::unique_ptr<BackgroundWork> background = std::make_unique_for_overwrite<BackgroundWork>();
+  std::unique_ptr<SpectrumResult> spectrum = std::make_unique_for_overwrite<SpectrumResult>();
+  std::unique_ptr<FindpeaksWork> work = std::make_unique_for_overwrite<FindpeaksWork>();
+  std::unique_ptr<PeakList> peaks = std::make_unique_for_overwrite<PeakList>();
   AnalysisSettings settings;
 
   SpectralRunOutcome run() {

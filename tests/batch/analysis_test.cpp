@@ -72,7 +72,7 @@ std::string constructed_file(double thirdAmplitude = 0.0, double noiseScale = 1.
 // with their answers typed, then the run step's spectral run and the
 // signal list.
 struct DialogueRun {
-  std::unique_ptr<Session> session = std::make_unique<Session>();
+  std::unique_ptr<Session> session = std::make_unique_for_overwrite<Session>();
 };
 
 std::unique_ptr<DialogueRun> dialogue_run(const std::string& path, int layout, int choice,

@@ -247,8 +247,8 @@ TEST(Calibration, AConstantSeriesIsNotCalibrated) {
   series->count = 64;
   series->dt = 1.0f;
   for (std::int32_t t = 1; t <= 64; ++t) series->values[static_cast<std::size_t>(t)] = 3.5f;
-  auto observed = std::make_unique<SpectrumResult>();
-  auto work = std::make_unique<SurrogateRecords>();
+  auto observed = std::make_unique_for_overwrite<SpectrumResult>();
+  auto work = std::make_unique_for_overwrite<SurrogateRecords>();
   const PeakList peaks;
   const Calibration c = calibrate(*series, AnalysisSettings{}, *observed, peaks, 10, 1, *work);
   EXPECT_EQ(c.refusal, CalibrationRefusal::no_variance);
@@ -271,8 +271,8 @@ TEST(Calibration, ReusedTapersGiveTheSameRun) {
   AnalysisSettings settings;
   reset_settings(settings, n, 1.0f);
   set_resolution(settings, 4, 7);
-  auto reused = std::make_unique<SurrogateRecords>();
-  auto fresh = std::make_unique<SurrogateRecords>();
+  auto reused = std::make_unique_for_overwrite<SurrogateRecords>();
+  auto fresh = std::make_unique_for_overwrite<SurrogateRecords>();
   const auto records = [](SurrogateRecords& w) {
     return SpectralRunRecords{w.spectral, w.background, w.spectrum, w.peakWork, w.peaks};
   };

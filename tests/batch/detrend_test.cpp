@@ -139,8 +139,8 @@ TEST(DetrendPeer, NegexpAgreesWithScipyCurveFitOnRingWidths) {
   batch::BatchOptions options;
   options.file = data_path("nm580.rwl");
   options.layout = 1;
-  auto store = std::make_unique<SeriesStore>();
-  auto tables = std::make_unique<ReaderTables>();
+  auto store = std::make_unique_for_overwrite<SeriesStore>();
+  auto tables = std::make_unique_for_overwrite<ReaderTables>();
   std::vector<FileSeries> all;
   std::vector<std::string> messages;
   ASSERT_EQ(read_whole_file(options.file, options.layout, options.answers, *store, *tables, all, messages), ReadOutcome::read);
@@ -317,8 +317,8 @@ TEST(DetrendRun, TheRunAndItsCalibrationAreThoseOfTheIndices) {
   batch::BatchOptions options;
   options.file = data_path("nm580.rwl");
   options.layout = 1;
-  auto store = std::make_unique<SeriesStore>();
-  auto tables = std::make_unique<ReaderTables>();
+  auto store = std::make_unique_for_overwrite<SeriesStore>();
+  auto tables = std::make_unique_for_overwrite<ReaderTables>();
   std::vector<FileSeries> all;
   std::vector<std::string> messages;
   ASSERT_EQ(read_whole_file(options.file, options.layout, options.answers, *store, *tables, all, messages), ReadOutcome::read);

@@ -77,8 +77,8 @@ std::string constructed_file() {
 
 // The series `k` of a file as the command line reads it.
 FileSeries read_series(const batch::BatchOptions& options, std::size_t k) {
-  auto store = std::make_unique<SeriesStore>();
-  auto tables = std::make_unique<ReaderTables>();
+  auto store = std::make_unique_for_overwrite<SeriesStore>();
+  auto tables = std::make_unique_for_overwrite<ReaderTables>();
   std::vector<FileSeries> all;
   std::vector<std::string> messages;
   EXPECT_EQ(read_whole_file(options.file, options.layout, options.answers, *store, *tables, all, messages), ReadOutcome::read);
@@ -90,7 +90,7 @@ FileSeries read_series(const batch::BatchOptions& options, std::size_t k) {
 // by `change`, in records of a session of its own.
 std::unique_ptr<Session> spectral_run_of(const FileSeries& s,
                                          const std::function<void(AnalysisSettings&)>& change) {
-  auto session = std::make_unique<Session>();
+  auto session = std::make_unique_for_overwrite<Session>();
   Session& r = *session;
   r.series.count = s.count;
   r.series.dt = s.dt;

@@ -26,8 +26,8 @@ struct FileRead {
 };
 
 FileRead read_file(const std::string& path, std::int32_t layout, const ReaderAnswers& answers = {}) {
-  auto store = std::make_unique<SeriesStore>();
-  auto tables = std::make_unique<ReaderTables>();
+  auto store = std::make_unique_for_overwrite<SeriesStore>();
+  auto tables = std::make_unique_for_overwrite<ReaderTables>();
   FileRead r;
   r.outcome = read_whole_file(path, layout, answers, *store, *tables, r.series, r.warnings);
   return r;

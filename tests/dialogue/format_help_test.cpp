@@ -479,7 +479,7 @@ std::vector<std::string> screen_examples(const char* answer) {
 // typed at the reader's prompts.
 template <class Load>
 std::unique_ptr<SeriesStore> load_example(const std::string& example, std::string_view answers, Load load) {
-  auto store = std::make_unique<SeriesStore>();
+  auto store = std::make_unique_for_overwrite<SeriesStore>();
   const TempFile file(join_lines(example_data(example)));
   CapturedConsole con(answers);
   DataFile data(file.path());

@@ -58,8 +58,8 @@ struct DataFile {
 // What one reader call left: the store it filled, its report and the
 // console text of the dialogue around it.
 struct ReaderRun {
-  std::unique_ptr<SeriesStore> store = std::make_unique<SeriesStore>();
-  std::unique_ptr<ReaderTables> tables = std::make_unique<ReaderTables>();
+  std::unique_ptr<SeriesStore> store = std::make_unique_for_overwrite<SeriesStore>();
+  std::unique_ptr<ReaderTables> tables = std::make_unique_for_overwrite<ReaderTables>();
   ReadReport report;
   std::string console;
 };

@@ -58,7 +58,7 @@ struct DecadeRead {
 // Tells a report on the console as the data-input dialogue does, without
 // the listing of series.
 void tell(const fio::FileUnit& file, const ReadReport& report) {
-  static const auto store = std::make_unique<SeriesStore>();
+  static const auto store = std::make_unique_for_overwrite<SeriesStore>();
   show_report(fio::console(), file, 0, report, *store);
 }
 
@@ -600,7 +600,7 @@ TEST(TreeRingTrrw, SeriesLongerThanTheStoreKeepsItsFirst50000Values) {
 // aindx
 
 struct ChronologyRead {
-  std::unique_ptr<SeriesStore> store = std::make_unique<SeriesStore>();
+  std::unique_ptr<SeriesStore> store = std::make_unique_for_overwrite<SeriesStore>();
   std::string console;
 };
 
@@ -667,6 +667,7 @@ TEST(TreeRingAindx, HelpExampleHoldsTwoBlocks) {
 
 TEST(TreeRingAindx, EachCallReadsOneSeriesAndThenReportsTheEnd) {
   const TempFile file(file_text(data_path("help_chron.txt")));
+  // Zeroed: row 3's count must still read 0 after the end is reported.
   auto store = std::make_unique<SeriesStore>();
   DataFile data(file.path());
   ReadReport report;
@@ -921,7 +922,7 @@ TEST(TreeRingAindxDeathTest, UndecodableLinesStopTheProgram) {
         {
           // The messages go to the console; show it on the error stream here.
           fio::console().rebind(stdin, stderr);
-          auto store = std::make_unique<SeriesStore>();
+          auto store = std::make_unique_for_overwrite<SeriesStore>();
           store->nser = 1;
           static DataFile data(file.path());
           ReadReport report;
@@ -1031,7 +1032,7 @@ TEST(TreeRingRealFiles, FileWithMoreThanTenSeriesFillsTheStoreWithItsFirstTen) {
   // dialogue does; the rest are read past.
   const DecadeRead read = read_decade_file(data_path("ca533.rwl"));
   ASSERT_EQ(read.series.size(), 34u);
-  auto store = std::make_unique<SeriesStore>();
+  auto store = std::make_unique_for_overwrite<SeriesStore>();
   store->nser = 0;
   for (const Delivered& d : read.series) {
     if (store->nser == storeSeriesCapacity) break;

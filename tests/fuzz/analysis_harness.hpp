@@ -59,11 +59,11 @@ class ByteSource {
 struct AnalysisFuzzRecords {
   std::unique_ptr<TimeSeries> series = std::make_unique<TimeSeries>();
   std::unique_ptr<AnalysisSettings> settings = std::make_unique<AnalysisSettings>();
-  std::unique_ptr<SpectralRecords> spectral = std::make_unique<SpectralRecords>();
-  std::unique_ptr<BackgroundWork> background = std::make_unique<BackgroundWork>();
-  std::unique_ptr<SpectrumResult> spectrum = std::make_unique<SpectrumResult>();
-  std::unique_ptr<FindpeaksWork> peakWork = std::make_unique<FindpeaksWork>();
-  std::unique_ptr<PeakList> peaks = std::make_unique<PeakList>();
+  std::unique_ptr<SpectralRecords> spectral = std::make_unique_for_overwrite<SpectralRecords>();
+  std::unique_ptr<BackgroundWork> background = std::make_unique_for_overwrite<BackgroundWork>();
+  std::unique_ptr<SpectrumResult> spectrum = std::make_unique_for_overwrite<SpectrumResult>();
+  std::unique_ptr<FindpeaksWork> peakWork = std::make_unique_for_overwrite<FindpeaksWork>();
+  std::unique_ptr<PeakList> peaks = std::make_unique_for_overwrite<PeakList>();
 };
 
 inline AnalysisFuzzRecords& analysis_records() {

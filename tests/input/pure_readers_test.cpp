@@ -117,8 +117,8 @@ TEST(PureReaders, EachLayoutReadsItsFileWithAnswersAsValues) {
   for (const ReaderCase& c : cases()) {
     SCOPED_TRACE(c.label);
     const TempFile file(c.content);
-    auto store = std::make_unique<SeriesStore>();
-    auto tables = std::make_unique<ReaderTables>();
+    auto store = std::make_unique_for_overwrite<SeriesStore>();
+    auto tables = std::make_unique_for_overwrite<ReaderTables>();
     const ReadReport report = read_layout_file(c.layout, file.path(), c.answers, *store, *tables);
     EXPECT_EQ(report.status, ReadStatus::read);
     EXPECT_TRUE(report.diagnostics.empty()) << report.diagnostics.front().message;
@@ -141,8 +141,8 @@ TEST(PureReaders, AValueThatCannotBeReadIsReportedWithItsLineAndColumn) {
     if (c.badContent.empty()) continue;
     SCOPED_TRACE(c.label);
     const TempFile file(c.badContent);
-    auto store = std::make_unique<SeriesStore>();
-    auto tables = std::make_unique<ReaderTables>();
+    auto store = std::make_unique_for_overwrite<SeriesStore>();
+    auto tables = std::make_unique_for_overwrite<ReaderTables>();
     const ReadReport report = read_layout_file(c.layout, file.path(), c.answers, *store, *tables);
     EXPECT_EQ(report.status, c.bad.status);
     ASSERT_EQ(report.diagnostics.size(), 1u);
@@ -168,8 +168,8 @@ TEST(PureReaders, CapacityWarningNamesTheLineOfTheFirstValueLeftOut) {
   const TempFile file(content);
   LayoutAnswers answers;
   answers.monthly.variablesPerLine = 99;
-  auto store = std::make_unique<SeriesStore>();
-  auto tables = std::make_unique<ReaderTables>();
+  auto store = std::make_unique_for_overwrite<SeriesStore>();
+  auto tables = std::make_unique_for_overwrite<ReaderTables>();
   const ReadReport report = read_layout_file(6, file.path(), answers, *store, *tables);
   EXPECT_EQ(report.status, ReadStatus::read);
   ASSERT_EQ(report.diagnostics.size(), 1u);
@@ -211,8 +211,8 @@ TEST(PureReaders, ABadRowEndsItsBlockOrIsPassedOver) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const TempFile file(c.content);
-    auto store = std::make_unique<SeriesStore>();
-    auto tables = std::make_unique<ReaderTables>();
+    auto store = std::make_unique_for_overwrite<SeriesStore>();
+    auto tables = std::make_unique_for_overwrite<ReaderTables>();
     LayoutAnswers answers = c.answers;
     const ReadReport ended = read_layout_file(c.layout, file.path(), answers, *store, *tables);
     EXPECT_EQ(ended.status, ReadStatus::read);
@@ -249,8 +249,8 @@ TEST(PureReaders, UnprintableBytesAreShownAsEscapes) {
 
 TEST(PureReaders, AnswersOutsideTheirRangeAreRefusedAndAFileThatIsNotThereCannotBeOpened) {
   const TempFile file("x\n");
-  auto store = std::make_unique<SeriesStore>();
-  auto tables = std::make_unique<ReaderTables>();
+  auto store = std::make_unique_for_overwrite<SeriesStore>();
+  auto tables = std::make_unique_for_overwrite<ReaderTables>();
   LayoutAnswers answers;
   answers.multiColumn.columns = 12;
   EXPECT_EQ(read_layout_file(5, file.path(), answers, *store, *tables).status, ReadStatus::answers_refused);

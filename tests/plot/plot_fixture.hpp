@@ -24,6 +24,7 @@ struct PlotFixture {
 // ftest(i) = i with fconf = 1, 2.5, 3.5, 7; band 0 .. 0.5 with df = 0.05.
 // Series 1, 2, 6 (mean 3, dt 1), summed reconstruction 0.5, -1, 0.5.
 inline std::unique_ptr<PlotFixture> make_plot_fixture() {
+  // Zeroed: cases that lengthen the grid draw zeros beyond the 11 elements set here.
   auto f = std::make_unique<PlotFixture>();
   SpectrumResult& s = f->spectrum;
   s.frequencyCount = 11;

@@ -34,7 +34,7 @@ double next_uniform(std::uint32_t& s) {
 // knots m samples apart and K tapers.
 class EnvelTest : public ::testing::Test {
  protected:
-  std::unique_ptr<ReconstructionWork> work = std::make_unique<ReconstructionWork>();
+  std::unique_ptr<ReconstructionWork> work = std::make_unique_for_overwrite<ReconstructionWork>();
   ReconstructionWork& w = *work;
 
   void grid(std::int32_t nd, std::int32_t k, std::int32_t m) {

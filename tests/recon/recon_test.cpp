@@ -50,8 +50,8 @@ TEST(ReconGrid, EightThousandUpToItsLengthThenTheNextPowerOfTwo) {
 
 class ReconTest : public ::testing::Test {
  protected:
-  std::unique_ptr<SpectralRecords> spectral = std::make_unique<SpectralRecords>();
-  std::unique_ptr<ReconstructionWork> work = std::make_unique<ReconstructionWork>();
+  std::unique_ptr<SpectralRecords> spectral = std::make_unique_for_overwrite<SpectralRecords>();
+  std::unique_ptr<ReconstructionWork> work = std::make_unique_for_overwrite<ReconstructionWork>();
   std::unique_ptr<Series> values = std::make_unique<Series>();
   std::unique_ptr<Series> signal = std::make_unique<Series>();
 

@@ -1,7 +1,14 @@
 // Arrays and tables indexed from 1 and their views.
 #include <gtest/gtest.h>
 
+#include <complex>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
+
 #include "records/shared_records.hpp"
+#include "records/spectral_records.hpp"
 
 namespace varnelo {
 namespace {
@@ -39,6 +46,48 @@ TEST(Array2, IndexesFromOneColumnByColumn) {
   const std::size_t row = 2;
   EXPECT_EQ(a(row, 2), 22);
   EXPECT_EQ(a(2, std::size_t{1}), 12);
+}
+
+// Default initialisation writes nothing, for complex elements too (whose
+// own constructor would zero them), so a record of several MB costs
+// nothing until it is written.
+TEST(Array1, DefaultInitialisationWritesNothing) {
+  EXPECT_TRUE((std::is_trivially_default_constructible_v<Array1<float, 8>>));
+  EXPECT_TRUE((std::is_trivially_default_constructible_v<Array1<std::complex<double>, 8>>));
+  EXPECT_TRUE((std::is_trivially_default_constructible_v<Array2<std::complex<float>, 4, 3>>));
+  EXPECT_TRUE((std::is_trivially_default_constructible_v<TaperTable>));
+}
+
+// Value initialisation zeroes every element, over storage that held other
+// bytes before.
+template <class A>
+void expect_value_initialised_zero() {
+  alignas(A) unsigned char bytes[sizeof(A)];
+  std::memset(bytes, 0x5a, sizeof bytes);
+  A* a = ::new (bytes) A{};
+  const auto* first = a->data();
+  using Element = std::remove_cvref_t<decltype(*first)>;
+  for (std::size_t i = 0; i < sizeof(A) / sizeof(Element); ++i) EXPECT_EQ(first[i], Element{}) << i;
+}
+
+TEST(Array1, ValueInitialisationZeroes) {
+  expect_value_initialised_zero<Array1<float, 8>>();
+  expect_value_initialised_zero<Array1<std::int32_t, 5>>();
+  expect_value_initialised_zero<Array1<std::complex<double>, 6>>();
+  expect_value_initialised_zero<Array2<std::complex<float>, 4, 3>>();
+}
+
+// Complex elements lie as an array of std::complex does: element i's real
+// and imaginary parts at 2(i - 1) and 2(i - 1) + 1 of the parts.
+TEST(Array1, ComplexElementsLieAsComplexArrays) {
+  Array1<std::complex<double>, 3> a;
+  for (std::size_t i = 1; i <= 3; ++i) a[i] = {static_cast<double>(i), -static_cast<double>(i)};
+  const auto* parts = reinterpret_cast<const double*>(a.data());
+  EXPECT_EQ(parts[2], 2.0);
+  EXPECT_EQ(parts[3], -2.0);
+  EXPECT_EQ(&a[3], a.data() + 2);
+  a.fill({0.5, 0.25});
+  EXPECT_EQ(a[2], std::complex<double>(0.5, 0.25));
 }
 
 // A view addresses the table it was made from: (i, k) is row i of column k,

@@ -20,9 +20,9 @@ namespace varnelo::testing {
 // One run's records, large enough (megabytes) to live on the heap.
 struct BackgroundCase {
   SpecRun run;
-  std::unique_ptr<SpectralRecords> rec = std::make_unique<SpectralRecords>();
-  std::unique_ptr<BackgroundWork> work = std::make_unique<BackgroundWork>();
-  std::unique_ptr<SpectrumResult> result = std::make_unique<SpectrumResult>();
+  std::unique_ptr<SpectralRecords> rec = std::make_unique_for_overwrite<SpectralRecords>();
+  std::unique_ptr<BackgroundWork> work = std::make_unique_for_overwrite<BackgroundWork>();
+  std::unique_ptr<SpectrumResult> result = std::make_unique_for_overwrite<SpectrumResult>();
 
   // A grid of m elements from frequency 0 with nfft = 2m, dt = 1, so that
   // the elements run from 0 to just below the Nyquist frequency 0.5.

@@ -38,7 +38,7 @@ TEST(SlidingMedian, EqualsSortingEveryWindow) {
   // for window half-widths from 0 past the whole range.
   const std::int32_t sizes[] = {1, 2, 3, 10, 101, 1000};
   const std::int32_t halves[] = {0, 1, 2, 3, 4, 7, 50, 333, 999, 2000};
-  auto work = std::make_unique<BackgroundWork>();
+  auto work = std::make_unique_for_overwrite<BackgroundWork>();
   auto in = std::make_unique<Array1<float, spectrumCapacity>>();
   auto out = std::make_unique<Array1<float, spectrumCapacity>>();
   for (std::int32_t m : sizes) {

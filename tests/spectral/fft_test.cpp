@@ -23,7 +23,7 @@ using Complex = std::complex<double>;
 
 // A transform buffer of the session's size, off the stack.
 struct FftFixture : ::testing::Test {
-  std::unique_ptr<FourierWork> work = std::make_unique<FourierWork>();
+  std::unique_ptr<FourierWork> work = std::make_unique_for_overwrite<FourierWork>();
 
   void load(const std::vector<Complex>& x) {
     for (std::size_t j = 1; j <= x.size(); ++j) {

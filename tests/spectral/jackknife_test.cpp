@@ -78,8 +78,8 @@ TEST(StudentTQuantile, OutsideItsDomainIsZero) {
 }
 
 struct JackknifeTest : spectral_testing::SpectralFixture {
-  std::unique_ptr<CoefficientTable> yr = std::make_unique<CoefficientTable>();
-  std::unique_ptr<CoefficientTable> yi = std::make_unique<CoefficientTable>();
+  std::unique_ptr<CoefficientTable> yr = std::make_unique_for_overwrite<CoefficientTable>();
+  std::unique_ptr<CoefficientTable> yi = std::make_unique_for_overwrite<CoefficientTable>();
   std::unique_ptr<Array1<float, spectrumCapacity>> lower = std::make_unique<Array1<float, spectrumCapacity>>();
   std::unique_ptr<Array1<float, spectrumCapacity>> upper = std::make_unique<Array1<float, spectrumCapacity>>();
   std::unique_ptr<Array1<float, spectrumCapacity>> estimate = std::make_unique<Array1<float, spectrumCapacity>>();

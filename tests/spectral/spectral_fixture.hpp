@@ -13,9 +13,9 @@
 namespace varnelo::spectral_testing {
 
 struct SpectralFixture : ::testing::Test {
-  std::unique_ptr<SpectralRecords> rec = std::make_unique<SpectralRecords>();
-  std::unique_ptr<BackgroundWork> work = std::make_unique<BackgroundWork>();
-  std::unique_ptr<SpectrumResult> result = std::make_unique<SpectrumResult>();
+  std::unique_ptr<SpectralRecords> rec = std::make_unique_for_overwrite<SpectralRecords>();
+  std::unique_ptr<BackgroundWork> work = std::make_unique_for_overwrite<BackgroundWork>();
+  std::unique_ptr<SpectrumResult> result = std::make_unique_for_overwrite<SpectrumResult>();
   std::unique_ptr<TimeSeries> series = std::make_unique<TimeSeries>();
 };
 

@@ -41,10 +41,10 @@ using WideTapers = Array2<float, 32768, 16>;
 using WideBins = Array2<float, 16400, 16>;
 
 struct TransformCase : ::testing::Test {
-  std::unique_ptr<FourierWork> fourier = std::make_unique<FourierWork>();
-  std::unique_ptr<NarrowTapers> tapers = std::make_unique<NarrowTapers>();
-  std::unique_ptr<NarrowBins> re = std::make_unique<NarrowBins>();
-  std::unique_ptr<NarrowBins> im = std::make_unique<NarrowBins>();
+  std::unique_ptr<FourierWork> fourier = std::make_unique_for_overwrite<FourierWork>();
+  std::unique_ptr<NarrowTapers> tapers = std::make_unique_for_overwrite<NarrowTapers>();
+  std::unique_ptr<NarrowBins> re = std::make_unique_for_overwrite<NarrowBins>();
+  std::unique_ptr<NarrowBins> im = std::make_unique_for_overwrite<NarrowBins>();
   std::vector<float> y;
 
   // A series of n values and k tapers of plain numbers (the kernel does not
@@ -91,9 +91,9 @@ TEST_F(TransformCase, MatchesADirectTransformFromTheFirstBinDividedByG) {
 TEST_F(TransformCase, WideTablesReceiveTheSameValues) {
   const std::size_t n = 300;
   fill(n, 4);
-  auto wideTapers = std::make_unique<WideTapers>();
-  auto wideRe = std::make_unique<WideBins>();
-  auto wideIm = std::make_unique<WideBins>();
+  auto wideTapers = std::make_unique_for_overwrite<WideTapers>();
+  auto wideRe = std::make_unique_for_overwrite<WideBins>();
+  auto wideIm = std::make_unique_for_overwrite<WideBins>();
   for (std::size_t j = 1; j <= 4; ++j) {
     for (std::size_t t = 1; t <= n; ++t) (*wideTapers)(t, j) = (*tapers)(t, j);
   }

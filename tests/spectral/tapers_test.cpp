@@ -319,11 +319,18 @@ TEST_F(TaperTest, SatisfyTheEigenEquationOfTheSlepianMatrix) {
 }
 
 TEST_F(TaperTest, RepeatedRunsGiveIdenticalTapers) {
+  // Values 1..N of each of the K columns are the run's tapers.
+  constexpr std::size_t n = 777;
   ASSERT_TRUE(make(777, 2, 4));
-  std::vector<float> first(rec->tapers.data(), rec->tapers.data() + TaperTable::rows * 4);
+  std::vector<float> first;
+  for (std::size_t k = 1; k <= 4; ++k) first.insert(first.end(), rec->tapers.column(k), rec->tapers.column(k) + n);
   rec->tapers.fill(0.0f);
   ASSERT_TRUE(make(777, 2, 4));
-  EXPECT_TRUE(std::equal(first.begin(), first.end(), rec->tapers.data()));
+  for (std::size_t k = 1; k <= 4; ++k) {
+    EXPECT_TRUE(std::equal(first.begin() + static_cast<std::ptrdiff_t>((k - 1) * n),
+                           first.begin() + static_cast<std::ptrdiff_t>(k * n), rec->tapers.column(k)))
+        << "taper " << k;
+  }
 }
 
 // A matrix the solver cannot handle (here: not a number) is reported, and
@@ -350,7 +357,7 @@ TEST_F(TaperTest, RefusesSizesOutsideItsStorage) {
 // the same (N, p, K) it receives the spectral table's values bit for bit.
 TEST_F(TaperTest, WideTableTakesSixteenTapersAndTheSameValues) {
   using WideTable = Array2<float, 32768, 16>;
-  auto wide = std::make_unique<WideTable>();
+  auto wide = std::make_unique_for_overwrite<WideTable>();
   Array1<float, 16> sums;
   Array1<double, 16> lambda;
   ASSERT_EQ(taper2(777, 8, 7.0f, rec->eigen, wide->view(), sums.range(1, 8), lambda.range(1, 8)).status,
