@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "analysis/settings_choice.hpp"
+#include "input/reader_support.hpp"
 
 namespace varnelo::batch {
 namespace {
@@ -22,7 +23,7 @@ void add(std::string& row, std::string_view field) {
 std::string series_columns(const FileSeries& s) {
   std::string row = csv_field(s.file);
   add(row, std::to_string(s.number));
-  add(row, csv_field(s.name));
+  add(row, csv_field(shown_name(s.name)));
   add(row, std::to_string(s.first));
   add(row, std::to_string(s.last));
   add(row, std::to_string(s.count));

@@ -401,7 +401,7 @@ std::string report_head(const ReportRun& run, const AnalysisSettings* settings,
       if (numeric[c]) {
         page += number_cell(text);
       } else if (header[c] == "name") {
-        page += "<td class=\"text\"><a href=\"#" + section_id(s) + "\">" + html_escaped(printable(text)) + "</a></td>";
+        page += "<td class=\"text\"><a href=\"#" + section_id(s) + "\">" + html_escaped(text) + "</a></td>";
       } else {
         page += "<td class=\"text\">" + html_escaped(printable(text)) + "</td>";
       }
@@ -416,7 +416,7 @@ std::string series_section(const FileSeries& s, const SeriesOutcome& r, const An
                            const std::vector<std::string>& figureCaptions, const std::vector<std::string>& figureSvgs) {
   const std::string id = section_id(s);
   std::string page = "<section class=\"series\" id=\"" + id + "\">\n<h2>" + std::to_string(s.number) + ". " +
-                     html_escaped(printable(s.name)) + "</h2>\n";
+                     html_escaped(shown_name(s.name)) + "</h2>\n";
   page += "<p class=\"facts\">Years " + std::to_string(s.first) + "\xE2\x80\x93" + std::to_string(s.last) +
           ", N = " + std::to_string(s.count) + ", dt = " + float_text(s.dt);
   if (r.analysed && settings != nullptr) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "batch/csv_tables.hpp"
+#include "input/reader_support.hpp"
 
 namespace varnelo::batch {
 namespace {
@@ -17,7 +18,7 @@ std::string row_prefix(const FileSeries& series) {
   prefix += ',';
   prefix += std::to_string(series.number);
   prefix += ',';
-  prefix += csv_field(series.name);
+  prefix += csv_field(shown_name(series.name));
   prefix += ',';
   return prefix;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "formatted_io/formatted_io.hpp"
+#include "input/reader_support.hpp"
 #include "plot/display.hpp"
 #include "plot/plot_data.hpp"
 #include "plot/plot_device.hpp"
@@ -97,7 +98,7 @@ std::vector<FigurePeak> figure_peaks(const SeriesOutcome& outcome) {
 FigureSource figure_source(const FileSeries& series, const SeriesOutcome& outcome, bool reconstructed,
                            const std::vector<FigurePeak>& peaks) {
   FigureSource source;
-  source.name = series.name;
+  source.name = shown_name(series.name);
   source.first = series.first;
   source.last = series.last;
   source.dt = series.dt;

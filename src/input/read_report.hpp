@@ -139,6 +139,11 @@ struct ReadReport {
   std::int32_t seriesInFile = 0;  // series met in the file, kept or not
   bool moreSeries = false;        // series beyond those kept follow
   std::vector<ReadDiagnostic> diagnostics;
+  // Names a reader took from the file for the series it kept, by store row
+  // (index 0 for row 1), where they differ from the store's names (which
+  // hold 8 characters): the monthly blocks' headings in a whole-file
+  // reading. An empty entry, or none, leaves the store's name.
+  std::vector<std::string> headingNames;
 
   bool ended_early() const { return status != ReadStatus::read; }
   // The diagnostic that ended the reading (the last one), when it ended early.

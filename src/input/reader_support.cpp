@@ -92,6 +92,52 @@ std::string printable(std::string_view text) {
   return shown;
 }
 
+namespace {
+
+// Whether `text` is valid UTF-8 (no overlong form, surrogate or code point
+// above U+10FFFF) holding no control byte.
+bool clean_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F) return false;
+    if (byte < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    std::uint32_t code = 0;
+    if (byte >= 0xC2 && byte <= 0xDF) {
+      length = 2;
+      code = byte & 0x1Fu;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+      length = 3;
+      code = byte & 0x0Fu;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+      length = 4;
+      code = byte & 0x07u;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0u) != 0x80u) return false;
+      code = (code << 6) | (next & 0x3Fu);
+    }
+    const std::uint32_t least = length == 2 ? 0x80u : length == 3 ? 0x800u : 0x10000u;
+    if (code < least || code > 0x10FFFFu || (code >= 0xD800u && code <= 0xDFFFu)) return false;
+    i += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string shown_name(std::string_view text) {
+  return clean_utf8(text) ? std::string(text) : printable(text);
+}
+
 fio::Text<120> failed_line(fio::FileUnit& file) {
   fio::Text<120> line;
   file.backspace();

@@ -53,6 +53,11 @@ std::int32_t condition_column(const fio::Unit& unit);
 // shows what the file holds; printable text comes back unchanged.
 std::string printable(std::string_view text);
 
+// `text` as the tables, the report and the figure titles write a name:
+// unchanged when it is valid UTF-8 without control bytes (NUL, 0x01 to
+// 0x1F, 0x7F), otherwise `printable(text)`, as standard error shows it.
+std::string shown_name(std::string_view text);
+
 // The line that a failed read on `file` ended on, read again as text (its
 // first 120 characters); the file then stands after it, as after the read.
 fio::Text<120> failed_line(fio::FileUnit& file);

@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cctype>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "input/reader_support.hpp"
 
@@ -77,6 +80,130 @@ bool pass_over_row(fio::FileUnit& file, std::int64_t nextYear, const std::string
   return true;
 }
 
+// The items of a line read list-directed: runs of characters between
+// blanks, tabs and commas.
+std::vector<std::string_view> line_items(std::string_view line) {
+  std::vector<std::string_view> items;
+  std::size_t i = 0;
+  auto separator = [](char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r'; };
+  while (i < line.size()) {
+    while (i < line.size() && separator(line[i])) ++i;
+    const std::size_t start = i;
+    while (i < line.size() && !separator(line[i])) ++i;
+    if (i > start) items.push_back(line.substr(start, i - start));
+  }
+  return items;
+}
+
+// A row of the monthly layout cut short: its year and the values it holds.
+struct ShortRow {
+  std::int64_t year = 0;
+  std::vector<float> values;
+};
+
+// `line` as the start of a row of `nvar` values: its year, then fewer
+// values than are due, every item a number. Empty when it is not that.
+std::optional<ShortRow> short_row(std::string_view line, std::int32_t nvar) {
+  const std::vector<std::string_view> items = line_items(line);
+  if (items.empty() || items.size() > static_cast<std::size_t>(nvar)) return std::nullopt;
+  ShortRow row;
+  std::int32_t year = 0;
+  fio::InternalUnit yearItem(items[0]);
+  if (fio::read_list(yearItem, {In(year)}, Handles::both) != Outcome::ok) return std::nullopt;
+  row.year = year;
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    float value = 0.0f;
+    fio::InternalUnit item(items[i]);
+    if (fio::read_list(item, {In(value)}, Handles::both) != Outcome::ok) return std::nullopt;
+    row.values.push_back(value);
+  }
+  return row;
+}
+
+// Whether `line` reads whole as a row: a year and `nvar` values.
+bool reads_as_row(std::string_view line, std::int32_t nvar, std::int32_t& year) {
+  std::array<float, 99> values{};
+  fio::InternalUnit record(line);
+  const std::array<In, 2> targets{In(year), In::floats(std::span<float>(values.data(), static_cast<std::size_t>(nvar)))};
+  return fio::read_list(record, targets, Handles::both) == Outcome::ok;
+}
+
+// Whether a line names the columns of the rows rather than the data: as
+// many words as a row has items (the year's and one per value), each
+// starting with a letter ("Year Jan Feb ... Dec").
+bool column_labels(std::string_view line, std::int32_t nvar) {
+  const std::vector<std::string_view> items = line_items(line);
+  if (items.size() != static_cast<std::size_t>(nvar) + 1) return false;
+  return std::all_of(items.begin(), items.end(),
+                     [](std::string_view w) { return std::isalpha(static_cast<unsigned char>(w[0])) != 0; });
+}
+
+// The title a line gives a series: its words joined by single blanks,
+// when it holds a letter and does not label the columns; empty otherwise.
+std::string title_of(std::string_view line, std::int32_t nvar) {
+  const bool letter = std::any_of(line.begin(), line.end(),
+                                  [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
+  if (!letter || column_labels(line, nvar)) return {};
+  std::string title;
+  for (const char c : line) {
+    const bool blank = c == ' ' || c == '\t' || c == '\r';
+    if (blank) {
+      if (!title.empty() && title.back() != ' ') title += ' ';
+    } else {
+      title += c;
+    }
+  }
+  while (!title.empty() && title.back() == ' ') title.pop_back();
+  return title;
+}
+
+// Lines of a monthly file that begin no block (the header of a block
+// without rows): text before, between or after the blocks. A run of them
+// is reported once.
+class TextRun {
+ public:
+  void add(std::int32_t line, std::string_view text) {
+    if (text.find_first_not_of(" \t\r") == std::string_view::npos) {
+      if (first_ != 0) last_ = line;
+      return;
+    }
+    if (first_ == 0) {
+      first_ = line;
+      text_ = std::string(fio::trim_right(text));
+    }
+    last_ = line;
+  }
+
+  // Reports the run, if it holds text: `after` is the series its lines
+  // follow ("series 1 \"A\"", empty before the first), `atEnd` whether the
+  // file ends with them.
+  void report(const std::string& after, bool atEnd, std::int32_t nvar, ReadReport& report) {
+    if (first_ == 0) return;
+    const std::string lines = first_ == last_ ? "line " + std::to_string(first_)
+                                              : "lines " + std::to_string(first_) + " to " + std::to_string(last_);
+    std::string shown = text_.substr(0, std::min<std::size_t>(text_.size(), 40));
+    if (shown.size() < text_.size()) shown += "...";
+    const std::string what = " (\"" + shown + "\") " + (first_ == last_ ? "holds" : "hold") +
+                             " no row of a year and " + std::to_string(nvar) + (nvar == 1 ? " value" : " values");
+    std::string message;
+    if (after.empty()) {
+      message = lines + " before the first row" + what + ": passed over (are the lines to skip too few?)";
+    } else if (atEnd) {
+      message = lines + " after the last row of " + after + what + ": the reading ends there";
+    } else {
+      message = lines + " after the rows of " + after + what + ": passed over";
+    }
+    add_diagnostic(report, Problem::row_passed_over, Severity::warning, first_, 0, message);
+    first_ = 0;
+    last_ = 0;
+  }
+
+ private:
+  std::int32_t first_ = 0;
+  std::int32_t last_ = 0;
+  std::string text_;
+};
+
 }  // namespace
 
 SeriesName numbered_name(std::string_view templ, std::int32_t number) {
@@ -121,7 +248,25 @@ ReadReport rdmet(fio::FileUnit& file, const MonthlyAnswers& answers, SeriesStore
   const std::int32_t nvar = answers.variablesPerLine;
   const float multiplier = answers.multiplier;
   store.nvar = nvar;
-  skip_lines(file, answers.linesToSkip);
+  // The whole-file reading (BadRows::pass_over) also names each series
+  // after its heading, keeps a row cut short with the values it holds,
+  // and reports the lines that begin no block instead of making empty
+  // series of them.
+  const bool careful = badRows == BadRows::pass_over;
+  // The lines above the coming block that are not rows, nearest last: the
+  // lines skipped, then those that began no block.
+  std::vector<std::string> above;
+  if (careful) {
+    for (std::int32_t i = 0; i < answers.linesToSkip; ++i) {
+      std::string skipped;
+      if (!file.read_record(skipped)) break;
+      above.push_back(std::move(skipped));
+    }
+  } else {
+    skip_lines(file, answers.linesToSkip);
+  }
+  TextRun text;
+  std::string lastSeries;  // the series the rows read last belong to, as messages name it
 
   bool lengthWarned = false;
   std::int32_t before = std::max(tables.firstKept, 1) - 1;  // blocks still to read past
@@ -135,6 +280,7 @@ ReadReport rdmet(fio::FileUnit& file, const MonthlyAnswers& answers, SeriesStore
       stop_on_unreadable_line(report, file, file.line());
       break;
     }
+    const std::int32_t headerLine = file.line();
     if (store.nser > storeSeriesCapacity) {
       warn_too_many_series(report, file.line(), storeSeriesCapacity);
       tables.moreSeries = true;
@@ -145,9 +291,19 @@ ReadReport rdmet(fio::FileUnit& file, const MonthlyAnswers& answers, SeriesStore
     const auto k = static_cast<std::size_t>(store.nser);
     const std::int32_t number = store.nser + numberedBefore;  // the block's place in the file
     Array1<float, seriesCapacity>& y = store.y(k);
-    std::int32_t rows = 0;
+    std::int32_t rows = 0;     // rows kept
+    std::int32_t rowsMet = 0;  // rows read, kept or not
+    std::int32_t shortValues = 0;  // values of a last row cut short, kept after the rows
     store.first[k] = 0;
-    const std::string series = "series " + std::to_string(number) + " " + quoted_name(numbered_name("Cell____", number).view());
+    // The heading's title, or failing that the nearest title above it.
+    std::string title;
+    if (careful) {
+      title = title_of(header.view(), nvar);
+      for (auto line = above.rbegin(); title.empty() && line != above.rend(); ++line) title = title_of(*line, nvar);
+    }
+    const std::string series = "series " + std::to_string(number) + " " +
+                               (title.empty() ? quoted_name(numbered_name("Cell____", number).view())
+                                              : quoted_name(title));
     std::int64_t previousYear = 0;  // of the last row read
     SeriesDating dating;
     for (;;) {
@@ -157,13 +313,62 @@ ReadReport rdmet(fio::FileUnit& file, const MonthlyAnswers& answers, SeriesStore
           fits ? y.range(static_cast<std::size_t>(rows * nvar + 1),
                          static_cast<std::size_t>((rows + 1) * nvar))
                : std::span<float>(scratch.data(), static_cast<std::size_t>(nvar));
+      // The first line of the row, kept to tell a row cut short.
+      const std::int32_t rowStart = file.line();
+      std::string firstLine;
+      const bool peeked = careful && rowsMet > 0 && file.read_record(firstLine);
+      if (peeked) file.backspace();
       const std::array<In, 2> targets{In(year), In::floats(line)};
       const Outcome got = fio::read_list(file, targets, Handles::both);
       if (got == Outcome::error && badRows == BadRows::pass_over && rows > 0 && kept &&
           pass_over_row(file, previousYear + 1, series, number, report)) {
         continue;
       }
-      if (got != Outcome::ok) break;
+      if (got != Outcome::ok) {
+        // The row's first line alone was read before the line that ended
+        // the block (or the end of the file): a row cut short.
+        const bool oneLine = got == Outcome::error ? file.line() == rowStart + 2 : file.line() == rowStart + 1;
+        const std::optional<ShortRow> cut = peeked && oneLine ? short_row(firstLine, nvar) : std::nullopt;
+        if (cut && cut->year == previousYear + 1) {
+          const auto held = static_cast<std::int32_t>(cut->values.size());
+          const bool room = rows * nvar + held <= seriesCapacity;
+          if (kept && room) {
+            for (std::int32_t i = 0; i < held; ++i) y[rows * nvar + 1 + i] = cut->values[static_cast<std::size_t>(i)];
+            shortValues = held;
+            previousYear = cut->year;
+          }
+          if (kept) {
+            add_diagnostic(report, Problem::row_passed_over, Severity::warning, rowStart + 1, 0,
+                           series + ": the row of " + std::to_string(cut->year) + " holds " + std::to_string(held) +
+                               " of its " + std::to_string(nvar) + " values" +
+                               (room ? ": they are kept, and the series ends with them"
+                                     : ": they are beyond the 50000 values of a series"))
+                .series = number;
+          }
+        } else if (kept && peeked && starts_with_year(firstLine, previousYear + 1)) {
+          add_diagnostic(report, Problem::row_passed_over, Severity::warning, rowStart + 1, 0,
+                         series + ": the row of " + std::to_string(previousYear + 1) + " (lines " +
+                             std::to_string(rowStart + 1) + " to " + std::to_string(file.line()) +
+                             ") does not read whole: the series ends before it")
+              .series = number;
+        }
+        break;
+      }
+      rowsMet += 1;
+      if (careful && rowsMet == 1) {
+        text.report(lastSeries, false, nvar, report);
+        above.clear();
+        // A heading that reads as the row of the year before the first:
+        // a row taken as the heading.
+        std::int32_t headerYear = 0;
+        if (kept && reads_as_row(header.view(), nvar, headerYear) && std::int64_t{headerYear} + 1 == year) {
+          add_diagnostic(report, Problem::row_passed_over, Severity::warning, headerLine, 0,
+                         "the heading of " + series + " reads as the row of " + std::to_string(headerYear) +
+                             ", the year before its first row: its values are not read (are the lines to skip "
+                             "one too many?)")
+              .series = number;
+        }
+      }
       if (!fits) {
         if (kept && !lengthWarned) {
           warn_series_too_long(report, file.line(), number);
@@ -179,6 +384,14 @@ ReadReport rdmet(fio::FileUnit& file, const MonthlyAnswers& answers, SeriesStore
       }
       previousYear = year;
     }
+    if (careful && rowsMet == 0) {
+      // A heading without rows begins no block: no series is made of it.
+      text.add(headerLine, header.view());
+      above.emplace_back(header.view());
+      file.backspace();
+      continue;
+    }
+    if (careful) lastSeries = series;
     if (kept) dating.report(series, number, previousYear, "year", report);
     report.seriesInFile = number;
     // The line that ended the block is the next block's header.
@@ -191,11 +404,16 @@ ReadReport rdmet(fio::FileUnit& file, const MonthlyAnswers& answers, SeriesStore
     }
 
     store.names[k] = numbered_name("Cell____", number);
-    store.last[k] = store.first[k] + rows - 1;
-    store.npts[k] = nvar * rows;
+    if (careful) {
+      if (report.headingNames.size() < k) report.headingNames.resize(k);
+      report.headingNames[k - 1] = title;
+    }
+    store.last[k] = store.first[k] + rows - 1 + (shortValues > 0 ? 1 : 0);
+    store.npts[k] = nvar * rows + shortValues;
     for (std::int32_t i = 1; i <= store.npts[k]; ++i) y[i] *= multiplier;
     store.nser += 1;
   }
+  if (careful && !tables.moreSeries) text.report(lastSeries, true, nvar, report);
   store.nser -= 1;
   report.seriesKept = store.nser;
   report.moreSeries = tables.moreSeries;

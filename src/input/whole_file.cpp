@@ -135,6 +135,16 @@ ReadOutcome read_plain_file(const Reading& options, std::vector<FileSeries>& ser
   return series.empty() ? ReadOutcome::no_series : ReadOutcome::read;
 }
 
+// Words as a sentence lists them: "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& words) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += i + 1 == words.size() ? " and " : ", ";
+    text += words[i];
+  }
+  return text;
+}
+
 // Reads a file in one of the seven layouts.
 ReadOutcome read_store_file(const Reading& options, SeriesStore& store, ReaderTables& tables,
                             std::vector<FileSeries>& series, std::vector<std::string>& messages);
@@ -174,10 +184,22 @@ std::string check_answers(std::int32_t layoutNumber, const ReaderAnswers& given,
                                       {"filler", need.filler, given.filler.has_value()},
                                       {"multiplier", need.multiplier, given.multiplier.has_value()},
                                       {"format", need.format, given.format.has_value()}}};
+  // Every answer missing, and every one given in vain, in one message.
+  std::vector<std::string> missing;
+  std::vector<std::string> unused;
   for (const Answer& a : all) {
-    if (a.needed && !a.given) return named(a.word) + " is required by layout " + layout;
-    if (!a.needed && a.given) return named(a.word) + " does not apply to layout " + layout;
+    if (a.needed && !a.given) missing.push_back(named(a.word));
+    if (!a.needed && a.given) unused.push_back(named(a.word));
   }
+  std::string problem;
+  if (!missing.empty()) {
+    problem = listed(missing) + (missing.size() == 1 ? " is" : " are") + " required by layout " + layout;
+  }
+  if (!unused.empty()) {
+    problem += (problem.empty() ? "" : "; ") + listed(unused) + (unused.size() == 1 ? " does" : " do") +
+               " not apply to layout " + layout;
+  }
+  if (!problem.empty()) return problem;
   if (need.skip && (*given.skip < 0 || *given.skip > 99)) {
     return named("skip") + ": the number of lines to skip must be between 0 and 99";
   }
@@ -335,6 +357,10 @@ ReadOutcome read_store_file(const Reading& options, SeriesStore& store, ReaderTa
     }
     for (std::int32_t k = 1; k <= store.nser; ++k) {
       series.push_back(take_series(store, k, static_cast<std::int32_t>(series.size()) + 1));
+      const auto row = static_cast<std::size_t>(k - 1);
+      if (row < report.headingNames.size() && !report.headingNames[row].empty()) {
+        series.back().name = report.headingNames[row];
+      }
     }
     // Series of this group whose values were lost or misdated: the first
     // diagnostic that says so gives the reason.

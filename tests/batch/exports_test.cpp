@@ -266,11 +266,13 @@ TEST(SpectraExport, MonthlySunspotsHoldNoAsteriskAndEveryFieldReadsBack) {
   const batch_testing::CommandRun run =
       run_command({"analyse", data_path("sunspots_monthly.dat"), "--layout", "6", "--skip", "3", "--columns", "12",
                    "--multiplier", "1", "--series", "1", "--peaks", "/dev/null", "--spectra", spectra.path()});
-  ASSERT_EQ(run.status, 0) << run.errors;
+  // The file's last row holds January to June 2009 and notes follow the
+  // data: each is a warning (exit 1), the six values are kept.
+  ASSERT_EQ(run.status, 1) << run.errors;
   const std::string text = file_text(spectra.path());
   EXPECT_EQ(text.find('*'), std::string::npos);
   const std::vector<std::string> lines = lines_of(text);
-  // 3120 monthly values: nfft = 4096, 2048 elements to the Nyquist frequency.
+  // 3126 monthly values: nfft = 4096, 2048 elements to the Nyquist frequency.
   ASSERT_EQ(lines.size(), 2049u);
   float largest = 0.0f;
   for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -296,7 +298,7 @@ TEST(SignalsExport, TimesInTheSeriesUnitsValuesDemeanedMarksAtTheLevel) {
   read.answers.columns = 12;
   read.answers.multiplier = 1.0f;
   const FileSeries series = read_series(read, 1);
-  ASSERT_EQ(series.count, 3120);
+  ASSERT_EQ(series.count, 3126);
   ASSERT_EQ(series.first, 1749);
   // The mean as the dialogue forms it: a 32-bit sum in order, over N.
   float sum = 0.0f;
@@ -310,17 +312,17 @@ TEST(SignalsExport, TimesInTheSeriesUnitsValuesDemeanedMarksAtTheLevel) {
     const batch_testing::CommandRun run = run_command(
         {"analyse", read.file, "--layout", "6", "--skip", "3", "--columns", "12", "--multiplier", "1", "--series",
          "1", "--reconstruct", level, "--signals", signals.path(), "--peaks", peaks.path()});
-    ASSERT_EQ(run.status, 0) << run.errors;
+    ASSERT_EQ(run.status, 1) << run.errors;  // the short last row and the notes
 
     const std::vector<std::string> rows = lines_of(file_text(signals.path()));
     ASSERT_EQ(rows[0], batch::signalsHeader);
-    ASSERT_EQ(rows.size(), 3121u);
+    ASSERT_EQ(rows.size(), 3127u);
     float largest = 0.0f;
-    for (std::size_t t = 1; t <= 3120; ++t) {
+    for (std::size_t t = 1; t <= 3126; ++t) {
       const std::vector<std::string> f = batch_testing::series_fields(rows[t], read.file);
       ASSERT_EQ(f.size(), 5u);
       EXPECT_EQ(f[0], "1");
-      EXPECT_EQ(f[1], "Cell___1");
+      EXPECT_EQ(f[1], "MONTHLY MEAN SUNSPOT NUMBERS");
       // Months: 1/12 of a year apart from January 1749, within the
       // rounding of the mean step dt and of the float written.
       const float time = number(f[2]);

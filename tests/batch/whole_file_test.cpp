@@ -157,7 +157,7 @@ TEST(WholeFile, MoreSeriesThanTheStoreKeepsAreReadInGroups) {
   const TempFile pairFile(pairs);
   EXPECT_EQ(read_file(pairFile.path(), 4, skip0).series[11].name, "vals0012");
   const TempFile monthlyFile(monthly);
-  EXPECT_EQ(read_file(monthlyFile.path(), 6, monthlyAnswers).series[12].name, "Cell__13");
+  EXPECT_EQ(read_file(monthlyFile.path(), 6, monthlyAnswers).series[12].name, "Block 13");
 }
 
 // The lines of `id` for the years `first` to `last`, each value the
