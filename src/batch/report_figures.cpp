@@ -14,6 +14,7 @@
 
 #include "batch/series_plots.hpp"
 #include "formatted_io/formatted_io.hpp"
+#include "input/reader_support.hpp"
 #include "plot/plot_device.hpp"
 
 namespace varnelo::batch {
@@ -68,7 +69,9 @@ ReportFigure ReportFigureSource::draw(FigureKind kind, const FileSeries& series,
     return figure;
   }
   const std::vector<FigurePeak> peaks = figure_peaks(outcome);
-  const FigureSource source = figure_source(series, outcome, false, peaks);
+  const std::string title = shown_name(series.name);
+  FigureSource source = figure_source(series, outcome, false, peaks);
+  source.name = title;
   const std::string path = (state_->folder / ("figure-" + figure.kind + ".svg")).string();
   draw_figure(*state_->device, source, kind, state_->style, path);
   bool written = false;

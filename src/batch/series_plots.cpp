@@ -98,7 +98,7 @@ std::vector<FigurePeak> figure_peaks(const SeriesOutcome& outcome) {
 FigureSource figure_source(const FileSeries& series, const SeriesOutcome& outcome, bool reconstructed,
                            const std::vector<FigurePeak>& peaks) {
   FigureSource source;
-  source.name = shown_name(series.name);
+  source.name = series.name;
   source.first = series.first;
   source.last = series.last;
   source.dt = series.dt;
@@ -130,7 +130,10 @@ std::int32_t FigureWriter::draw(const FileSeries& series, const SeriesOutcome& o
   if (!outcome.analysed) return 0;
   const std::vector<FigurePeak> peaks = figure_peaks(outcome);
   const bool rebuilt = outcome.reconstructed;
-  const FigureSource source = figure_source(series, outcome, rebuilt, peaks);
+  // The title shows a name that is not clean UTF-8 as standard error does.
+  const std::string title = shown_name(series.name);
+  FigureSource source = figure_source(series, outcome, rebuilt, peaks);
+  source.name = title;
   const std::string stem = file_stem(series);
   const std::string extension = output_.format;
   std::int32_t written = 0;
