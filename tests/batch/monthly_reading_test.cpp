@@ -44,7 +44,10 @@ std::string rows(int year, int last) {
   std::string text;
   for (; year <= last; ++year) {
     text += std::to_string(year);
-    for (int m = 1; m <= 3; ++m) text += " " + std::to_string((year - 1950) * 3 + m);
+    for (int m = 1; m <= 3; ++m) {
+      text += ' ';
+      text += std::to_string((year - 1950) * 3 + m);
+    }
     text += "\n";
   }
   return text;

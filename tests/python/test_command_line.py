@@ -12,6 +12,9 @@ from conftest import f32, program_has_option, run_analyse, table
 
 MONTHLY = dict(layout="monthly", skip=3, columns=12, multiplier=1.0)
 MONTHLY_ARGS = ["--layout", "6", "--skip", "3", "--columns", "12", "--multiplier", "1"]
+# Files that read with warnings (the monthly file's short last year and its
+# notes after the data): the command line exits 1 after analysing them.
+WARNED = {"sunspots_monthly.dat"}
 
 # (name, file, reading keywords, reading options, series number,
 #  analysis keywords, the same settings as options)
@@ -67,7 +70,8 @@ def expect_column(rows, column, array, label):
 
 def compare(program, tmp_path, name, file, reading, reading_args, number, keywords, options, data):
     run_analyse(program, [data / file, *reading_args, "--series", number, *options, "--spectra", "spectra.csv",
-                          "--peaks", "peaks.csv", "--summary", "summary.csv"], tmp_path)
+                          "--peaks", "peaks.csv", "--summary", "summary.csv"], tmp_path,
+                statuses=(1,) if file in WARNED else (0,))
     s = series_of(data, file, reading, number)
     if keywords.get("calibrate"):
         # Series i of the list draws the surrogates of the file's series i + 1.

@@ -109,7 +109,7 @@ def test_read_refusals(data, tmp_path):
         (tmp_path / "missing.rwl", {}, OSError, "cannot open"),
         (tmp_path, {}, OSError, "folder"),
         (nm580, dict(layout="decades"), ValueError, "layout"),
-        (nm580, dict(layout="columns"), ValueError, "skip=, columns= and filler= are required by layout 5"),
+        (nm580, dict(layout="columns"), ValueError, "skip, columns and filler are required by layout 5"),
         (nm580, dict(skip=2), ValueError, "skip does not apply to layout auto"),
         (nm580, dict(layout="monthly", skip=3, columns=200, multiplier=1.0), ValueError,
          "columns: the number of values per line must be between 1 and 99"),
