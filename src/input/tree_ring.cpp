@@ -846,8 +846,8 @@ struct ChronologyFields {
 
 // The first column of the identifier and year, or (`slot` >= 0) of the
 // pairs from pair `slot` on, that the fixed columns cannot be read from: a
-// tab or NUL, or in a number field anything that does not make it a plain
-// number; and what it holds. 0 when none.
+// tab or NUL, or in a number field what the reading would take without a
+// word although the field is no plain number; and what it holds. 0: none.
 std::int32_t unreadable_column(std::string_view text, std::int32_t slot, std::string& what) {
   const std::size_t from = slot < 0 ? 0 : 10 + 7 * static_cast<std::size_t>(slot);
   const std::string_view part = slot < 0 ? text.substr(0, 10) : text.substr(from, 80 - from);
@@ -858,7 +858,11 @@ std::int32_t unreadable_column(std::string_view text, std::int32_t slot, std::st
     plain = unplain_column(text, 11 + 7 * j, 4, true);
     if (plain == 0) plain = unplain_column(text, 15 + 7 * j, 3, false);
   }
-  if (plain != 0 && (column == 0 || plain < column)) column = plain;
+  // Only what the reading would take silently counts here (a comma ends a
+  // field early, blanks between digits are dropped, a sign after digits
+  // reads as an exponent); anything else stops the reading when decoded.
+  const bool silent = plain != 0 && std::string_view(", +-").find(text[plain - 1]) != std::string_view::npos;
+  if (silent && (column == 0 || plain < column)) column = plain;
   if (column == 0) return 0;
   const char c = text[column - 1];
   what = c == '\t' ? "a tab" : c == '\0' ? "a NUL byte" : "\"" + printable(std::string_view(&c, 1)) + "\"";
