@@ -57,7 +57,12 @@ void show_diagnostic(fio::Unit& console, const fio::FileUnit& file, const ReadDi
       // line.
       return;
     case Problem::series_split:
+    case Problem::header_line_is_data:
+    case Problem::values_passed_over:
       say(console, "WARNING: " + printable(d.message));
+      return;
+    case Problem::end_marker_missing:
+      // A chronology that the file ends: its values are all read.
       return;
     case Problem::block_values_unreadable:
       fio::write_formatted(console, "('>> sbr datar:  error reading data')   ");

@@ -101,6 +101,15 @@ enum class Problem : std::uint8_t {
   chronology_unreadable,    // a chronology line that does not decode
   unreadable_line,          // a condition the layout has no answer for
   answer_refused,           // an answer the layout cannot take
+  // Chronologies: lines where the header lines of a series are due that
+  // read as its data lines, and are read as such.
+  header_line_is_data,
+  // Values the columns do not give (blank pairs, fields holding a tab, NUL
+  // byte or what is not a plain number), or a line without its identifier
+  // and year: passed over, the series split or ended there.
+  values_passed_over,
+  // A chronology that the end of the file ends without its end marker.
+  end_marker_missing,
 };
 
 // How much a problem matters to a reading of the whole file.

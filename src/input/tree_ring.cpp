@@ -182,7 +182,43 @@ struct DecadeLine {
   std::int32_t year = 0;
   std::array<std::int32_t, 10> fields{};
   std::int32_t after = 0;
+  std::array<bool, 10> blank{};  // the value field holds nothing but blanks
 };
+
+// The first column (from 1) at which field `from`..`from + width - 1` of
+// `text` (columns, from 1) stops being a plain number: blanks, a sign,
+// digits (with one decimal point when `point`), blanks. 0 when it is one or
+// all blank. Anything else (a comma, which ends a field early and shifts
+// the fields after it; a blank between digits, which the reading drops) is
+// a value the reader would have to guess.
+std::size_t unplain_column(std::string_view text, std::size_t from, std::size_t width, bool point) {
+  enum class At { lead, sign, digits, trail } at = At::lead;
+  bool pointSeen = false;
+  for (std::size_t c = from; c < from + width; ++c) {
+    const char ch = c <= text.size() ? text[c - 1] : ' ';
+    const bool digit = ch >= '0' && ch <= '9';
+    bool fits = false;
+    if (ch == ' ') {
+      fits = at == At::lead || at == At::digits || at == At::trail;
+      if (at == At::digits) at = At::trail;
+    } else if (digit || (point && ch == '.' && !pointSeen)) {
+      fits = at != At::trail;
+      pointSeen = pointSeen || ch == '.';
+      at = At::digits;
+    } else if (ch == '+' || ch == '-') {
+      fits = at == At::lead;
+      at = At::sign;
+    }
+    if (!fits) return c;
+  }
+  return at == At::sign ? from + width - 1 : 0;
+}
+
+// The width of a decade line's identifier: 8 columns unless the minus sign
+// of a long negative year reaches into column 8 or 7.
+std::size_t identifier_width(const Text<80>& line) {
+  return line.at(8) == '-' ? 7 : line.at(7) == '-' ? 6 : 8;
+}
 
 // Why a line is not a decade line: the column of the field that failed
 // (0 when not known) and the engine's account.
@@ -191,14 +227,37 @@ struct DecodeFailure {
   std::string problem;
 };
 
+// False when the year or a value of a decade line that decodes is not a
+// plain number in its columns: the failure says where, as a failed read would.
+bool fields_plain(const Text<80>& line, DecodeFailure& failure) {
+  const std::string_view text = line.view();
+  const std::size_t yearFrom = identifier_width(line) + 1;
+  std::size_t column = unplain_column(text, yearFrom, 13 - yearFrom, false);
+  for (std::size_t j = 0; j < 10 && column == 0; ++j) column = unplain_column(text, 13 + 6 * j, 6, false);
+  if (column == 0) return true;
+  const std::size_t fieldStart = column < 13 ? yearFrom : 13 + 6 * ((column - 13) / 6);
+  const std::size_t fieldWidth = column < 13 ? 13 - yearFrom : 6;
+  failure.column = static_cast<std::int32_t>(column);
+  failure.problem = "the field \"" + printable(text.substr(fieldStart - 1, fieldWidth)) + "\" (columns " +
+                    std::to_string(fieldStart) + " to " + std::to_string(fieldStart + fieldWidth - 1) +
+                    ") is not a plain integer";
+  return false;
+}
+
 // Decodes a decade line; false when it is not one, with why in `failure`.
+// A line whose fields decode only by the reading's leniency (a comma that
+// ends a field early, a blank between digits) is not one either.
 bool decode_decade_line(const Text<80>& line, DecadeLine& decoded, DecodeFailure& failure) {
   fio::InternalUnit record(line.view());
   const std::array<In, 3> targets{In(decoded.identifier), In(decoded.year), In::ints(decoded.fields)};
   if (fio::read_formatted(record, decade_line_format(line), targets, Handles::both) == Outcome::ok) {
+    if (!fields_plain(line, failure)) return false;
     static const fio::Format afterFormat("(72x,i6)");
     fio::InternalUnit rest(line.view());
     if (fio::read_formatted(rest, afterFormat, {In(decoded.after)}, Handles::both) != Outcome::ok) decoded.after = 0;
+    for (std::size_t j = 0; j < 10; ++j) {
+      decoded.blank[j] = line.view().substr(12 + 6 * j, 6).find_first_not_of(' ') == std::string_view::npos;
+    }
     return true;
   }
   failure.column = condition_column(record);
@@ -349,9 +408,13 @@ bool is_ring_end_marker(std::int32_t v) { return v == -9999 || v == 999; }
 // tenth); a -9999 means the values were thousandths, so those of the
 // series are scaled down and state.thousandths is set. The year of each
 // value taken goes to call.lastYear.
+//
+// An end marker with values after it in its line is not taken as the end:
+// `inside` is then set to its field (from 0), and false returned.
 bool take_decade_values(const DecadeLine& line, std::int32_t taken, Array1<float, seriesCapacity>& values,
                         std::int32_t& count, bool& capacityWarned, std::int32_t lineNumber, CallState& call,
-                        TrrwState& state, ReadReport& report) {
+                        TrrwState& state, ReadReport& report, std::int32_t& inside) {
+  inside = -1;
   const auto close = [&](std::int32_t marker) {
     state.thousandths = marker == -9999;
     if (state.thousandths) {
@@ -361,7 +424,12 @@ bool take_decade_values(const DecadeLine& line, std::int32_t taken, Array1<float
   };
   for (std::int32_t j = 0; j < taken; ++j) {
     const std::int32_t v = line.fields[static_cast<std::size_t>(j)];
-    if (is_ring_end_marker(v)) return close(v);
+    if (is_ring_end_marker(v)) {
+      const auto from = line.blank.begin() + j + 1;
+      if (std::find(from, line.blank.begin() + taken, false) == line.blank.begin() + taken) return close(v);
+      inside = j;
+      return false;
+    }
     if (count < seriesCapacity) {
       count += 1;
       values[count] = static_cast<float>(v) * 0.01f;
@@ -433,6 +501,50 @@ void end_at_line(const SeriesName& name, std::int32_t first, std::int32_t count,
               quoted_name(state.nextName.view());
   }
   state.open = true;
+  ReadDiagnostic& d = add_diagnostic(report, Problem::series_split, Severity::warning, file.line(), 0, message);
+  d.series = number;
+  d.name = name.view();
+  d.seriesBefore = number;
+}
+
+// The line `line` as read from its field `field` (from 0) on: a line whose
+// year is that field's, its values shifted to the front.
+DecadeLine line_from_field(const DecadeLine& line, std::int32_t field) {
+  DecadeLine shifted = line;
+  shifted.year = line.year + field;
+  for (std::size_t j = 0; j < 10; ++j) {
+    const std::size_t from = j + static_cast<std::size_t>(field);
+    shifted.fields[j] = from < 10 ? line.fields[from] : from == 10 ? line.after : 0;
+    shifted.blank[j] = from < 10 ? line.blank[from] : true;
+  }
+  shifted.after = 0;
+  return shifted;
+}
+
+// An end marker stands in field `inside` of decade line `line`, with values
+// after it: it is not the end of the series (most likely a value turned
+// into a marker). The series ends before it and stays open for the units of
+// the next end marker; the next call starts at the field after it, as the
+// next part of the identifier. Said in one warning.
+void end_at_marker_inside(const SeriesName& name, std::int32_t first, const DecadeLine& line,
+                          std::int32_t inside, std::int32_t shift, const CallState& call, TrrwState& state,
+                          const fio::FileUnit& file, ReadReport& report) {
+  const std::int32_t number = series_being_read(report);
+  const std::int32_t markerYear = line.year + inside;
+  state.open = true;
+  state.continues = true;
+  state.parts += 1;
+  state.nextName = part_name(call.identifier.view(), state.parts);
+  state.restartField = shift + inside + 1;
+  state.restartYear = markerYear + 1;
+  const std::string message =
+      "series " + std::to_string(number) + " " + quoted_name(name.view()) + " (" + std::to_string(first) + " to " +
+      std::to_string(call.lastYear) + "): an end marker (" +
+      std::to_string(line.fields[static_cast<std::size_t>(inside)]) + ") stands in the place of the value of " +
+      std::to_string(markerYear) + ", with values after it in its line: it is not taken as the end; the series " +
+      "ends before it, the values from " + std::to_string(markerYear + 1) + " on are series " +
+      std::to_string(number + 1) + " " + quoted_name(state.nextName.view()) +
+      ", and both take the units of the next end marker";
   ReadDiagnostic& d = add_diagnostic(report, Problem::series_split, Severity::warning, file.line(), 0, message);
   d.series = number;
   d.name = name.view();
@@ -529,86 +641,68 @@ void trrw(SeriesName& name, std::int32_t& first, std::int32_t& count,
         return;
       }
     }
-    state.dataLines += 1;
-    std::int32_t taken = 10;
-    if (state.dataLines == 1) {
-      name = decoded.identifier.view();
-      call.identifier = decoded.identifier;
-      if (continuing) {
-        name = state.nextName;
-      } else {
-        state.parts = 1;
-      }
-      first = decoded.year;
-      taken = first_line_values(decoded.year);
-      call.firstDataLine = file.line();
-      report_lost_series(call, trimmed(decoded.identifier.view()), report);
+    // The first line after an end marker inside a line: read from the
+    // field after the marker.
+    std::int32_t shift = 0;
+    if (state.dataLines == 0 && continuing && state.restartField > 0) {
+      shift = state.restartField;
+      decoded = line_from_field(decoded, shift);
+      state.restartField = 0;
     }
-    call.nextYear = decoded.year + taken;
-    if (take_decade_values(decoded, taken, values, count, capacityWarned, file.line(), call, state, report)) {
-      return;
+    for (;;) {
+      state.dataLines += 1;
+      std::int32_t taken = 10;
+      if (state.dataLines == 1) {
+        name = decoded.identifier.view();
+        call.identifier = decoded.identifier;
+        if (continuing) {
+          name = state.nextName;
+        } else {
+          state.parts = 1;
+        }
+        first = decoded.year;
+        taken = std::min(first_line_values(decoded.year), 10 - shift);
+        call.firstDataLine = file.line();
+        report_lost_series(call, trimmed(decoded.identifier.view()), report);
+      }
+      call.nextYear = decoded.year + taken;
+      std::int32_t inside = -1;
+      if (take_decade_values(decoded, taken, values, count, capacityWarned, file.line(), call, state, report,
+                             inside)) {
+        return;
+      }
+      if (inside < 0) break;
+      if (count > 0) {
+        end_at_marker_inside(name, first, decoded, inside, shift, call, state, file, report);
+        file.backspace();
+        return;
+      }
+      // The marker stands at the series' first value: the series starts
+      // after it, in the same line.
+      ReadDiagnostic& d = add_diagnostic(
+          report, Problem::series_split, Severity::warning, file.line(), 0,
+          "series " + std::to_string(series_being_read(report)) + " " + quoted_name(name.view()) +
+              ": an end marker (" + std::to_string(decoded.fields[static_cast<std::size_t>(inside)]) +
+              ") stands in the place of its first value (" + std::to_string(decoded.year + inside) +
+              "), with values after it in its line: it is not taken as the end, and the series starts at " +
+              std::to_string(decoded.year + inside + 1));
+      d.series = series_being_read(report);
+      d.name = name.view();
+      shift += inside + 1;
+      decoded = line_from_field(decoded, inside + 1);
+      state.dataLines = 0;
     }
   }
 }
 
 namespace {
 
-// Where a chronology ended at a line that does not continue it: the next
-// series starts at that line, without header lines, and after a gap in
-// the years it is named as a part of the series before.
-struct ChronologySplit {
-  bool continues = false;     // the next series starts at the line that ended this one
-  bool sameSeries = false;    // ... and is a further part of it
-  SeriesName nextName;
-  std::int32_t parts = 1;     // parts of the identifier read so far
-};
-
-// Ends chronology `row` of the store before a line that does not continue
-// it: said in one warning, and `split` set for the series that line starts.
-void end_chronology_at_line(const SeriesStore& store, std::int32_t row, const Text<6>& lineIdentifier,
-                            std::int32_t lineYear, std::int32_t expectedYear, bool otherIdentifier,
-                            ChronologySplit& split, const fio::FileUnit& file, ReadReport& report) {
-  const auto k = static_cast<std::size_t>(row);
-  const std::int32_t number = series_being_read(report);
-  std::string series = "series " + std::to_string(number) + " " + quoted_name(store.names[k].view());
-  if (store.npts[k] > 0) {
-    series += " (" + std::to_string(store.first[k]) + " to " + std::to_string(store.first[k] + store.npts[k] - 1) +
-              ")";
-  }
-  split.continues = true;
-  split.sameSeries = !otherIdentifier;
-  std::string message;
-  if (otherIdentifier) {
-    message = series + " has no end marker (9990 with sample depth 0) before this line, where " +
-              quoted_name(lineIdentifier.view()) + " begins: it ends there";
-  } else {
-    split.parts += 1;
-    split.nextName = part_name(lineIdentifier.view(), split.parts);
-    message = series + ": " + gap_words(expectedYear, lineYear) + " here; the values from " +
-              std::to_string(lineYear) + " on are series " + std::to_string(number + 1) + " " +
-              quoted_name(split.nextName.view());
-  }
-  ReadDiagnostic& d = add_diagnostic(report, Problem::series_split, Severity::warning, file.line(), 0, message);
-  d.series = number;
-  d.name = store.names[k].view();
-  d.seriesBefore = number;
-}
-
-// Reads one chronology as aindx does. With `split`, every line after the
-// first is checked: one of another identifier (letter case aside), or
-// whose year does not continue the series, ends the series before it
-// with one warning, and starts the next series.
+// A chronology as aindx reads it: `headerLines` header lines, then decade
+// lines of pairs taken as they come, without looking at their identifiers
+// or years, up to the end marker.
 bool read_chronology(SeriesStore& store, ReaderTables& tables, fio::FileUnit& file, int headerLines,
-                     ReadReport& report, bool* seriesBegun, ChronologySplit* split) {
+                     ReadReport& report, bool* seriesBegun) {
   static const fio::Format headerFormat("(a) ");
-  static const fio::Format lineFormat("(a87)");
-  static const fio::Format lineStart("(a6,i4)");
-  const bool continuing = split != nullptr && split->continues;
-  const bool samePart = continuing && split->sameSeries;
-  if (continuing) {
-    headerLines = 0;
-    split->continues = false;
-  }
   static const fio::Format firstLineFormat("(a6,i4,T81,a8)  ");
   static const fio::Format decadeFormat("(10x,10(f4.3,i3))");
   if (seriesBegun != nullptr) *seriesBegun = false;
@@ -646,13 +740,7 @@ bool read_chronology(SeriesStore& store, ReaderTables& tables, fio::FileUnit& fi
   if (seriesBegun != nullptr) *seriesBegun = true;
   const auto k = static_cast<std::size_t>(row);
   store.names[k] = identifier.view();
-  if (samePart) {
-    store.names[k] = split->nextName;
-  } else if (split != nullptr) {
-    split->parts = 1;
-  }
   store.first[k] = year;
-  std::int32_t nextYear = year + first_line_values(year);
 
   // The first line is read again, now for its pairs.
   file.backspace();
@@ -673,47 +761,7 @@ bool read_chronology(SeriesStore& store, ReaderTables& tables, fio::FileUnit& fi
 
   for (;;) {
     const fio::InList line(targets.data(), static_cast<std::size_t>(2 * pairs));
-    Outcome outcome = Outcome::ok;
-    bool endsAfter = false;
-    if (split == nullptr || format == &firstFormat) {
-      outcome = fio::read_formatted(file, *format, line, Handles::both);
-    } else {
-      // Deviation, as for the ring widths: a later line is read whole
-      // first, for its identifier and year, so that no index is misdated.
-      Text<87> text;
-      outcome = read_one(file, lineFormat, In(text), Handles::both);
-      if (outcome == Outcome::ok) {
-        Text<6> lineIdentifier;
-        std::int32_t lineYear = 0;
-        fio::InternalUnit start(text.view());
-        const bool dated = fio::read_formatted(start, lineStart, {In(lineIdentifier), In(lineYear)},
-                                               Handles::both) == Outcome::ok;
-        const bool other = dated && !same_identifier(lineIdentifier.view(), identifier.view());
-        if (dated && !capacityWarned && (other || lineYear != nextYear)) {
-          end_chronology_at_line(store, row, lineIdentifier, lineYear, nextYear, other, *split, file, report);
-          file.backspace();
-          return false;
-        }
-        fio::InternalUnit record(text.view());
-        outcome = fio::read_formatted(record, *format, line, Handles::both);
-        if (outcome != Outcome::ok) {
-          const std::string problem = record.condition_problem();
-          stop_reading(report, Problem::chronology_unreadable, file.line(), condition_column(record),
-                       "error reading a chronology line" + (problem.empty() ? std::string() : ": " + problem));
-          return true;
-        }
-        nextYear = (dated ? lineYear : nextYear) + 10;
-        // Extension: some programs put the end marker after the tenth pair
-        // (columns 81-87).
-        static const fio::Format afterFormat("(80x,f4.3,i3)");
-        fio::InternalUnit rest(text.view());
-        float afterIndex = 0.0f;
-        std::int32_t afterDepth = -1;
-        endsAfter = fio::read_formatted(rest, afterFormat, {In(afterIndex), In(afterDepth)}, Handles::both) ==
-                        Outcome::ok &&
-                    is_end_marker(afterIndex, afterDepth);
-      }
-    }
+    const Outcome outcome = fio::read_formatted(file, *format, line, Handles::both);
     if (outcome == Outcome::end_of_file) return true;
     if (outcome == Outcome::error) {
       chronology_failure(report, file, outcome);
@@ -731,7 +779,6 @@ bool read_chronology(SeriesStore& store, ReaderTables& tables, fio::FileUnit& fi
         capacityWarned = true;
       }
     }
-    if (endsAfter) return false;
     pairs = 10;
     format = &decadeFormat;
   }
@@ -741,8 +788,424 @@ bool read_chronology(SeriesStore& store, ReaderTables& tables, fio::FileUnit& fi
 
 bool aindx(SeriesStore& store, ReaderTables& tables, fio::FileUnit& file, int headerLines, ReadReport& report,
            bool* seriesBegun) {
-  return read_chronology(store, tables, file, headerLines, report, seriesBegun, nullptr);
+  return read_chronology(store, tables, file, headerLines, report, seriesBegun);
 }
+
+namespace {
+
+// One line of a chronology file: its first 87 columns and its number.
+struct ChronologyLine {
+  Text<87> text;
+  std::int32_t number = 0;
+};
+
+// The whole-file reading of chronologies, between its calls: the lines read
+// ahead, and where the last series ended at a line that does not continue
+// it (the next series starts at that line, without header lines, and after
+// a gap in the years it is named as a part of the series before).
+struct ChronologySplit {
+  std::vector<ChronologyLine> ahead;  // lines read ahead, the next one last
+  bool continues = false;             // the next series starts at the line that ended this one
+  bool sameSeries = false;            // ... and is a further part of it
+  SeriesName nextName;
+  std::int32_t parts = 1;             // parts of the identifier read so far
+  std::int32_t restartYear = 0;       // the next series starts at the pair of this year (0: the line's own)
+};
+
+// The next line of the file (or one read ahead); false at the end of the
+// file, or when it cannot be read (the reading then stops).
+bool next_chronology_line(fio::FileUnit& file, ChronologySplit& split, ChronologyLine& line, ReadReport& report) {
+  if (!split.ahead.empty()) {
+    line = split.ahead.back();
+    split.ahead.pop_back();
+    return true;
+  }
+  static const fio::Format lineFormat("(a87)");
+  const Outcome got = read_one(file, lineFormat, In(line.text), Handles::both);
+  line.number = file.line();
+  if (got == Outcome::error) stop_on_unreadable_line(report, file, file.line());
+  return got == Outcome::ok;
+}
+
+// A chronology line decoded from its columns: identifier (1-6), year
+// (7-10), ten pairs of index (f4.3) and sample depth (i3) from column 11,
+// and the pair after them (81-87), where some programs put the end marker.
+struct ChronologyFields {
+  Text<6> identifier;
+  std::int32_t year = 0;
+  bool dated = false;                  // identifier and year read
+  std::int32_t slot = 0;               // the first pair read: the series' first year on its first line
+  std::array<float, 11> index{};
+  std::array<std::int32_t, 11> depth{};
+  std::array<bool, 11> blank{};        // the index field holds only blanks
+  std::int32_t usable = 10;            // the pairs before the first that cannot be read from its columns
+  std::int32_t badColumn = 0;          // the column that ends them (0: none)
+  std::string badWhat;                 // what stands there, in words
+  bool endsAfter = false;              // the pair after the ten is the end marker
+};
+
+// The first column of the identifier and year, or (`slot` >= 0) of the
+// pairs from pair `slot` on, that the fixed columns cannot be read from: a
+// tab or NUL, or in a number field what the reading would take without a
+// word although the field is no plain number; and what it holds. 0: none.
+std::int32_t unreadable_column(std::string_view text, std::int32_t slot, std::string& what) {
+  const std::size_t from = slot < 0 ? 0 : 10 + 7 * static_cast<std::size_t>(slot);
+  const std::string_view part = slot < 0 ? text.substr(0, 10) : text.substr(from, 80 - from);
+  const std::size_t special = part.find_first_of(std::string_view("\t\0", 2));
+  std::size_t column = special == std::string_view::npos ? 0 : from + special + 1;
+  std::size_t plain = slot < 0 ? unplain_column(text, 7, 4, false) : 0;
+  for (std::size_t j = slot < 0 ? 10 : static_cast<std::size_t>(slot); j < 10 && plain == 0; ++j) {
+    plain = unplain_column(text, 11 + 7 * j, 4, true);
+    if (plain == 0) plain = unplain_column(text, 15 + 7 * j, 3, false);
+  }
+  // Only what the reading would take silently counts here (a comma ends a
+  // field early, blanks between digits are dropped, a sign after digits
+  // reads as an exponent); anything else stops the reading when decoded.
+  const bool silent = plain != 0 && std::string_view(", +-").find(text[plain - 1]) != std::string_view::npos;
+  if (silent && (column == 0 || plain < column)) column = plain;
+  if (column == 0) return 0;
+  const char c = text[column - 1];
+  what = c == '\t' ? "a tab" : c == '\0' ? "a NUL byte" : "\"" + printable(std::string_view(&c, 1)) + "\"";
+  return static_cast<std::int32_t>(column);
+}
+
+// Decodes `line`, the first line of its series when `firstLine` (its pairs
+// from the year `restartYear`, 0: its own year, on). False when a pair that
+// its columns allow does not read (the reading stops); `fields.dated` is
+// false when the identifier or year does not read, or holds what cannot be
+// read from its columns.
+bool decode_chronology_line(const ChronologyLine& line, bool firstLine, std::int32_t restartYear,
+                            ChronologyFields& fields, ReadReport& report) {
+  static const fio::Format startFormat("(a6,i4)");
+  static const fio::Format pairFormat("(f4.3,i3)");
+  const std::string_view text = line.text.view();
+  fields.badColumn = unreadable_column(text, -1, fields.badWhat);
+  fio::InternalUnit start(text);
+  fields.dated = fields.badColumn == 0 &&
+                 fio::read_formatted(start, startFormat, {In(fields.identifier), In(fields.year)}, Handles::both) ==
+                     Outcome::ok;
+  if (!fields.dated) return true;
+  fields.slot = firstLine ? 10 - first_line_values(restartYear != 0 ? restartYear : fields.year) : 0;
+  fields.badColumn = unreadable_column(text, fields.slot, fields.badWhat);
+  fields.usable = fields.badColumn == 0 ? 10 : std::clamp((fields.badColumn - 11) / 7, 0, 10);
+  for (std::size_t j = static_cast<std::size_t>(fields.slot); j < 11; ++j) {
+    const std::string_view pair = text.substr(10 + 7 * j, 7);
+    fields.blank[j] = pair.substr(0, 4).find_first_not_of(' ') == std::string_view::npos;
+    if (j >= static_cast<std::size_t>(fields.usable) && j < 10) continue;
+    fio::InternalUnit record(pair);
+    const Outcome got =
+        fio::read_formatted(record, pairFormat, {In(fields.index[j]), In(fields.depth[j])}, Handles::both);
+    if (j == 10) {
+      // Columns 81-87 hold the end marker or anything else.
+      fields.endsAfter = fields.usable == 10 && got == Outcome::ok && is_end_marker(fields.index[j], fields.depth[j]);
+    } else if (got != Outcome::ok) {
+      const std::string problem = record.condition_problem();
+      stop_reading(report, Problem::chronology_unreadable, line.number, static_cast<std::int32_t>(11 + 7 * j),
+                   "error reading a chronology line" + (problem.empty() ? std::string() : ": " + problem));
+      return false;
+    }
+  }
+  return true;
+}
+
+// A header line that reads as a chronology line of identifier `identifier`
+// before `year`: identifier and year read, every pair a plain number, some
+// of them given.
+bool header_reads_as_data(const ChronologyLine& header, const Text<6>* identifier, std::int32_t year) {
+  ChronologyFields fields;
+  ReadReport ignored;
+  if (!decode_chronology_line(header, true, 0, fields, ignored) || !fields.dated || fields.badColumn != 0) {
+    return false;
+  }
+  if (std::all_of(fields.blank.begin() + fields.slot, fields.blank.begin() + 10, [](bool b) { return b; })) {
+    return false;
+  }
+  return identifier == nullptr || (same_identifier(fields.identifier.view(), identifier->view()) && fields.year < year);
+}
+
+// The header lines of the next series (`headers` of them, fewer at the end
+// of the file) and its first line. Header lines that read as chronology
+// lines of that series, continuing into its first line, are its data:
+// said in one warning, and read again as its first lines. False at the end
+// of the file or when the reading stops.
+bool read_headers(fio::FileUnit& file, ChronologySplit& split, int headers, ChronologyLine& first,
+                  ReadReport& report) {
+  std::vector<ChronologyLine> lines;
+  bool more = true;
+  for (int h = 0; h <= headers && more; ++h) {
+    ChronologyLine line;
+    more = next_chronology_line(file, split, line, report);
+    if (more) lines.push_back(line);
+  }
+  if (report.ended_early()) return false;
+  // Walk back from the last header line while each reads as a line of the
+  // same identifier before the line after it (at the end of the file: as a
+  // chronology line at all).
+  const std::size_t headerCount = more ? static_cast<std::size_t>(headers) : lines.size();
+  std::size_t firstData = headerCount;
+  ChronologyFields after;
+  ReadReport ignored;
+  bool afterKnown = more && decode_chronology_line(lines.back(), true, 0, after, ignored) && after.dated;
+  while (firstData > 0 && (afterKnown || !more)) {
+    const ChronologyLine& h = lines[firstData - 1];
+    if (!header_reads_as_data(h, afterKnown ? &after.identifier : nullptr, after.year)) break;
+    decode_chronology_line(h, true, 0, after, ignored);
+    afterKnown = true;
+    --firstData;
+  }
+  if (firstData < headerCount) {
+    const ChronologyLine& from = lines[firstData];
+    const std::int32_t number = series_being_read(report);
+    const std::string which = headerCount - firstData == 1
+                                  ? "line " + std::to_string(from.number) + " reads"
+                                  : "lines " + std::to_string(from.number) + " to " +
+                                        std::to_string(lines[headerCount - 1].number) + " read";
+    ReadDiagnostic& d = add_diagnostic(
+        report, Problem::header_line_is_data, Severity::warning, from.number, 0,
+        "series " + std::to_string(number) + ": " + which + " as data of " +
+            quoted_name(after.identifier.view()) + " where its header lines are due (" + std::to_string(headers) +
+            " before each series): read as its data");
+    d.series = number;
+    d.name = after.identifier.view();
+  }
+  // The lines from the first of the data on come again, in their order.
+  for (std::size_t i = lines.size(); i > firstData; --i) split.ahead.push_back(lines[i - 1]);
+  return !split.ahead.empty() && next_chronology_line(file, split, first, report);
+}
+
+// Ends chronology `row` of the store before line `line`, which does not
+// continue it: said in one warning, and `split` set for the series that
+// line starts.
+void end_chronology_at_line(const SeriesStore& store, std::int32_t row, const ChronologyFields& line,
+                            std::int32_t lineNumber, std::int32_t expectedYear, bool otherIdentifier,
+                            ChronologySplit& split, ReadReport& report) {
+  const auto k = static_cast<std::size_t>(row);
+  const std::int32_t number = series_being_read(report);
+  std::string series = "series " + std::to_string(number) + " " + quoted_name(store.names[k].view());
+  if (store.npts[k] > 0) {
+    series += " (" + std::to_string(store.first[k]) + " to " + std::to_string(store.first[k] + store.npts[k] - 1) +
+              ")";
+  }
+  split.continues = true;
+  split.sameSeries = !otherIdentifier;
+  std::string message;
+  if (otherIdentifier) {
+    message = series + " has no end marker (9990 with sample depth 0) before this line, where " +
+              quoted_name(line.identifier.view()) + " begins: it ends there";
+  } else {
+    split.parts += 1;
+    split.nextName = part_name(line.identifier.view(), split.parts);
+    message = series + ": " + gap_words(expectedYear, line.year) + " here; the values from " +
+              std::to_string(line.year) + " on are series " + std::to_string(number + 1) + " " +
+              quoted_name(split.nextName.view());
+  }
+  ReadDiagnostic& d = add_diagnostic(report, Problem::series_split, Severity::warning, lineNumber, 0, message);
+  d.series = number;
+  d.name = store.names[k].view();
+  d.seriesBefore = number;
+}
+
+// Pairs of a line that are not values: blank, or not to be read from
+// their columns. Kept until the next line tells whether the file ends.
+struct PairsPassed {
+  std::int32_t line = 0;  // 0: none
+  std::int32_t from = 0;  // their years
+  std::int32_t to = 0;
+  std::string why;        // "blank", "not to be read from its columns (...)"
+};
+
+// "the pair(s) of <from>[ to <to>] in <where> is/are <why>".
+std::string pairs_words(std::int32_t from, std::int32_t to, const std::string& where, const std::string& why) {
+  return from == to ? "the pair of " + std::to_string(from) + " in " + where + " is " + why
+                    : "the pairs of " + std::to_string(from) + " to " + std::to_string(to) + " in " + where +
+                          " are " + why;
+}
+
+// A warning on series `row`, placed after it in a listing.
+ReadDiagnostic& warn_on_chronology(const SeriesStore& store, std::int32_t row, Problem problem, std::int32_t line,
+                                   const std::string& what, ReadReport& report) {
+  const auto k = static_cast<std::size_t>(row);
+  const std::int32_t number = series_being_read(report);
+  std::string series = "series " + std::to_string(number) + " " + quoted_name(store.names[k].view());
+  if (store.npts[k] > 0) {
+    series += " (" + std::to_string(store.first[k]) + " to " + std::to_string(store.first[k] + store.npts[k] - 1) +
+              ")";
+  }
+  ReadDiagnostic& d = add_diagnostic(report, problem, Severity::warning, line, 0, series + what);
+  d.series = number;
+  d.name = store.names[k].view();
+  return d;
+}
+
+// Reads one chronology for the whole-file readings: every line is read
+// whole and checked. A line of another identifier (letter case aside), or
+// whose year does not continue the series, ends the series before it with
+// one warning, and starts the next series. A value is taken only from a
+// pair that its columns give: blank pairs, and pairs from a tab, NUL byte
+// or field that is not a plain number on, are not values (said); values
+// after them in their line start the next part of the series. Header lines
+// that read as data lines of the series are read as such (said).
+bool read_checked_chronology(SeriesStore& store, ReaderTables& tables, fio::FileUnit& file, ReadReport& report,
+                             bool& seriesBegun, ChronologySplit& split) {
+  constexpr int headerLines = 3;
+  seriesBegun = false;
+  const bool samePart = split.continues && split.sameSeries;
+  const std::int32_t restartYear = split.continues ? split.restartYear : 0;
+  ChronologyLine line;
+  bool got = false;
+  if (split.continues) {
+    got = next_chronology_line(file, split, line, report);
+  } else {
+    got = read_headers(file, split, headerLines, line, report);
+  }
+  split.continues = false;
+  split.restartYear = 0;
+  ChronologyFields fields;
+  // A line whose identifier or year cannot be read is passed over.
+  for (;;) {
+    if (!got) return true;
+    if (!decode_chronology_line(line, true, restartYear, fields, report)) return true;
+    if (fields.dated) break;
+    if (fields.badColumn == 0) {
+      stop_reading(report, Problem::chronology_unreadable, line.number, 0,
+                   "error reading a chronology line: its identifier and year (columns 1 to 10) do not read");
+      return true;
+    }
+    add_diagnostic(report, Problem::values_passed_over, Severity::warning, line.number, fields.badColumn,
+                   "the identifier or year of a chronology line holds " + fields.badWhat + " (column " +
+                       std::to_string(fields.badColumn) + "): the line is passed over")
+        .series = series_being_read(report);
+    got = next_chronology_line(file, split, line, report);
+  }
+
+  const std::int32_t row = store.nser;
+  if (row < 1 || row > storeSeriesCapacity) {
+    if (row > storeSeriesCapacity) {
+      warn_too_many_series(report, line.number, storeSeriesCapacity);
+      tables.moreSeries = true;
+    }
+    return true;
+  }
+  seriesBegun = true;
+  const auto k = static_cast<std::size_t>(row);
+  store.names[k] = fields.identifier.view();
+  if (samePart) {
+    store.names[k] = split.nextName;
+  } else {
+    split.parts = 1;
+  }
+  const Text<6> identifier = fields.identifier;
+  const std::int32_t year = restartYear != 0 ? restartYear : fields.year;
+  store.first[k] = year;
+  store.npts[k] = 0;
+  Array1<float, seriesCapacity>& values = store.y(k);
+  std::array<std::int32_t, seriesCapacity>& depths = tables.depth[k - 1];
+  bool capacityWarned = false;
+  PairsPassed passed;
+  // The first line holds the pairs from the series' first year to the end
+  // of its decade; each line after it a whole decade.
+  std::int32_t slot = fields.slot;
+  std::int32_t slotYear = year;  // the year of pair `slot` of the line
+  std::int32_t nextYear = year;
+
+  for (bool firstLine = true;; firstLine = false) {
+    if (!firstLine) {
+      const bool more = next_chronology_line(file, split, line, report);
+      if (report.ended_early()) return true;
+      if (!more) {
+        if (passed.line != 0) {
+          warn_on_chronology(store, row, Problem::values_passed_over, passed.line,
+                             " has no end marker (9990 with sample depth 0) before the end of the file, and " +
+                                 pairs_words(passed.from, passed.to, "its last line", passed.why) + ": not values",
+                             report);
+        } else {
+          warn_on_chronology(store, row, Problem::end_marker_missing, line.number,
+                             " has no end marker (9990 with sample depth 0) before the end of the file", report);
+        }
+        return true;
+      }
+      if (passed.line != 0) {
+        warn_on_chronology(store, row, Problem::values_passed_over, passed.line,
+                           ": " + pairs_words(passed.from, passed.to, "this line", passed.why) + ": not values",
+                           report);
+        passed.line = 0;
+      }
+      if (!decode_chronology_line(line, false, 0, fields, report)) return true;
+      if (!fields.dated) {
+        if (fields.badColumn == 0) {
+          stop_reading(report, Problem::chronology_unreadable, line.number, 0,
+                       "error reading a chronology line: its identifier and year (columns 1 to 10) do not read");
+          return true;
+        }
+        warn_on_chronology(store, row, Problem::values_passed_over, line.number,
+                           ": the identifier or year of this line holds " + fields.badWhat + " (column " +
+                               std::to_string(fields.badColumn) + "): the line is passed over",
+                           report);
+        continue;
+      }
+      const bool other = !same_identifier(fields.identifier.view(), identifier.view());
+      if (!capacityWarned && (other || fields.year != nextYear)) {
+        end_chronology_at_line(store, row, fields, line.number, nextYear, other, split, report);
+        split.ahead.push_back(line);
+        return false;
+      }
+      slot = 0;
+      slotYear = fields.year;
+    }
+    for (std::int32_t j = slot; j < 10; ++j) {
+      const auto p = static_cast<std::size_t>(j);
+      const std::int32_t pairYear = slotYear + (j - slot);
+      if (j >= fields.usable || fields.blank[p]) {
+        // Not a value: the series goes on at the next pair that is one.
+        std::int32_t next = j;
+        while (next < fields.usable && fields.blank[static_cast<std::size_t>(next)]) ++next;
+        const std::string why = j >= fields.usable ? "not to be read from its columns (column " +
+                                                         std::to_string(fields.badColumn) + " holds " +
+                                                         fields.badWhat + ")"
+                                                   : "blank";
+        if (next >= fields.usable || next >= 10) {
+          passed = {line.number, pairYear, slotYear + (9 - slot), why};
+          nextYear = pairYear;
+          break;
+        }
+        const std::int32_t resumeYear = slotYear + (next - slot);
+        const auto q = static_cast<std::size_t>(next);
+        if (is_end_marker(fields.index[q], fields.depth[q])) {
+          warn_on_chronology(store, row, Problem::values_passed_over, line.number,
+                             ": " + pairs_words(pairYear, resumeYear - 1, "this line", why) + ": not values",
+                             report);
+          return false;
+        }
+        split.continues = true;
+        split.sameSeries = true;
+        split.parts += 1;
+        split.nextName = part_name(identifier.view(), split.parts);
+        split.restartYear = resumeYear;
+        warn_on_chronology(store, row, Problem::values_passed_over, line.number,
+                           ": " + pairs_words(pairYear, resumeYear - 1, "this line", why) + ": not values; the values from " + std::to_string(resumeYear) +
+                               " on are series " + std::to_string(series_being_read(report) + 1) + " " +
+                               quoted_name(split.nextName.view()),
+                           report);
+        split.ahead.push_back(line);
+        return false;
+      }
+      if (is_end_marker(fields.index[p], fields.depth[p])) return false;
+      std::int32_t& n = store.npts[k];
+      if (n < seriesCapacity) {
+        n += 1;
+        values[n] = fields.index[p];
+        depths[static_cast<std::size_t>(n) - 1] = fields.depth[p];
+      } else if (!capacityWarned) {
+        warn_series_too_long(report, line.number, series_being_read(report));
+        capacityWarned = true;
+      }
+      nextYear = pairYear + 1;
+    }
+    if (passed.line == 0 && fields.endsAfter) return false;
+  }
+}
+
+}  // namespace
 
 namespace {
 
@@ -769,6 +1232,7 @@ ReadReport ring_width_reading(fio::FileUnit& file, SeriesStore& store, ReaderTab
   tables.moreSeries = false;
   tables.trrw.continues = false;
   tables.trrw.parts = 1;
+  tables.trrw.restartField = 0;
   const std::int32_t firstKept = sink != nullptr ? 1 : std::max(tables.firstKept, 1);
   std::int32_t status = 0;
   std::int32_t handed = 0;
@@ -857,7 +1321,7 @@ ReadReport chronology_reading(fio::FileUnit& file, SeriesStore& store, ReaderTab
   ChronologySplit split;
   for (;;) {
     bool begun = false;
-    const bool atEnd = read_chronology(store, tables, file, 3, report, &begun, &split);
+    const bool atEnd = read_checked_chronology(store, tables, file, report, begun, split);
     if (report.ended_early()) break;
     if (begun && store.nser <= storeSeriesCapacity) {
       report.seriesInFile = series_being_read(report);

@@ -32,6 +32,11 @@ struct TrrwState {
   bool continues = false;
   SeriesName nextName;
   std::int32_t parts = 1;
+  // The next call starts inside the line that ended this series (after an
+  // end marker with values after it): at value `restartField` (from 0) of
+  // that line, whose year is `restartYear`. restartField 0: at its start.
+  std::int32_t restartField = 0;
+  std::int32_t restartYear = 0;
 };
 
 struct ReaderTables {
