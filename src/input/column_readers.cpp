@@ -134,6 +134,8 @@ class LineSource {
   }
   // `line` is read again next, before any line put back earlier.
   void put_back(FileLine line) { back_.push_back(std::move(line)); }
+  // The last line of the file read so far.
+  std::int32_t furthest_line() const { return file_.line(); }
 
  private:
   fio::FileUnit& file_;
@@ -328,7 +330,7 @@ bool read_first_year(LineSource& lines, ReadReport& report, const SeriesName& na
   FileLine year;
   do {
     if (!lines.next(year)) {
-      ReadDiagnostic& d = stop_reading(report, Problem::first_year_unreadable, 0, 0,
+      ReadDiagnostic& d = stop_reading(report, Problem::first_year_unreadable, lines.furthest_line(), 0,
                                        "the file ends before the first year of " + which + " " +
                                            quoted_name(name.view()));
       d.series = series;
@@ -441,7 +443,8 @@ ReadReport read_single_column_checked(fio::FileUnit& file, SeriesStore& store, R
         ReadDiagnostic& d = add_diagnostic(
             report, Problem::series_split, Severity::warning, l.line, 0,
             which + " " + quoted_name(name.view()) + " ends before " + quoted_line(l.text) +
-                ", which is not a number: it is read as the name of the next series, since a year follows it");
+                ", which is not a number: it is read as the name of the next series, since a line of one whole "
+                "number (a first year) follows it; if it is a damaged value, the series goes on after it");
         d.series = series;
         d.name = name.view();
         lines.put_back(std::move(l));
