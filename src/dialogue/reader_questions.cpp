@@ -57,6 +57,7 @@ void show_diagnostic(fio::Unit& console, const fio::FileUnit& file, const ReadDi
       // line.
       return;
     case Problem::series_split:
+    case Problem::years_closed_up:
       say(console, "WARNING: " + printable(d.message));
       return;
     case Problem::block_values_unreadable:

@@ -1012,6 +1012,8 @@ ReadReport rdmcol(fio::FileUnit& file, const MultiColumnAnswers& answers, Series
     const std::size_t k = static_cast<std::size_t>(c) - 1;
     const std::string series = "series " + std::to_string(c - 1) + " " + quoted_name(store.names[k].view());
     std::int32_t n = 1;
+    std::int64_t previousYear = 0;  // of the row of the value before
+    bool yearsWarned = false;
     for (std::int32_t i = 2; i <= lines; ++i) {
       const std::string_view cell = token(i, c);
       if (fio::texts_equal(cell, filler.view())) continue;
@@ -1036,6 +1038,24 @@ ReadReport rdmcol(fio::FileUnit& file, const MultiColumnAnswers& answers, Series
           d.name = store.names[k].view();
           return report;
         }
+        previousYear = store.first[k];
+      } else {
+        // The values are dated by their count from the first year; a row
+        // whose year says otherwise is told once per series.
+        std::int32_t rowYear = 0;
+        fio::InternalUnit rowYearRecord(token(i, 1));
+        const bool yearRead = fio::read_list(rowYearRecord, {In(rowYear)}, Handles::both) == Outcome::ok;
+        if (yearRead && !yearsWarned && rowYear != previousYear + 1) {
+          ReadDiagnostic& d = add_diagnostic(
+              report, Problem::years_closed_up, Severity::warning, file_line(i), 0,
+              series + ": line " + std::to_string(file_line(i)) + " gives the year " + std::to_string(rowYear) +
+                  " where " + std::to_string(previousYear + 1) + " was due; its values are dated by their count from " +
+                  std::to_string(store.first[k]) + ", not by the years of their rows");
+          d.series = c - 1;
+          d.name = store.names[k].view();
+          yearsWarned = true;
+        }
+        previousYear = yearRead ? rowYear : previousYear + 1;
       }
       ++n;
     }

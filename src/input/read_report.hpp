@@ -101,6 +101,10 @@ enum class Problem : std::uint8_t {
   chronology_unreadable,    // a chronology line that does not decode
   unreadable_line,          // a condition the layout has no answer for
   answer_refused,           // an answer the layout cannot take
+  // Multiple columns read as the layout is described (the dialogue): a
+  // series whose rows' years do not follow on, its values being dated by
+  // their count from its first year.
+  years_closed_up,
 };
 
 // How much a problem matters to a reading of the whole file.

@@ -1,6 +1,6 @@
 // The column readers as the two front ends use them: the dialogue reads a
 // file as the layouts are described (a filler inside a series closes the
-// gap), the command line checks it (each value keeps its row's year, the
+// gap, with a warning), the command line checks it (each value keeps its row's year, the
 // series is split at the gap); both give the same values for a file read
 // whole.
 #include <gtest/gtest.h>
@@ -46,9 +46,14 @@ TEST(ColumnReaders, AFillerInsideASeriesClosesTheGapAsDescribedOrSplitsTheSeries
 
   const ReadReport described = read_layout_file(5, file.path(), answers, *store, *tables);
   EXPECT_EQ(described.status, ReadStatus::read);
-  EXPECT_TRUE(described.diagnostics.empty());
   ASSERT_EQ(store->nser, 2);
   expect_parts(*store, {{1, "A       ", 1950, {1, 2, 3, 4, 5}}, {2, "B       ", 1951, {20, 40, 50}}});
+  // The dialogue says that 40 is read as 1952's although its row is 1953's.
+  ASSERT_EQ(described.diagnostics.size(), 1u);
+  EXPECT_EQ(described.diagnostics[0].problem, Problem::years_closed_up);
+  EXPECT_EQ(described.diagnostics[0].severity, Severity::warning);
+  EXPECT_EQ(described.diagnostics[0].line, 5);
+  EXPECT_EQ(described.diagnostics[0].series, 2);
 
   answers.badRows = BadRows::pass_over;
   tables->firstKept = 1;
