@@ -59,6 +59,7 @@ void show_diagnostic(fio::Unit& console, const fio::FileUnit& file, const ReadDi
     case Problem::series_split:
     case Problem::header_line_is_data:
     case Problem::values_passed_over:
+    case Problem::years_closed_up:
       say(console, "WARNING: " + printable(d.message));
       return;
     case Problem::end_marker_missing:

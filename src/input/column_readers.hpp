@@ -17,13 +17,19 @@ namespace varnelo {
 
 // Single column: blocks of a name line, a first-year line and one value per
 // line. Fills y, names, first, last, npts and nser. An unreadable name or
-// first-year line stops the reading.
-ReadReport rd1col(fio::FileUnit& file, SeriesStore& store, ReaderTables& tables);
+// first-year line stops the reading. With BadRows::pass_over every line is
+// checked whole: a line that is not one number nor the next name is passed
+// over with a warning, and its series is not analysed (its values are dated
+// by their places).
+ReadReport rd1col(fio::FileUnit& file, SeriesStore& store, ReaderTables& tables,
+                  BadRows badRows = BadRows::end_block);
 
 // Two columns: after the lines to skip, blocks of a heading line and
 // time/value pairs. Pair j uses store rows 2j-1 (time) and 2j (value); nser,
-// npts, first and last count pairs. `badRows` says what a line of two items,
-// the first a number, that does not read as a pair does to its block.
+// npts, first and last count pairs. With BadRows::pass_over every line is
+// checked whole: a line that is not two plain numbers nor a heading is
+// passed over with a warning, and a time that does not increase keeps its
+// series from being analysed.
 ReadReport rd2col(fio::FileUnit& file, const TwoColumnAnswers& answers, SeriesStore& store,
                   ReaderTables& tables, BadRows badRows = BadRows::end_block);
 
@@ -31,8 +37,11 @@ ReadReport rd2col(fio::FileUnit& file, const TwoColumnAnswers& answers, SeriesSt
 // per series, a filler token marking missing values. Sets nser to the number
 // of COLUMNS including the year column; the caller subtracts 1. The file's
 // tokens go through the token table in `tables`. A value that is neither a
-// number nor the filler stops the reading.
+// number nor the filler stops the reading. With BadRows::pass_over each
+// value keeps the year of its row: a row not read whole is passed over with
+// a warning, and a series whose years break is split there into parts
+// named _2, _3, ... (numbered in file order, kept from tables.firstKept on).
 ReadReport rdmcol(fio::FileUnit& file, const MultiColumnAnswers& answers, SeriesStore& store,
-                  ReaderTables& tables);
+                  ReaderTables& tables, BadRows badRows = BadRows::end_block);
 
 }  // namespace varnelo

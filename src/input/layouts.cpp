@@ -21,9 +21,8 @@ ReadReport read_chronologies(fio::FileUnit& file, const LayoutAnswers& /*answers
   return read_chronology_file(file, s, t);
 }
 
-ReadReport read_single_column(fio::FileUnit& file, const LayoutAnswers& /*answers*/, SeriesStore& s,
-                              ReaderTables& t) {
-  return rd1col(file, s, t);
+ReadReport read_single_column(fio::FileUnit& file, const LayoutAnswers& a, SeriesStore& s, ReaderTables& t) {
+  return rd1col(file, s, t, a.badRows);
 }
 
 ReadReport read_two_columns(fio::FileUnit& file, const LayoutAnswers& a, SeriesStore& s, ReaderTables& t) {
@@ -31,7 +30,7 @@ ReadReport read_two_columns(fio::FileUnit& file, const LayoutAnswers& a, SeriesS
 }
 
 ReadReport read_multiple_columns(fio::FileUnit& file, const LayoutAnswers& a, SeriesStore& s, ReaderTables& t) {
-  ReadReport report = rdmcol(file, a.multiColumn, s, t);
+  ReadReport report = rdmcol(file, a.multiColumn, s, t, a.badRows);
   if (s.nser > 0) s.nser = s.nser - 1;  // the reader counts the year column too
   return report;
 }

@@ -110,6 +110,10 @@ enum class Problem : std::uint8_t {
   values_passed_over,
   // A chronology that the end of the file ends without its end marker.
   end_marker_missing,
+  // Multiple columns read as the layout is described (the dialogue): a
+  // series whose rows' years do not follow on, its values being dated by
+  // their count from its first year.
+  years_closed_up,
 };
 
 // How much a problem matters to a reading of the whole file.
