@@ -277,21 +277,6 @@ std::string found_on(std::string_view line, const std::string& problem) {
   return problem.starts_with('"') ? problem : quoted_line(line) + " " + problem;
 }
 
-// The name of part `part` of a series named `name` (parts after a break in
-// its years): the name with "_<part>" after it, cut to leave room within
-// the 8 characters of a name.
-SeriesName part_name(std::string_view name, std::int32_t part) {
-  const std::string suffix = "_" + std::to_string(part);
-  std::string base(fio::trim_right(name));
-  const std::size_t begin = base.find_first_not_of(' ');
-  base = begin == std::string::npos ? std::string() : base.substr(begin);
-  const std::size_t room = static_cast<std::size_t>(seriesNameLength) - std::min<std::size_t>(suffix.size(), 7);
-  if (base.size() > room) base.resize(room);
-  SeriesName result;
-  result = base + suffix;
-  return result;
-}
-
 // A series whose values after line `line` may be misdated: it is not
 // analysed. The diagnostic is kept by its place in the report, so that the
 // year of the series' last value is set once the series is read.

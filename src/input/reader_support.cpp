@@ -145,39 +145,27 @@ fio::Text<120> failed_line(fio::FileUnit& file) {
   return line;
 }
 
-namespace {
-
-// The items of a list-directed line: runs of characters between blanks,
-// tabs and commas.
-std::size_t item_count(std::string_view line) {
-  std::size_t n = 0;
-  bool inItem = false;
-  for (const char c : line) {
-    const bool separator = c == ' ' || c == '\t' || c == ',';
-    if (!separator && !inItem) ++n;
-    inItem = !separator;
-  }
-  return n;
-}
-
-}  // namespace
-
 bool starts_with_year(std::string_view line, std::int64_t nextYear) {
   std::int32_t year = 0;
   fio::InternalUnit record(line);
   return fio::read_list(record, {In(year)}, fio::Handles::both) == fio::Outcome::ok && year == nextYear;
 }
 
-bool pair_starting_with_number(std::string_view line) {
-  if (item_count(line) != 2) return false;
-  float first = 0.0f;
-  fio::InternalUnit record(line);
-  return fio::read_list(record, {In(first)}, fio::Handles::both) == fio::Outcome::ok;
-}
-
 std::int32_t condition_column(const fio::Unit& unit) {
   return static_cast<std::int32_t>(
       std::min<std::size_t>(unit.condition_column(), std::numeric_limits<std::int32_t>::max()));
+}
+
+SeriesName part_name(std::string_view name, std::int32_t part) {
+  std::string suffix = std::to_string(part);
+  suffix.insert(suffix.begin(), '_');
+  const std::size_t start = name.find_first_not_of(' ');
+  std::string base = start == std::string_view::npos ? std::string() : std::string(fio::trim_right(name.substr(start)));
+  const std::size_t room = static_cast<std::size_t>(seriesNameLength) - std::min<std::size_t>(suffix.size(), 7);
+  if (base.size() > room) base.resize(room);
+  SeriesName result;
+  result = base + suffix;
+  return result;
 }
 
 }  // namespace varnelo

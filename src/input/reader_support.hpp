@@ -66,8 +66,10 @@ fio::Text<120> failed_line(fio::FileUnit& file);
 // first item, read list-directed, is the integer `nextYear`.
 bool starts_with_year(std::string_view line, std::int64_t nextYear);
 
-// Whether `line` is a pair whose first item is a number: two items between
-// blanks, tabs or commas, the first reading list-directed as a number.
-bool pair_starting_with_number(std::string_view line);
+
+// The name of part `part` of a series named `name` (the parts a break in
+// its years splits it into): the name, without blanks around it, with
+// "_<part>" after it, cut to leave room within the 8 characters of a name.
+SeriesName part_name(std::string_view name, std::int32_t part);
 
 }  // namespace varnelo

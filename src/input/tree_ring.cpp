@@ -454,19 +454,6 @@ bool same_identifier(std::string_view a, std::string_view b) {
   });
 }
 
-// The name of part `part` of a series named `name`: the name with "_<part>"
-// after it, the name cut to leave room within the 8 characters.
-SeriesName part_name(std::string_view name, std::int32_t part) {
-  std::string suffix = std::to_string(part);
-  suffix.insert(suffix.begin(), '_');
-  std::string base = trimmed(name);
-  const std::size_t room = static_cast<std::size_t>(seriesNameLength) - std::min<std::size_t>(suffix.size(), 7);
-  if (base.size() > room) base.resize(room);
-  SeriesName result;
-  result = base + suffix;
-  return result;
-}
-
 // The years a line that does not continue its series leaves out, in words.
 std::string gap_words(std::int32_t expected, std::int32_t found) {
   if (found > expected) {
