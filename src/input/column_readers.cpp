@@ -459,6 +459,19 @@ ReadReport read_single_column_checked(fio::FileUnit& file, SeriesStore& store, R
   return report;
 }
 
+// The end of a two-column reading: the series kept (pairs 1..next - 1),
+// whether blocks beyond the store's pairs were left, and the warnings of
+// those and of series longer than a series holds.
+void close_two_column_report(std::int32_t next, std::int64_t skippedBlocks, std::int32_t longSeries, std::int32_t longLine,
+                             SeriesStore& store, ReaderTables& tables, ReadReport& report) {
+  store.nser = next - 1;
+  tables.moreSeries = skippedBlocks > 0;
+  report.moreSeries = tables.moreSeries;
+  report.seriesKept = store.nser;
+  if (skippedBlocks > 0) warn_too_many_series(report, 0, storePairCapacity);
+  if (longSeries > 0) warn_series_too_long(report, longLine, longSeries);
+}
+
 // Whether a line that is not a pair is the next heading of a two-column
 // file: it does not begin like a number, and it is not two items of which
 // the second is a number (a pair whose time is damaged).
@@ -555,12 +568,7 @@ ReadReport read_two_columns_checked(fio::FileUnit& file, SeriesStore& store, Rea
     }
     if (report.seriesInFile < std::numeric_limits<std::int32_t>::max()) ++report.seriesInFile;
   }
-  store.nser = j - 1;
-  tables.moreSeries = skippedBlocks > 0;
-  report.moreSeries = tables.moreSeries;
-  report.seriesKept = store.nser;
-  if (skippedBlocks > 0) warn_too_many_series(report, 0, storePairCapacity);
-  if (longSeries > 0) warn_series_too_long(report, longLine, longSeries);
+  close_two_column_report(j, skippedBlocks, longSeries, longLine, store, tables, report);
   return report;
 }
 
@@ -923,12 +931,7 @@ ReadReport rd2col(fio::FileUnit& file, const TwoColumnAnswers& answers, SeriesSt
     file.backspace();
     if (report.seriesInFile < std::numeric_limits<std::int32_t>::max()) ++report.seriesInFile;
   }
-  store.nser = j - 1;
-  tables.moreSeries = skippedBlocks > 0;
-  report.moreSeries = tables.moreSeries;
-  report.seriesKept = store.nser;
-  if (skippedBlocks > 0) warn_too_many_series(report, 0, storePairCapacity);
-  if (longSeries > 0) warn_series_too_long(report, longLine, longSeries);
+  close_two_column_report(j, skippedBlocks, longSeries, longLine, store, tables, report);
   return report;
 }
 
