@@ -358,6 +358,18 @@ bool year_follows(LineSource& lines) {
   return found;
 }
 
+// The end of a column reading whose series are in the store: whether
+// series beyond the `capacity` the store keeps were left, and the warnings
+// of those and of series longer than a series holds.
+void close_column_report(std::int64_t skipped, std::int32_t capacity, std::int32_t longSeries,
+                         std::int32_t longLine, const SeriesStore& store, ReaderTables& tables, ReadReport& report) {
+  tables.moreSeries = skipped > 0;
+  report.moreSeries = tables.moreSeries;
+  report.seriesKept = store.nser;
+  if (skipped > 0) warn_too_many_series(report, 0, capacity);
+  if (longSeries > 0) warn_series_too_long(report, longLine, longSeries);
+}
+
 // Single column, read line by line: a line that is one number is a value;
 // a line that does not begin like a number is the next block's name; a
 // line that begins like a number but is not one is the next name only
@@ -451,30 +463,10 @@ ReadReport read_single_column_checked(fio::FileUnit& file, SeriesStore& store, R
     report.seriesInFile = series;
     count_up(nser);
   }
-  tables.moreSeries = skippedSeries > 0;
-  report.moreSeries = tables.moreSeries;
-  report.seriesKept = store.nser;
-  if (skippedSeries > 0) warn_too_many_series(report, 0, storeSeriesCapacity);
-  if (longSeries > 0) warn_series_too_long(report, longLine, longSeries);
+  close_column_report(skippedSeries, storeSeriesCapacity, longSeries, longLine, store, tables, report);
   return report;
 }
 
-// The end of a two-column reading: the series kept (pairs 1..next - 1),
-// whether blocks beyond the store's pairs were left, and the warnings of
-// those and of series longer than a series holds.
-void close_two_column_report(std::int32_t next, std::int64_t skippedBlocks, std::int32_t longSeries, std::int32_t longLine,
-                             SeriesStore& store, ReaderTables& tables, ReadReport& report) {
-  store.nser = next - 1;
-  tables.moreSeries = skippedBlocks > 0;
-  report.moreSeries = tables.moreSeries;
-  report.seriesKept = store.nser;
-  if (skippedBlocks > 0) warn_too_many_series(report, 0, storePairCapacity);
-  if (longSeries > 0) warn_series_too_long(report, longLine, longSeries);
-}
-
-// Whether a line that is not a pair is the next heading of a two-column
-// file: it does not begin like a number, and it is not two items of which
-// the second is a number (a pair whose time is damaged).
 bool two_column_heading(std::string_view line, const LineItems& parts) {
   if (begins_like_a_value(line)) return false;
   return !(parts.items.size() == 2 && plain_number(parts.items[1]));
@@ -568,7 +560,8 @@ ReadReport read_two_columns_checked(fio::FileUnit& file, SeriesStore& store, Rea
     }
     if (report.seriesInFile < std::numeric_limits<std::int32_t>::max()) ++report.seriesInFile;
   }
-  close_two_column_report(j, skippedBlocks, longSeries, longLine, store, tables, report);
+  store.nser = j - 1;
+  close_column_report(skippedBlocks, storePairCapacity, longSeries, longLine, store, tables, report);
   return report;
 }
 
@@ -858,11 +851,7 @@ ReadReport rd1col(fio::FileUnit& file, SeriesStore& store, ReaderTables& tables,
     report.seriesInFile = narrow_count(nser);
     count_up(nser);
   }
-  tables.moreSeries = skippedSeries > 0;
-  report.moreSeries = tables.moreSeries;
-  report.seriesKept = store.nser;
-  if (skippedSeries > 0) warn_too_many_series(report, 0, storeSeriesCapacity);
-  if (longSeries > 0) warn_series_too_long(report, longLine, longSeries);
+  close_column_report(skippedSeries, storeSeriesCapacity, longSeries, longLine, store, tables, report);
   return report;
 }
 
@@ -931,7 +920,8 @@ ReadReport rd2col(fio::FileUnit& file, const TwoColumnAnswers& answers, SeriesSt
     file.backspace();
     if (report.seriesInFile < std::numeric_limits<std::int32_t>::max()) ++report.seriesInFile;
   }
-  close_two_column_report(j, skippedBlocks, longSeries, longLine, store, tables, report);
+  store.nser = j - 1;
+  close_column_report(skippedBlocks, storePairCapacity, longSeries, longLine, store, tables, report);
   return report;
 }
 
