@@ -283,10 +283,15 @@ bool write_outputs(const BatchOptions& options, const Streams& io, const Inputs&
   for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
   std::string files;
   for (const std::string& f : in.filesRead) files += (files.empty() ? "" : ", ") + f;
-  o.reportPage->write_page(o.report,
-                           {files, options.layout, command, options.exports.surrogates, options.exports.seed,
-                            options.settings.detrend},
-                           selected, outcomes);
+  std::string reason;
+  if (!o.reportPage->write_page(o.report,
+                                {files, options.layout, command, options.exports.surrogates, options.exports.seed,
+                                 options.settings.detrend},
+                                selected, outcomes, reason)) {
+    o.report.abandon();
+    io.error_line(head + "cannot write the report to " + options.reportPath + ": " + reason);
+    return false;
+  }
   return finished(o.report, options.reportPath, "report");
 }
 

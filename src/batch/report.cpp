@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -497,36 +498,59 @@ void ReportBuilder::add_series(const FileSeries& series, const SeriesOutcome& ou
     }
   }
   const std::string section = series_section(series, outcome, settings, captions, svgs);
-  if (held_ == nullptr || std::fwrite(section.data(), 1, section.size(), held_) != section.size()) {
-    // Without a temporary file the sections wait in memory.
-    if (held_ != nullptr) {
-      std::fclose(held_);
-      held_ = nullptr;
-      problems.push_back("the report's sections could not be held in a temporary file; they are kept in memory");
-    }
-    inMemory_ += section;
+  if (held_ != nullptr && std::fwrite(section.data(), 1, section.size(), held_) == section.size()) {
+    heldBytes_ += section.size();
+    return;
   }
+  if (held_ != nullptr) {
+    // The temporary file failed: the sections it holds come back into
+    // memory, and the rest wait there too.
+    std::string reason;
+    if (!copy_held([this](std::string_view rows) { inMemory_ += rows; }, reason)) lost_ = reason;
+    std::fclose(held_);
+    held_ = nullptr;
+    heldBytes_ = 0;
+  }
+  inMemory_ += section;
 }
 
-void ReportBuilder::write_page(TableStream& page, const ReportRun& run, const std::vector<const FileSeries*>& series,
-                               const std::vector<SeriesOutcome>& outcomes) {
-  page.write_rows(report_head(run, common_.get(), series, outcomes));
-  if (held_ != nullptr) {
-    // Whole lines at a time: the page takes rows, each ending in a line end.
-    std::rewind(held_);
-    std::string block;
-    std::string read(std::size_t{1} << 16, '\0');
-    for (;;) {
-      const std::size_t got = std::fread(read.data(), 1, read.size(), held_);
-      block.append(read.data(), got);
-      const std::size_t end = got == 0 ? block.size() : block.rfind('\n') + 1;
-      page.write_rows(std::string_view(block.data(), end));
-      block.erase(0, end);
-      if (got == 0) break;
-    }
+bool ReportBuilder::copy_held(const std::function<void(std::string_view)>& rows, std::string& reason) {
+  if (held_ == nullptr) return true;
+  // Whole lines at a time: a page takes rows, each ending in a line end.
+  if (std::fflush(held_) != 0 || std::fseek(held_, 0, SEEK_SET) != 0) {
+    reason = "the temporary file of the sections cannot be read";
+    return false;
   }
+  std::string block;
+  std::string read(std::size_t{1} << 16, '\0');
+  std::size_t left = heldBytes_;
+  while (left > 0) {
+    const std::size_t got = std::fread(read.data(), 1, std::min(read.size(), left), held_);
+    if (got == 0) break;
+    left -= got;
+    block.append(read.data(), got);
+    const std::size_t end = left == 0 ? block.size() : block.rfind('\n') + 1;
+    rows(std::string_view(block.data(), end));
+    block.erase(0, end);
+  }
+  if (left > 0) {
+    reason = "the temporary file of the sections ends " + std::to_string(left) + " bytes short";
+    return false;
+  }
+  return true;
+}
+
+bool ReportBuilder::write_page(TableStream& page, const ReportRun& run, const std::vector<const FileSeries*>& series,
+                               const std::vector<SeriesOutcome>& outcomes, std::string& reason) {
+  if (!lost_.empty()) {
+    reason = lost_;
+    return false;
+  }
+  page.write_rows(report_head(run, common_.get(), series, outcomes));
+  if (!copy_held([&page](std::string_view rows) { page.write_rows(rows); }, reason)) return false;
   page.write_rows(inMemory_);
   page.write_rows(report_tail());
+  return true;
 }
 
 }  // namespace varnelo::batch

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,14 +81,22 @@ class ReportBuilder {
 
   // Writes the whole page on `page` (opened, not yet finished): the head
   // with the table of every series, the sections added, the end. The
-  // settings shown are those of the first series analysed.
-  void write_page(TableStream& page, const ReportRun& run, const std::vector<const FileSeries*>& series,
-                  const std::vector<SeriesOutcome>& outcomes);
+  // settings shown are those of the first series analysed. False, with the
+  // reason, when the sections held cannot be read back whole: the page is
+  // then not complete and must not be kept.
+  bool write_page(TableStream& page, const ReportRun& run, const std::vector<const FileSeries*>& series,
+                  const std::vector<SeriesOutcome>& outcomes, std::string& reason);
 
  private:
+  // Hands the sections held in the temporary file to `rows`, in whole
+  // lines; false, with the reason, when they cannot be read back whole.
+  bool copy_held(const std::function<void(std::string_view)>& rows, std::string& reason);
+
   ReportFigureSource figures_;
   std::FILE* held_ = nullptr;
-  std::string inMemory_;
+  std::size_t heldBytes_ = 0;  // the bytes of the sections written whole to `held_`
+  std::string inMemory_;       // the sections after those, when `held_` failed
+  std::string lost_;           // why sections were lost, when they were
   std::unique_ptr<AnalysisSettings> common_;
 };
 

@@ -269,7 +269,7 @@ TEST(ReportBuilder, HeldSectionsComeBackWhole) {
   batch::TableStream stream;
   std::string reason;
   ASSERT_TRUE(stream.open(page.path(), fio::console(), reason)) << reason;
-  builder.write_page(stream, run, s.series, s.results);
+  ASSERT_TRUE(builder.write_page(stream, run, s.series, s.results, reason)) << reason;
   ASSERT_TRUE(stream.finish(reason)) << reason;
   const std::string written = file_text(page.path());
   EXPECT_EQ(written.size(), expected.size());
