@@ -343,7 +343,7 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
   for (const std::string& p : o.problems) io.error_line(head + p);
   o.figures.reset();
   if (!write_outputs(options, io, in, argc, argv, selected, outcomes, o)) return 2;
-  return someRefused || in.passedOver || in.filesFailed > 0 ? 1 : 0;
+  return someRefused || in.passedOver || in.filesFailed > 0 || !o.problems.empty() ? 1 : 0;
 }
 
 }  // namespace varnelo

@@ -9,7 +9,8 @@ namespace varnelo {
 
 // Runs the command that argv names and returns the exit status: 0 when
 // every selected series was analysed (or help or the version was printed),
-// 1 when some were not (each named on the error stream), 2 for a usage
+// 1 when some were not or a figure or plot-data file could not be written
+// (each named on the error stream), 2 for a usage
 // error, a data file that cannot be read or yields no series, or a table
 // that cannot be written (one line on the error stream). For argc > 1 only:
 // without arguments the program is the interactive dialogue. Tables and

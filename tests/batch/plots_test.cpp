@@ -243,5 +243,22 @@ TEST_F(PlotFiles, HarmonicAssumptionShowsTwoKinds) {
   EXPECT_EQ(files_in(data), (std::set<std::string>{"001-538132-f-test.txt", "001-538132-reshaped-harmonic.txt"}));
 }
 
+// A plot-data file that cannot be written is named, the other files and
+// the tables are still written, and the run does not end as a success.
+TEST_F(PlotFiles, APlotDataFileThatCannotBeWrittenEndsWithStatusOne) {
+  const std::string data = root_ + "/data";
+  std::filesystem::create_directories(data + "/002-538141-median-spectrum.txt");  // a folder in the file's place
+  const batch_testing::CommandRun run =
+      run_command({"analyse", data_path("ThreeSeries.rwl"), "--layout", "1", "--series", "2", "--peaks",
+                   root_ + "/peaks.csv", "--data", data});
+  EXPECT_EQ(run.status, 1) << run.errors;
+  EXPECT_NE(run.errors.find("cannot write the plot data " + data + "/002-538141-median-spectrum.txt"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_TRUE(std::filesystem::is_regular_file(data + "/002-538141-raw-spectrum.txt"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(data + "/002-538141-f-test.txt"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(root_ + "/peaks.csv"));
+}
+
 }  // namespace
 }  // namespace varnelo
