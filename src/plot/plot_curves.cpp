@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "plot/display.hpp"
+
 namespace varnelo {
 
 void fill_spectral_curves(PlotRecords& p, std::int32_t kind, float start, float spacing,
@@ -12,7 +14,7 @@ void fill_spectral_curves(PlotRecords& p, std::int32_t kind, float start, float 
   // Element i of the spectra is frequency f0 + (i - 1) df.
   for (std::int32_t i = 1; i <= n; ++i) p.x[i] = start + static_cast<float>(i - 1) * spacing;
   switch (kind) {
-    case 1:
+    case rawSpectrumPlot:
       for (std::int32_t i = 1; i <= n; ++i) {
         p.y0[i] = spectrum.specraw0[i];
         p.c1[i] = spectrum.specback0[i] * spectrum.conf[1];
@@ -21,16 +23,16 @@ void fill_spectral_curves(PlotRecords& p, std::int32_t kind, float start, float 
         p.c4[i] = spectrum.specback0[i] * spectrum.conf[4];
       }
       break;
-    case 2:
+    case reshapedHarmonicPlot:
       for (std::int32_t i = 1; i <= n; ++i) {
         p.y0[i] = spectrum.specresh0[i];
         p.c1[i] = spectrum.harmonic0[i];
       }
       break;
-    case 3:
+    case medianSpectrumPlot:
       for (std::int32_t i = 1; i <= n; ++i) p.y0[i] = spectrum.specmed0[i];
       break;
-    case 5:
+    case fTestPlot:
       // The F values, and each labelled curve flat at its own threshold
       // (50, 90, 95 and 99 %), as the legend and the saved data say.
       for (std::int32_t i = 1; i <= n; ++i) {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -87,5 +88,22 @@ class TempPath {
  private:
   std::string path_;
 };
+
+// Checks that the lines of `errors` about the file `path` are exactly the
+// warnings `expected`, in order: each "PATH:LINE: warning: " with its line
+// number, holding its piece of text.
+inline void expect_file_warnings(const std::string& errors, const std::string& path,
+                                 const std::vector<std::pair<int, std::string>>& expected) {
+  std::vector<std::string> fileLines;
+  for (const std::string& line : lines_of(errors)) {
+    if (line.rfind(path + ":", 0) == 0) fileLines.push_back(line);
+  }
+  ASSERT_EQ(fileLines.size(), expected.size()) << errors;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const std::string head = path + ":" + std::to_string(expected[i].first) + ": warning: ";
+    EXPECT_EQ(fileLines[i].rfind(head, 0), 0u) << fileLines[i];
+    EXPECT_NE(fileLines[i].find(expected[i].second), std::string::npos) << fileLines[i];
+  }
+}
 
 }  // namespace varnelo::batch_testing

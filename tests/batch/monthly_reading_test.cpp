@@ -105,16 +105,8 @@ TEST(MonthlyReading, DefectsAreWarnedAndValuesKeepTheirYears) {
     const batch_testing::CommandRun run = run_command(args);
     EXPECT_EQ(run.status, c.status) << run.errors;
 
-    std::vector<std::string> fileLines;
-    for (const std::string& line : lines_of(run.errors)) {
-      if (line.rfind(file.path() + ":", 0) == 0) fileLines.push_back(line);
-    }
-    ASSERT_EQ(fileLines.size(), c.warnings.size()) << run.errors;
-    for (std::size_t i = 0; i < c.warnings.size(); ++i) {
-      const std::string head = file.path() + ":" + std::to_string(c.warnings[i].first) + ": warning: ";
-      EXPECT_EQ(fileLines[i].rfind(head, 0), 0u) << fileLines[i];
-      EXPECT_NE(fileLines[i].find(c.warnings[i].second), std::string::npos) << fileLines[i];
-    }
+    batch_testing::expect_file_warnings(run.errors, file.path(), c.warnings);
+    if (::testing::Test::HasFatalFailure()) return;
 
     const std::vector<std::string> table = lines_of(file_text(summary.path()));
     ASSERT_EQ(table.size(), c.series.size() + 1) << file_text(summary.path());
