@@ -41,9 +41,13 @@ void calibrate_outcome(const OutcomeRequest& request, SeriesRecords& records, Se
   } else {
     out.calibration.exceed = c.exceed;
     out.calibration.falsePeaks = c.falsePeaks;
+    out.calibration.familyAlpha = request.alpha;
     for (std::size_t p = 0; p < out.peaks.size() && p < c.pLocal.size(); ++p) {
-      out.peaks[p].pLocal = c.pLocal[p];
-      out.peaks[p].pFamily = c.pFamily[p];
+      OutcomePeak& peak = out.peaks[p];
+      peak.pLocal = c.pLocal[p];
+      peak.pFamily = c.pFamily[p];
+      peak.familyPass = peak.pFamily <= request.alpha;
+      if (peak.familyPass) ++out.calibration.familyPeaks;
     }
   }
   if (!request.familySelect) return;

@@ -32,6 +32,9 @@ struct OutcomePeak {
   // at this frequency (pLocal) and anywhere in the band (pFamily).
   float pLocal = 0.0f;
   float pFamily = 0.0f;
+  // Calibrated and its pFamily at most the calibration's `familyAlpha`:
+  // the peak passes the family-wise level that figures and report show.
+  bool familyPass = false;
 };
 
 // What a front end asks of a series' run beyond the spectrum and its peaks.
@@ -40,8 +43,10 @@ struct OutcomeRequest {
   // (series_stream_seed of the run's seed and the series' place).
   std::int32_t surrogates = 0;
   std::uint64_t streamSeed = 0;
-  // Keep only the peaks whose pFamily is at most `alpha` (none when the
-  // calibration could not be made).
+  // The family-wise level: with `familySelect` only the peaks whose pFamily
+  // is at most `alpha` are kept (none when the calibration could not be
+  // made); otherwise every nominal peak stays and those within `alpha` are
+  // the ones shown as passing.
   bool familySelect = false;
   double alpha = 0.05;
   // Rebuild the listed signals at or above this level (90, 95 or 99; 0 for
@@ -56,6 +61,8 @@ struct OutcomeCalibration {
   std::string reason;
   std::array<double, 3> exceed{};      // shares above the 90, 95, 99 % curves
   std::array<double, 3> falsePeaks{};  // mean peaks a surrogate lists at each
+  double familyAlpha = 0.05;           // the family-wise level applied
+  std::int32_t familyPeaks = 0;        // listed peaks with pFamily at most familyAlpha
 };
 
 struct SeriesOutcome {

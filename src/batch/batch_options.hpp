@@ -24,11 +24,12 @@ struct ExportChoice {
   bool signals = false;               // each series beside its reconstruction
   // The calibration against simulated noise: surrogates per series (0:
   // none), the seed of their streams, and the list kept: every nominal peak,
-  // or (family) those whose pFamily is at most `alpha`.
+  // or (family) those whose pFamily is at most `alpha`. Without the family
+  // selection, `alpha` is the level at which peaks are shown as passing.
   std::int32_t surrogates = 0;
   std::uint64_t seed = 0;
   bool familySelect = false;
-  float alpha = 0.0f;
+  float alpha = 0.05f;
 };
 
 // Everything `varnelo analyse` was asked to do.
