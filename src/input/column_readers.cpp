@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -472,11 +474,62 @@ bool two_column_heading(std::string_view line, const LineItems& parts) {
   return !(parts.items.size() == 2 && plain_number(parts.items[1]));
 }
 
+// The time of a pair, the line it stands on and the time as written.
+struct PairTime {
+  float time;
+  std::int32_t line;
+  std::string text;
+};
+
+// The series' usual step: the median of its steps between times that
+// increase (0 when there are none).
+float usual_step(const std::vector<PairTime>& times) {
+  std::vector<float> steps;
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    if (times[i].time > times[i - 1].time) steps.push_back(times[i].time - times[i - 1].time);
+  }
+  if (steps.empty()) return 0.0f;
+  const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
+  std::nth_element(steps.begin(), middle, steps.end());
+  return *middle;
+}
+
+// A time step as the warnings write it: the shortest text that reads back.
+std::string number_words(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+  return text;
+}
+
+// The times of a two-column series are checked once its block is read:
+// each must increase on the one before it, and (the values being analysed
+// a step apart) follow it by the usual step within half a step, which lets
+// decimal times such as 1749.042, 1749.125 round their steps. A time that
+// breaks either rule is a warning, and the series is not analysed.
+void check_time_steps(const std::vector<PairTime>& times, ReadReport& report, std::int32_t series,
+                      const SeriesName& name, const std::string& which, Misdating& misdating) {
+  const float usual = usual_step(times);
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    const PairTime& t = times[i];
+    const float step = t.time - times[i - 1].time;
+    if (!(step > 0.0f)) {
+      misdating.found(report, t.line, series, name,
+                      which + ": the time " + quoted_line(t.text) + " does not increase on the time " +
+                          "before it; the times of a series must increase");
+    } else if (!(std::fabs(step - usual) <= 0.5f * usual)) {
+      misdating.found(report, t.line, series, name,
+                      which + ": the time " + quoted_line(t.text) + " is " + number_words(step) +
+                          " after the time before it, where the series' step is " + number_words(usual));
+    }
+  }
+}
+
 // Two columns, read line by line: a line of two plain numbers is a pair; a
 // line that reads as a heading begins the next block; any other line is a
 // damaged pair, passed over with a warning (the pairs around it keep their
-// own times). A time that does not increase is a warning, and its series
-// is not analysed.
+// own times). A time that does not increase, or that is not one step (the
+// first two times' difference) after the one before it, is a warning, and
+// its series is not analysed.
 ReadReport read_two_columns_checked(fio::FileUnit& file, SeriesStore& store, ReaderTables& tables) {
   ReadReport report;
   LineSource lines(file);
@@ -508,8 +561,8 @@ ReadReport read_two_columns_checked(fio::FileUnit& file, SeriesStore& store, Rea
 
     Misdating misdating;
     std::int32_t count = 0;
-    float previousTime = 0.0f;
-    bool anyPair = false;
+    const std::size_t blockStart = report.diagnostics.size();
+    std::vector<PairTime> times;
     FileLine l;
     while (lines.next(l)) {
       if (is_blank_line(l.text)) continue;
@@ -533,13 +586,7 @@ ReadReport read_two_columns_checked(fio::FileUnit& file, SeriesStore& store, Rea
       float& value = fits ? store.y(valueRow)[a] : spareValue;
       fio::InternalUnit record(l.text);
       fio::read_list(record, {In(time), In(value)}, Handles::both);
-      if (anyPair && !(time > previousTime)) {
-        misdating.found(report, l.line, series, valueName,
-                        which + ": the time " + quoted_line(parts.items[0]) + " does not increase on the time " +
-                            "before it; the times of a series must increase");
-      }
-      anyPair = true;
-      previousTime = time;
+      times.push_back({time, l.line, std::string(parts.items[0])});
       if (fits) {
         ++count;
         store.last[pj] = whole_part(time);
@@ -549,6 +596,7 @@ ReadReport read_two_columns_checked(fio::FileUnit& file, SeriesStore& store, Rea
         longLine = l.line;
       }
     }
+    check_time_steps(times, report, series, valueName, which, misdating);
     if (kept) {
       store.npts[pj] = count;
       misdating.close(report, store.last[pj]);
@@ -558,6 +606,9 @@ ReadReport read_two_columns_checked(fio::FileUnit& file, SeriesStore& store, Rea
     } else {
       count_up(skippedBlocks);
     }
+    // The time checks come after the block's lines: its warnings in line order.
+    std::stable_sort(report.diagnostics.begin() + static_cast<std::ptrdiff_t>(blockStart), report.diagnostics.end(),
+                     [](const ReadDiagnostic& a, const ReadDiagnostic& b) { return a.line < b.line; });
     if (report.seriesInFile < std::numeric_limits<std::int32_t>::max()) ++report.seriesInFile;
   }
   store.nser = j - 1;
@@ -578,7 +629,7 @@ std::string year_gap_words(std::int32_t lastYear, std::int32_t year) {
 }
 
 // What keeps a row of the multi-column table from being read whole: its
-// first `ncol` items must all be there, none empty or a repeat count.
+// `ncol` items must all be there and no more, none empty or a repeat count.
 std::string row_problem(const LineItems& parts, std::int32_t ncol) {
   if (parts.emptyItem) return "holds an empty item between commas";
   const std::size_t n = std::min(parts.items.size(), static_cast<std::size_t>(ncol));
@@ -591,6 +642,10 @@ std::string row_problem(const LineItems& parts, std::int32_t ncol) {
   }
   if (parts.items.size() < static_cast<std::size_t>(ncol)) {
     return "holds " + std::to_string(parts.items.size()) + " of the " + std::to_string(ncol) + " columns";
+  }
+  if (parts.items.size() > static_cast<std::size_t>(ncol)) {
+    return "holds " + std::to_string(parts.items.size()) + " items where " + std::to_string(ncol) +
+           " columns are due";
   }
   return {};
 }

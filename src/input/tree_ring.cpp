@@ -836,7 +836,9 @@ struct ChronologyFields {
 // tab or NUL, or in a number field what the reading would take without a
 // word although the field is no plain number; and what it holds. 0: none.
 std::int32_t unreadable_column(std::string_view text, std::int32_t slot, std::string& what) {
-  const std::size_t from = slot < 0 ? 0 : 10 + 7 * static_cast<std::size_t>(slot);
+  // A tab or NUL anywhere among the pairs shifts the columns after it, so
+  // those of the first line's unused pairs before `slot` count too.
+  const std::size_t from = slot < 0 ? 0 : 10;
   const std::string_view part = slot < 0 ? text.substr(0, 10) : text.substr(from, 80 - from);
   const std::size_t special = part.find_first_of(std::string_view("\t\0", 2));
   std::size_t column = special == std::string_view::npos ? 0 : from + special + 1;
@@ -960,6 +962,18 @@ bool read_headers(fio::FileUnit& file, ChronologySplit& split, int headers, Chro
   return !split.ahead.empty() && next_chronology_line(file, split, first, report);
 }
 
+// Chronology `row` of the store, series `number` of the file, in words:
+// its number, name and years so far.
+std::string chronology_words(const SeriesStore& store, std::int32_t row, std::int32_t number) {
+  const auto k = static_cast<std::size_t>(row);
+  std::string series = "series " + std::to_string(number) + " " + quoted_name(store.names[k].view());
+  if (store.npts[k] > 0) {
+    series += " (" + std::to_string(store.first[k]) + " to " + std::to_string(store.first[k] + store.npts[k] - 1) +
+              ")";
+  }
+  return series;
+}
+
 // Ends chronology `row` of the store before line `line`, which does not
 // continue it: said in one warning, and `split` set for the series that
 // line starts.
@@ -968,11 +982,7 @@ void end_chronology_at_line(const SeriesStore& store, std::int32_t row, const Ch
                             ChronologySplit& split, ReadReport& report) {
   const auto k = static_cast<std::size_t>(row);
   const std::int32_t number = series_being_read(report);
-  std::string series = "series " + std::to_string(number) + " " + quoted_name(store.names[k].view());
-  if (store.npts[k] > 0) {
-    series += " (" + std::to_string(store.first[k]) + " to " + std::to_string(store.first[k] + store.npts[k] - 1) +
-              ")";
-  }
+  const std::string series = chronology_words(store, row, number);
   split.continues = true;
   split.sameSeries = !otherIdentifier;
   std::string message;
@@ -1013,11 +1023,7 @@ ReadDiagnostic& warn_on_chronology(const SeriesStore& store, std::int32_t row, P
                                    const std::string& what, ReadReport& report) {
   const auto k = static_cast<std::size_t>(row);
   const std::int32_t number = series_being_read(report);
-  std::string series = "series " + std::to_string(number) + " " + quoted_name(store.names[k].view());
-  if (store.npts[k] > 0) {
-    series += " (" + std::to_string(store.first[k]) + " to " + std::to_string(store.first[k] + store.npts[k] - 1) +
-              ")";
-  }
+  const std::string series = chronology_words(store, row, number);
   ReadDiagnostic& d = add_diagnostic(report, problem, Severity::warning, line, 0, series + what);
   d.series = number;
   d.name = store.names[k].view();
@@ -1120,8 +1126,12 @@ bool read_checked_chronology(SeriesStore& store, ReaderTables& tables, fio::File
       if (!decode_chronology_line(line, false, 0, fields, report)) return true;
       if (!fields.dated) {
         if (fields.badColumn == 0) {
+          // Within a series: the line may be the next one's header, after a
+          // missing end marker.
           stop_reading(report, Problem::chronology_unreadable, line.number, 0,
-                       "error reading a chronology line: its identifier and year (columns 1 to 10) do not read");
+                       "error reading a chronology line: its identifier and year (columns 1 to 10) do not read, "
+                       "and " + chronology_words(store, row, series_being_read(report)) +
+                           " has had no end marker (9990 with sample depth 0) before it");
           return true;
         }
         warn_on_chronology(store, row, Problem::values_passed_over, line.number,

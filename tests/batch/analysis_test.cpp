@@ -429,7 +429,7 @@ TEST(WholeFileRun, EveryLinePassedOverIsWarnedAndNoSeriesIsRedated) {
     tabbed += t + "\n";
   }
   // Two columns: years 1900-1919 with "nan" in the value of 1905 (line 7),
-  // then a second pair series.
+  // which leaves a gap before 1906 (line 8), then a second pair series.
   std::string pairs = "time    value1  \n";
   for (int i = 0; i < 20; ++i) pairs += std::to_string(1900 + i) + " " + (i == 5 ? "nan" : value_text(i)) + "\n";
   pairs += "time    value2  \n";
@@ -515,8 +515,9 @@ TEST(WholeFileRun, EveryLinePassedOverIsWarnedAndNoSeriesIsRedated) {
       {"nan in a two-column series",
        pairs,
        {"--layout", "4", "--skip", "0"},
-       {{7, "error reading a pair of series 1 \"value1\": \"nan\" is not a number; the line is passed over"}},
-       {{"value1", 1900, 1919, 19, false}, {"value2", 1900, 1919, 20, false}}},
+       {{7, "error reading a pair of series 1 \"value1\": \"nan\" is not a number; the line is passed over"},
+        {8, "series 1 \"value1\": the time \"1906\" is 2 after the time before it, where the series' step is 1"}},
+       {{"value1", 1900, 1919, 19, true}, {"value2", 1900, 1919, 20, false}}},
       {"-inf in a monthly year line",
        monthly,
        {"--layout", "6", "--skip", "0", "--columns", "2", "--multiplier", "1"},

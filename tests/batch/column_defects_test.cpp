@@ -40,11 +40,13 @@ std::string single(const std::string& name, const std::string& firstLine, int at
   return text;
 }
 
-// A two-column block from the time 1901 on, with the same kinds of change.
+// A two-column block from the time 1901 on, with the same kinds of change
+// ("-": the line left out).
 std::string pairs(int at = -1, const std::string& replace = "", const std::string& insert = "") {
   std::string text = "time    value\n";
   for (int i = 0; i < kValues; ++i) {
     if (i == at && !insert.empty()) text += insert + "\n";
+    if (i == at && replace == "-") continue;
     text += (i == at && !replace.empty() ? replace : std::to_string(1901 + i) + " " + value(i)) + "\n";
   }
   return text;
@@ -111,15 +113,18 @@ std::vector<Case> cases() {
       {"two columns without defects", kPairs, pairs(), 0, {}, {{"value", 1901, kValues, false}}},
       {"a time repeated", kPairs, pairs(4, "", "1904 7.5"), 1, {{6, "the time \"1904\" does not increase"}},
        {{"value", 1901, kValues + 1, true}}},
+      {"a time left out", kPairs, pairs(4, "-"), 1,
+       {{6, "the time \"1906\" is 2 after the time before it, where the series' step is 1"}},
+       {{"value", 1901, kValues - 1, true}}},
       {"a pair with a value after it", kPairs, pairs(4, "1905 3.5 41"), 1,
        {{6, "\"1905 3.5 41\" holds 3 items where a time and a value are due; the line is passed over"}},
-       {{"value", 1901, kValues - 1, false}}},
+       {{"value", 1901, kValues - 1, true}}},
       {"a pair with a repeat count", kPairs, pairs(4, "1905 3*5"), 1, {{6, "repeat count (\"3*5\")"}},
-       {{"value", 1901, kValues - 1, false}}},
+       {{"value", 1901, kValues - 1, true}}},
       {"a pair on two lines", kPairs, pairs(4, "1905\n3.5"), 1,
-       {{6, "\"1905\" holds 1 item"}, {7, "\"3.5\" holds 1 item"}}, {{"value", 1901, kValues - 1, false}}},
+       {{6, "\"1905\" holds 1 item"}, {7, "\"3.5\" holds 1 item"}}, {{"value", 1901, kValues - 1, true}}},
       {"a pair whose time is damaged", kPairs, pairs(4, "19x5 3.5"), 1, {{6, "\"19x5\" is not a number"}},
-       {{"value", 1901, kValues - 1, false}}},
+       {{"value", 1901, kValues - 1, true}}},
       // Multiple columns: line 1 is the heading, the row of 1950 + i is line i + 2.
       {"multiple columns without defects", kColumns, table(), 0, {},
        {{"A", 1950, kValues + 1, false}, {"B", 1951, kValues, false}}},

@@ -176,5 +176,24 @@ TEST(TreeRingDefects, EveryValueKeepsItsYearAndEveryChangeIsSaid) {
   }
 }
 
+// A chronology without its end marker, followed by the next one's header
+// lines: the reading stops at the first header line and says which series
+// had no end marker, rather than reading the headers as values.
+TEST(TreeRingDefects, AMissingEndMarkerBeforeTheNextHeadersStopsTheReading) {
+  const TempFile file(joined(chronology_lines("CRN001", 1734, 1775, false) + chronology_lines("CRN002", 1801, 1842)));
+  auto store = std::make_unique_for_overwrite<SeriesStore>();
+  auto tables = std::make_unique_for_overwrite<ReaderTables>();
+  std::vector<FileSeries> series;
+  std::vector<std::string> messages;
+  EXPECT_EQ(read_whole_file(file.path(), 2, {}, *store, *tables, series, messages), ReadOutcome::stopped);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages.front().rfind(file.path() + ":9: ", 0), 0u) << messages.front();
+  EXPECT_NE(messages.front().find("series 1 \"CRN001\" (1734 to 1775) has had no end marker"), std::string::npos)
+      << messages.front();
+  const batch_testing::CommandRun run =
+      run_command({"analyse", file.path(), "--layout", "2", "--peaks", "/dev/null"});
+  EXPECT_NE(run.status, 0) << run.errors;
+}
+
 }  // namespace
 }  // namespace varnelo

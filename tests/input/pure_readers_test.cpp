@@ -181,9 +181,9 @@ TEST(PureReaders, CapacityWarningNamesTheLineOfTheFirstValueLeftOut) {
 
 // A row that does not read but goes on with its block: read as the next
 // header, as the layouts are described (the dialogue), or passed over with
-// a warning (the command line). Passing over a row of the monthly or the
-// row-wise layout misdates the rows after it, which is reported with the
-// year (row number) of the last value.
+// a warning (the command line). Passing over a row misdates the rows after
+// it (the values are analysed a step apart), which is reported with the
+// year (row number, time) of the last value.
 TEST(PureReaders, ABadRowEndsItsBlockOrIsPassedOver) {
   struct Case {
     const char* label;
@@ -203,7 +203,7 @@ TEST(PureReaders, ABadRowEndsItsBlockOrIsPassedOver) {
   LayoutAnswers rowFormat = rows();
   rowFormat.rows.format = "(1x,i4,7x,f7.2)";
   const Case cases[] = {
-      {"two columns", 4, pairs, "time    value\n1 10\n2 20\n3 nan\n4 40\n5 50\n", 4, 2, 4, 0, 0},
+      {"two columns", 4, pairs, "time    value\n1 10\n2 20\n3 nan\n4 40\n5 50\n", 4, 2, 4, 5, 5},
       {"monthly blocks", 6, months, "Block\n1950 1\n1951 2\n1952 -inf\n1953 4\n1954 5\n", 4, 2, 4, 5, 1954},
       {"rows", 7, rowFormat,
        "header\n 1950        1.00\n 1951        2.00\n 1952   -1.0e+38\n 1953        4.00\n", 4, 1, 3, 5, 4},

@@ -212,8 +212,11 @@ def test_read_warns_of_the_lines_the_command_line_passes_over(program, tmp_path)
     done = subprocess.run([program, "analyse", str(path), "--layout", "4", "--skip", "0", "--peaks",
                            str(tmp_path / "peaks.csv")], capture_output=True, text=True, timeout=60)
     passed_over = [line for line in done.stderr.splitlines() if ": warning: " in line]
-    assert len(passed_over) == 1 and passed_over[0].startswith(f"{path}:3: warning: ")
+    # The line passed over, and the gap it leaves in the times.
+    assert len(passed_over) == 2 and passed_over[0].startswith(f"{path}:3: warning: ")
+    assert passed_over[1].startswith(f"{path}:4: warning: ") and "is 2 after the time before it" in passed_over[1]
     with pytest.warns(UserWarning) as caught:
         series = varnelo.read(path, "two-columns", skip=0)
     assert [str(w.message) for w in caught] == passed_over
     assert series[0].values.tolist() == [2.0, 4.0, 1.0, 3.0, 2.5]
+    assert series[0].refusal is not None
