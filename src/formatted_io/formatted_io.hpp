@@ -233,6 +233,10 @@ class FileUnit final : public Unit {
   FileUnit& operator=(const FileUnit&) = delete;
 
   bool open_read(std::string_view name);
+  // Passes over a UTF-8 byte order mark (EF BB BF) at the start of a file
+  // just opened for reading, so that it is not read as part of the first
+  // record; true when there was one.
+  bool skip_byte_order_mark();
   bool open_write(std::string_view name);
   void close();
   bool is_open() const { return file_ != nullptr; }

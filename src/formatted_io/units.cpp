@@ -202,6 +202,16 @@ bool FileUnit::open_read(std::string_view name) {
   return file_ != nullptr;
 }
 
+bool FileUnit::skip_byte_order_mark() {
+  if (file_ == nullptr || writing_) return false;
+  unsigned char mark[3] = {0, 0, 0};
+  const std::size_t got = std::fread(mark, 1, 3, file_);
+  if (got == 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF) return true;
+  std::clearerr(file_);
+  std::fseek(file_, 0, SEEK_SET);
+  return false;
+}
+
 bool FileUnit::open_write(std::string_view name) {
   close();
   name_.assign(trim_right(name));

@@ -629,8 +629,10 @@ std::string year_gap_words(std::int32_t lastYear, std::int32_t year) {
 }
 
 // What keeps a row of the multi-column table from being read whole: its
-// `ncol` items must all be there and no more, none empty or a repeat count.
-std::string row_problem(const LineItems& parts, std::int32_t ncol) {
+// `ncol` items must all be there and no more, none empty, and none with an
+// asterisk (a repeat count, or what reading would take for one) unless it
+// is the filler.
+std::string row_problem(const LineItems& parts, std::int32_t ncol, std::string_view filler) {
   if (parts.emptyItem) return "holds an empty item between commas";
   const std::size_t n = std::min(parts.items.size(), static_cast<std::size_t>(ncol));
   for (std::size_t i = 0; i < n; ++i) {
@@ -638,6 +640,9 @@ std::string row_problem(const LineItems& parts, std::int32_t ncol) {
     const std::size_t star = item.find('*');
     if (star != std::string_view::npos && star > 0 && plain_integer(item.substr(0, star))) {
       return "holds a repeat count (" + quoted_line(item) + ")";
+    }
+    if (star != std::string_view::npos && item != filler) {
+      return "holds " + quoted_line(item) + ", which is neither a number nor the filler";
     }
   }
   if (parts.items.size() < static_cast<std::size_t>(ncol)) {
@@ -673,7 +678,7 @@ ReadReport read_columns_checked(LineSource& lines, std::int32_t ncol, const Text
   while (lines.next(l)) {
     if (is_blank_line(l.text)) continue;
     const LineItems parts = split_items(l.text);
-    const std::string problem = row_problem(parts, ncol);
+    const std::string problem = row_problem(parts, ncol, fio::trim_right(filler.view()));
     if (!problem.empty() && rows > 0) {
       add_diagnostic(report, Problem::row_passed_over, Severity::warning, l.line, 0,
                      "error reading a row: " + found_on(l.text, problem) + "; the line is passed over");

@@ -81,6 +81,7 @@ ReadReport read_layout_file(std::int32_t layout, std::string_view path, const La
     report.status = ReadStatus::cannot_open;
     return report;
   }
+  if (answers.skipByteOrderMark) file.skip_byte_order_mark();
   store.layout = layout;
   store.nser = 0;
   report = l->read(file, answers, store, tables);

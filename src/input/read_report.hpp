@@ -51,6 +51,9 @@ struct LayoutAnswers {
   MonthlyAnswers monthly;
   RowAnswers rows;
   BadRows badRows = BadRows::end_block;
+  // A UTF-8 byte order mark at the start of the file is passed over (the
+  // command line and the module) rather than read as text of the first line.
+  bool skipByteOrderMark = false;
 };
 
 // How a reading ended.

@@ -103,6 +103,7 @@ ReadOutcome read_plain_file(const Reading& options, std::vector<FileSeries>& ser
     messages.push_back(std::string(options.voice.caller) + ": cannot open " + options.file + " for reading");
     return ReadOutcome::cannot_open;
   }
+  file.skip_byte_order_mark();
   const PlainReading reading =
       options.layout == layoutHeidelberg ? read_heidelberg(file) : read_csv_table(file);
   if (reading.report.ended_early()) {
@@ -227,6 +228,24 @@ std::string check_answers(std::int32_t layoutNumber, const ReaderAnswers& given,
   return {};
 }
 
+// A decade series that follows one of its own name and goes back over its
+// years: a line written twice (the closing line of a series, read again as
+// a series of its own), or two series under one name. Both are analysed,
+// with a warning.
+void warn_years_gone_over(const Reading& options, const std::vector<FileSeries>& series,
+                          std::vector<std::string>& messages) {
+  for (std::size_t i = 1; i < series.size(); ++i) {
+    const FileSeries& before = series[i - 1];
+    const FileSeries& s = series[i];
+    if (s.name != before.name || s.count == 0 || before.count == 0 || s.first > before.last) continue;
+    messages.push_back(options.file + ": warning: series " + std::to_string(s.number) + " " + quoted_name(s.name) +
+                       " (" + std::to_string(s.first) + " to " + std::to_string(s.last) + ") follows series " +
+                       std::to_string(before.number) + " of the same name (" + std::to_string(before.first) + " to " +
+                       std::to_string(before.last) + ") and goes back over its years: a line written twice, or two " +
+                       "series under one name; both are analysed");
+  }
+}
+
 ReadOutcome read_whole_file(const std::string& path, std::int32_t layout, const ReaderAnswers& given,
                             SeriesStore& store, ReaderTables& tables, std::vector<FileSeries>& series,
                             std::vector<std::string>& messages, std::vector<std::string>* notes,
@@ -240,6 +259,7 @@ ReadOutcome read_whole_file(const std::string& path, std::int32_t layout, const 
       messages.push_back(std::string(options.voice.caller) + ": cannot open " + options.file + " for reading");
       return ReadOutcome::cannot_open;
     }
+    file.skip_byte_order_mark();
     const Detection found = detect_layout(file);
     if (found.layout == 0) {
       messages.push_back(std::string(options.voice.caller) + ": " + options.file + ": layout not recognised (tried " + detectedKinds +
@@ -255,6 +275,7 @@ ReadOutcome read_whole_file(const std::string& path, std::int32_t layout, const 
                                   ? read_plain_file(chosen, series, messages)
                                   : read_store_file(chosen, store, tables, series, messages);
   for (FileSeries& s : series) s.file = options.file;
+  if (chosen.layout == 1 || chosen.layout == 2) warn_years_gone_over(options, series, messages);
   // A name used by several series: all of them are analysed, and the name
   // is said once.
   if (notes != nullptr) {
@@ -281,6 +302,7 @@ ReadOutcome read_whole_file(const std::string& path, std::int32_t layout, const 
 LayoutAnswers layout_answers(const ReaderAnswers& a) {
   LayoutAnswers answers;
   answers.badRows = BadRows::pass_over;
+  answers.skipByteOrderMark = true;
   const std::int32_t skip = a.skip.value_or(0);
   answers.twoColumn.linesToSkip = skip;
   answers.multiColumn.linesToSkip = skip;
@@ -324,6 +346,7 @@ ReadOutcome read_store_file(const Reading& options, SeriesStore& store, ReaderTa
       if (!file.open_read(options.file)) {
         report.status = ReadStatus::cannot_open;
       } else {
+        file.skip_byte_order_mark();
         store.layout = options.layout;
         store.nser = 0;
         const SeriesSink keep = [&series](SeriesStore& s, std::int32_t row) {

@@ -101,6 +101,9 @@ TEST(TreeRingDefects, EveryValueKeepsItsYearAndEveryChangeIsSaid) {
       {"end marker in the 1964 slot", 1, joined(edited(rings, 2, 37, "   999", 6)), 1,
        "2: warning: series 1 \"TREE01\" (1950 to 1963): an end marker (999) stands in the place of the value of 1964",
        {{"TREE01", 1950, 14}, {"TREE01_2", 1965, 21}}},
+      {"closing line written twice", 1, joined(rings + std::vector<std::string>{rings.back()}), 1,
+       "series 2 \"TREE01\" (1980 to 1985) follows series 1 of the same name (1950 to 1985) and goes back over its "
+       "years", {{"TREE01", 1950, 36}, {"TREE01", 1980, 6}}},
       {"end marker at the first value", 1, joined(edited(rings, 1, 13, "   999", 6)), 1,
        "1: warning: series 1 \"TREE01\": an end marker (999) stands in the place of its first value (1950)",
        {{"TREE01", 1951, 35}}},
