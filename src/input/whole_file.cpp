@@ -228,7 +228,7 @@ std::string check_answers(std::int32_t layoutNumber, const ReaderAnswers& given,
   return {};
 }
 
-// A decade series that follows one of its own name and goes back over its
+// A decade series that follows one of its own name and begins inside its
 // years: a line written twice (the closing line of a series, read again as
 // a series of its own), or two series under one name. Both are analysed,
 // with a warning.
@@ -237,7 +237,12 @@ void warn_years_gone_over(const Reading& options, const std::vector<FileSeries>&
   for (std::size_t i = 1; i < series.size(); ++i) {
     const FileSeries& before = series[i - 1];
     const FileSeries& s = series[i];
-    if (s.name != before.name || s.count == 0 || before.count == 0 || s.first > before.last) continue;
+    // Versions of one chronology (standard, residual, ...) share a name and
+    // their years; a part that begins inside the years before it does not.
+    if (s.name != before.name || s.count == 0 || before.count == 0 || s.first <= before.first ||
+        s.first > before.last) {
+      continue;
+    }
     messages.push_back(options.file + ": warning: series " + std::to_string(s.number) + " " + quoted_name(s.name) +
                        " (" + std::to_string(s.first) + " to " + std::to_string(s.last) + ") follows series " +
                        std::to_string(before.number) + " of the same name (" + std::to_string(before.first) + " to " +
