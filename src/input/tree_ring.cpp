@@ -398,6 +398,28 @@ bool report_text_line(const Text<80>& line, const DecodeFailure& failure, TrrwSt
   return true;
 }
 
+// A series' first line holds the values of its year to the end of its
+// decade; values in the fields after those cannot be dated (the year or
+// the values are wrong). They are passed over with a warning, and the
+// series, whose dating is not certain, is not analysed.
+void warn_values_beyond_decade(const DecadeLine& line, std::int32_t taken, const SeriesName& name,
+                               std::int32_t lineNumber, ReadReport& report) {
+  std::int32_t extra = 0;
+  for (std::int32_t j = taken; j < 10; ++j) extra += line.blank[static_cast<std::size_t>(j)] ? 0 : 1;
+  if (extra == 0) return;
+  const std::int32_t series = series_being_read(report);
+  ReadDiagnostic& d = add_diagnostic(
+      report, Problem::values_passed_over, Severity::warning, lineNumber, 0,
+      "series " + std::to_string(series) + " " + quoted_name(name.view()) + ": the line of " +
+          std::to_string(line.year) + " holds " + std::to_string(extra) + (extra == 1 ? " value" : " values") +
+          " after the " + std::to_string(taken) + " its year leaves room for (" + std::to_string(line.year) + " to " +
+          std::to_string(line.year + taken - 1) + "); they are passed over, and the dating of the series is not " +
+          "certain: the series is not analysed");
+  d.series = series;
+  d.name = name.view();
+  d.seriesUnusable = true;
+}
+
 // An end marker: -9999 closes a series in thousandths, 999 one in
 // hundredths.
 bool is_ring_end_marker(std::int32_t v) { return v == -9999 || v == 999; }
@@ -658,7 +680,10 @@ void trrw(SeriesName& name, std::int32_t& first, std::int32_t& count,
                              inside)) {
         return;
       }
-      if (inside < 0) break;
+      if (inside < 0) {
+        warn_values_beyond_decade(decoded, taken, name, file.line(), report);
+        break;
+      }
       if (count > 0) {
         end_at_marker_inside(name, first, decoded, inside, shift, call, state, file, report);
         file.backspace();

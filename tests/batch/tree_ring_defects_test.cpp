@@ -104,6 +104,9 @@ TEST(TreeRingDefects, EveryValueKeepsItsYearAndEveryChangeIsSaid) {
       {"closing line written twice", 1, joined(rings + std::vector<std::string>{rings.back()}), 1,
        "series 2 \"TREE01\" (1980 to 1985) follows series 1 of the same name (1950 to 1985) and goes back over its "
        "years", {{"TREE01", 1950, 36}, {"TREE01", 1980, 6}}},
+      {"first year later than its values", 1, joined(edited(rings, 1, 12, "7", 1)), 1,
+       "1: warning: series 1 \"TREE01\": the line of 1957 holds 7 values after the 3 its year leaves room for "
+       "(1957 to 1959)", {{"TREE01", 1957, 29}}},
       {"end marker at the first value", 1, joined(edited(rings, 1, 13, "   999", 6)), 1,
        "1: warning: series 1 \"TREE01\": an end marker (999) stands in the place of its first value (1950)",
        {{"TREE01", 1951, 35}}},
@@ -165,8 +168,9 @@ TEST(TreeRingDefects, EveryValueKeepsItsYearAndEveryChangeIsSaid) {
       EXPECT_EQ(s.name, c.series[k].name);
       EXPECT_EQ(s.first, c.series[k].first);
       ASSERT_EQ(s.count, c.series[k].count);
-      // Each value is the one written for its year.
-      for (int i = 0; i < s.count; ++i) {
+      // Each value is the one written for its year, unless the series is
+      // refused for a dating that is not certain.
+      for (int i = 0; i < s.count && s.refusal.empty(); ++i) {
         const int year = s.first + i;
         const float written = c.layout == 1 ? static_cast<float>(year - 1900) * 0.01f
                                             : static_cast<float>(year - 1700) * 0.001f;
