@@ -71,16 +71,21 @@ void write_line(std::size_t n, double dt, double c0, double c1, GrowthCurve& g, 
 // The modified negative exponential y = a e^(-b t) + k of tree-ring
 // standardisation (Fritts, Mosimann & Bottorff 1969, Tree-Ring Bulletin
 // 29:15-20; Fritts 1976, Tree Rings and Climate, ch. 7; Cook & Kairiukstis
-// 1990, Methods of Dendrochronology, sec. 2.3), fitted by least squares.
+// 1990, Methods of Dendrochronology, sec. 2.3), fitted by least squares
+// among the curves that fall towards a level of zero growth or above:
+// a > 0, b > 0, k >= 0.
 // For a fixed decay per step beta = b dt the model is linear in a and k:
 // with x_i = e^(-beta (i-1)), a = sum (x - x_bar)(y - y_bar) / sum (x - x_bar)^2
-// and k = y_bar - a x_bar, leaving the residual sum of squares
-// S(beta) = sum (y_i - a x_i - k)^2. The least-squares fit minimises S over
-// beta alone (variable projection: Golub & Pereyra 1973, SIAM J. Numer.
-// Anal. 10:413-432): a grid in ln beta brackets the least of S's minima
-// inside it, and a golden-section search (Kiefer 1953, Proc. AMS 4:502-506) narrows the
-// bracket. The fit fails when S has no minimum inside the grid (the curve
-// then is a line or a single step) or is not finite.
+// and k = y_bar - a x_bar. Where that k is below zero the least-squares
+// curve of the allowed ones lies on the boundary k = 0 (the problem in a
+// and k is a convex quadratic), a = sum x y / sum x^2. Either way the
+// residual sum of squares S(beta) = sum (y_i - a x_i - k)^2 is that of the
+// best allowed curve of decay beta, and the fit minimises S over beta alone
+// (variable projection: Golub & Pereyra 1973, SIAM J. Numer. Anal.
+// 10:413-432): a grid in ln beta brackets the least of S's minima inside
+// it, and a golden-section search (Kiefer 1953, Proc. AMS 4:502-506)
+// narrows the bracket. The fit fails when S has no minimum inside the grid
+// or is not finite.
 class NegexpFit {
  public:
   explicit NegexpFit(std::span<const double> y) : y_(y), centred_(y.size()) {
@@ -100,6 +105,10 @@ class NegexpFit {
   // stepping by r^kLanes with sums of its own, added in lane order at the
   // end), so that the products and sums of one lane do not wait for
   // another's; the order is fixed, the result the same on every machine.
+  // On the boundary k = 0 the uncentred sums follow from the centred ones:
+  // sum x y = Sxy + n x_bar y_bar, sum x^2 = Sxx + n x_bar^2,
+  // sum y^2 = Syy + n y_bar^2, and S = sum y^2 - a sum x y. Where no curve
+  // of this decay has a > 0, S is infinite.
   double residual(double beta, double& a, double& k) const {
     constexpr std::size_t kLanes = 4;
     const std::size_t n = y_.size();
@@ -133,7 +142,14 @@ class NegexpFit {
     }
     a = sumXy / sumXx;
     k = yBar_ - a * xBar;
-    return syy_ - sumXy * a;
+    if (a > 0.0 && k >= 0.0) return syy_ - sumXy * a;
+    const auto nn = static_cast<double>(n);
+    const double xy = sumXy + nn * xBar * yBar_;
+    const double xx = sumXx + nn * xBar * xBar;
+    a = xy / xx;
+    k = 0.0;
+    if (!(a > 0.0)) return std::numeric_limits<double>::infinity();
+    return syy_ + nn * yBar_ * yBar_ - a * xy;
   }
 
   // The least-squares beta, a and k; false when the fit fails.
@@ -143,18 +159,21 @@ class NegexpFit {
     // within 1e-3 of its range) to an e-fold in one step (a single step).
     const double lo = std::log(1e-3 / (n - 1.0));
     const double hi = 0.0;
-    constexpr int kGrid = 48;  // about 3.7 points per factor e of beta for n = 500
+    // About 15 points per factor e of beta for n = 500: S of a ring-width
+    // series can hold two minima a factor of 100 apart (a slow decline and
+    // a few wide juvenile rings), each wider than a step of the grid.
+    constexpr int kGrid = 192;
     const double h = (hi - lo) / kGrid;
-    std::array<double, kGrid + 1> grid{};
+    std::vector<double> grid(kGrid + 1);
     for (int j = 0; j <= kGrid; ++j) {
       double aj = 0.0;
       double kj = 0.0;
       grid[static_cast<std::size_t>(j)] = residual(std::exp(lo + h * j), aj, kj);
     }
     // The least of the minima inside the grid. A smaller S at either end is
-    // no growth curve: a line (the smallest decay), or a first value fitted
-    // on its own (the largest); a fit started from a reasonable curve, as
-    // Gauss-Newton would be, stops at the inner minimum too.
+    // no growth curve: a flat level (the smallest decay), or a first value
+    // fitted on its own (the largest); a fit started from a reasonable
+    // curve, as Gauss-Newton would be, stops at an inner minimum too.
     int best = -1;
     for (int j = 1; j < kGrid; ++j) {
       const auto at = [&grid](int i) { return grid[static_cast<std::size_t>(i)]; };
@@ -187,43 +206,63 @@ class NegexpFit {
       }
     }
     beta = std::exp((u1 + u2) / 2.0);
-    const double s = residual(beta, a, k);
-    return std::isfinite(s) && std::isfinite(a) && std::isfinite(k);
+    rss_ = residual(beta, a, k);
+    // The grid point of the bracket, should the search have ended above it.
+    if (!(rss_ <= grid[static_cast<std::size_t>(best)])) {
+      beta = std::exp(lo + h * best);
+      rss_ = residual(beta, a, k);
+    }
+    return std::isfinite(rss_) && std::isfinite(a) && std::isfinite(k);
   }
+
+  // S of the fitted curve (after fit).
+  double rss() const { return rss_; }
 
  private:
   std::span<const double> y_;
   std::vector<double> centred_;  // y_i - y_bar
   double yBar_ = 0.0;
   double syy_ = 0.0;
+  double rss_ = 0.0;
 };
 
-// The negexp curve, or its fallback. Decision: a curve with a <= 0 or
-// b <= 0 does not decrease, and one with k < 0 falls below zero growth in
-// the long run (its ratios explode where it crosses zero), so both fall
-// back as a failed fit does: to the least-squares line when its slope is
-// negative or zero, else to the mean.
+// Residual sum of squares of `curve` about y.
+double residual_sum(std::span<const double> y, std::span<const double> curve) {
+  double s = 0.0;
+  for (std::size_t i = 0; i < y.size(); ++i) s += (y[i] - curve[i]) * (y[i] - curve[i]);
+  return s;
+}
+
+// The negexp curve, or its fallback: the least-squares line when its slope
+// is negative or zero, else the mean. Decision: the fallback is taken when
+// the fit fails and also when it fits the series no better than the
+// fitted curve would. The allowed curves (k >= 0) never reach a falling
+// line: a e^(-b t) + k tends to one only as b -> 0 with a -> infinity and
+// k -> -infinity, so a series whose residual keeps falling towards that
+// limit is one whose line fits better than every allowed curve, and it
+// gets the line, never a curve that fits worse.
 void fit_negexp(std::span<const double> y, double dt, GrowthCurve& g, std::span<double> curve) {
-  NegexpFit fit(y);
-  double beta = 0.0;
-  double a = 0.0;
-  double k = 0.0;
-  if (fit.fit(beta, a, k) && a > 0.0 && beta > 0.0 && k >= 0.0) {
-    g.used = DetrendCurve::negexp;
-    g.a = a;
-    g.b = beta / dt;
-    g.k = k;
-    for (std::size_t i = 0; i < y.size(); ++i) curve[i] = a * std::exp(-beta * static_cast<double>(i)) + k;
-    return;
-  }
+  const std::size_t n = y.size();
   double c0 = 0.0;
   double c1 = 0.0;
   line_in_steps(y, c0, c1);
   if (c1 <= 0.0) {
-    write_line(y.size(), dt, c0, c1, g, curve);
+    write_line(n, dt, c0, c1, g, curve);
   } else {
     fit_mean(y, g, curve);
   }
+  const double fallbackRss = residual_sum(y, curve);
+  NegexpFit fit(y);
+  double beta = 0.0;
+  double a = 0.0;
+  double k = 0.0;
+  if (!fit.fit(beta, a, k) || !(a > 0.0 && beta > 0.0 && k >= 0.0) || !(fit.rss() < fallbackRss)) return;
+  g = GrowthCurve{};
+  g.used = DetrendCurve::negexp;
+  g.a = a;
+  g.b = beta / dt;
+  g.k = k;
+  for (std::size_t i = 0; i < n; ++i) curve[i] = a * std::exp(-beta * static_cast<double>(i)) + k;
 }
 
 // The cubic smoothing spline g minimising

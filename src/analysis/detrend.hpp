@@ -29,9 +29,10 @@ struct GrowthCurve {
 
 // Fits the curve `choice.curve` to values y(1..n) (values[0..n-1]) spaced
 // `dt` apart and writes it at each value into curve[0..n-1] (at least n
-// numbers), in 64-bit. A negexp that fails or does not decrease falls back
-// to the least-squares line when its slope is negative or zero, else to the
-// mean; `used` names the curve written. Refused, with the reason: values
+// numbers), in 64-bit. A negexp is the least-squares curve among a > 0,
+// b > 0, k >= 0; one that fails, or fits no better than its fallback, falls
+// back to the least-squares line when the line's slope is negative or zero,
+// else to the mean; `used` names the curve written. Refused, with the reason: values
 // not finite, dt not positive, fewer values than the curve needs (1 for the
 // mean, 2 for the line, 3 for negexp and spline), a spline length not
 // finite or below two time steps.

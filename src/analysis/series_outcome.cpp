@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "analysis/findpeaks.hpp"
+#include "analysis/series_checks.hpp"
 
 namespace varnelo {
 namespace {
@@ -139,6 +140,8 @@ SeriesOutcome analyse_series(std::span<const float> values, float dt, std::strin
   out.detrendIndex = choice.detrend.index;
   SeriesRun run = run_series(values, dt, title, choice, records.run_records());
   out.messages = std::move(run.messages);
+  out.warnings = std::move(run.warnings);
+  out.rho1 = run.rho1;
   out.detrendUsed = run.detrendUsed;
   out.growth = std::move(run.growthCurve);
   if (!run.analysed) {
@@ -153,6 +156,7 @@ SeriesOutcome analyse_series(std::span<const float> values, float dt, std::strin
   const TimeSeries& ts = *records.series;
   out.values.assign(ts.values.data(), ts.values.data() + ts.count);
   out.spectrum = spectrum_curves(*records.spectrum, a.jackknife);
+  out.seriesExceed99 = share_above_99(*records.spectrum, out.fStatistic);
   out.peaks = listed_peaks(*records.peaks, a.bandwidth);
   if (request.surrogates > 0) calibrate_outcome(request, records, out);
   if (request.reconstructLevel != 0) reconstruct_outcome(request, records, out);

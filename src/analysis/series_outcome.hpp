@@ -69,6 +69,9 @@ struct SeriesOutcome {
   bool analysed = false;
   std::string reason;                 // why not, when not analysed
   std::vector<std::string> messages;  // what the run reported, one line each
+  // What the completed run says about its settings (too many tapers, a
+  // white null over correlated data): warnings, one line each.
+  std::vector<std::string> warnings;
   AnalysisSettings settings;          // as applied to this series
   ComputedResults computed;           // which curves the settings compute
   bool fStatistic = false;            // the statistic is F (harmonic assumption)
@@ -82,6 +85,11 @@ struct SeriesOutcome {
   std::vector<float> values;
   float dt = 0.0f;
   SpectrumCurves spectrum;
+  // The lag-1 autocorrelation of the analysed values whatever the null
+  // (rhoData is it under the red-noise null only), and the share of the
+  // series' own frequencies above its 99 % curve (share_above_99).
+  float rho1 = 0.0f;
+  double seriesExceed99 = 0.0;
   std::vector<OutcomePeak> peaks;  // increasing frequency, as the signal list
   OutcomeCalibration calibration;
   // With a reconstruction level: the sum of the rebuilt signals, N values

@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "analysis/run_refusal.hpp"
+#include "analysis/series_checks.hpp"
+#include "spectral/background.hpp"
 
 namespace varnelo {
 std::string number_text(float v) {
@@ -114,6 +116,12 @@ SeriesRun run_series(std::span<const float> values, float dt, std::string_view t
     return run;
   }
   run.analysed = true;
+  SpectralRecords& spectral = records.run.spectral;
+  run.rho1 = demeaned_lag1(spectral, n);
+  for (const std::string& w : {taper_count_warning(a, extra_taper_concentrations(a, n, spectral)),
+                               white_null_warning(a, n, run.rho1)}) {
+    if (!w.empty()) run.warnings.push_back(w);
+  }
   return run;
 }
 

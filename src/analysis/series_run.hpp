@@ -66,6 +66,11 @@ struct SeriesRun {
   // What the spectral run reported (the percent points that failed, a
   // taper or transform that could not be made), one line each.
   std::vector<std::string> messages;
+  // What the completed run says about its settings, one line each: tapers
+  // beyond 2p - 1, a white null over correlated data (series_checks.hpp).
+  std::vector<std::string> warnings;
+  // The lag-1 autocorrelation of the analysed values, whatever the null.
+  float rho1 = 0.0f;
 };
 
 // The run of the series values(0..size-1), `dt` apart, named `title`, with
@@ -76,7 +81,8 @@ struct SeriesRun {
 // values in records.series (ratio or difference, as `choice.detrend`
 // says) and are checked again; then the spectral run and findpeaks, so
 // that everything after (calibration, reconstruction, exports) sees the
-// indices. A series longer than the series capacity is refused.
+// indices. A series longer than the series capacity is refused. A
+// completed run adds its warnings and the data's lag-1 autocorrelation.
 SeriesRun run_series(std::span<const float> values, float dt, std::string_view title, const SettingsChoice& choice,
                      const SeriesRunRecords& records);
 

@@ -39,7 +39,7 @@ std::string apply_settings(const SettingsChoice& c, std::int32_t count, float dt
   // Option 3.
   if (c.signalAssumption) set_signal_assumption(a, *c.signalAssumption);
   // Beyond the menu.
-  if (c.pad) a.padFactor = *c.pad;
+  a.padFactor = c.pad.value_or(default_pad_factor(count));
   if (c.concentrations) a.concentrations = *c.concentrations;
   a.jackknife = c.jackknife;
   return {};

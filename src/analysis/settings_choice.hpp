@@ -42,8 +42,10 @@ struct SettingsChoice {
   ReshapingLevel reshapingLevel = ReshapingLevel::p95;
   std::optional<float> fmin;
   std::optional<float> fmax;
-  // Beyond the menu: the padding factor of the transform (1, 2, 4 or 8),
-  // the concentrations, the jackknife limits and the detrending.
+  // Beyond the menu: the padding factor of the transform (1, 2, 4 or 8;
+  // empty for default_pad_factor of the series' length, 1 for the
+  // dialogue's grid), the concentrations, the jackknife limits and the
+  // detrending.
   std::optional<std::int32_t> pad;
   std::optional<Concentrations> concentrations;
   bool jackknife = false;
@@ -53,7 +55,8 @@ struct SettingsChoice {
 // Applies the chosen settings to `a` for a series of `count` values `dt`
 // apart, as the main menu's options 1, 4, 2 and 3 would, each only when one
 // of its settings was chosen: first the start values, then the choices,
-// then those beyond the menu. Returns the reason the choice does not fit
+// then those beyond the menu (the padding factor, unless chosen, is
+// default_pad_factor(count)). Returns the reason the choice does not fit
 // this series (the band beyond its Nyquist frequency), empty when it fits.
 std::string apply_settings(const SettingsChoice& choice, std::int32_t count, float dt, AnalysisSettings& a);
 

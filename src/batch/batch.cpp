@@ -240,6 +240,10 @@ bool report_series(const BatchOptions& options, const Streams& io, const std::ve
   for (std::size_t i = 0; i < selected.size(); ++i) {
     const SeriesOutcome& r = outcomes[i];
     for (const std::string& m : r.messages) io.error_line(head + series_label(*selected[i]) + ": " + m);
+    // Warnings leave the exit status as it is: the tables are whole.
+    for (const std::string& m : r.warnings) {
+      io.error_line(printable(selected[i]->file) + ": warning: " + series_label(*selected[i]) + ": " + m);
+    }
     if (!r.analysed) {
       someRefused = true;
       io.error_line(head + series_label(*selected[i]) + " not analysed: " + r.reason);

@@ -104,14 +104,15 @@ std::vector<std::string> summary_table(const std::vector<const FileSeries*>& ser
                                        const std::vector<SeriesOutcome>& results, bool calibrated, bool detrended) {
   std::vector<std::string> rows;
   rows.push_back(std::string(kSeriesColumns) +
-                 ",rhoData,rhoFit,tauFit,meanRawLevel,meanFitLevel,peaks99,peaks95,peaks90,reason" +
-                 (calibrated ? ",exceed90,exceed95,exceed99,falsePeaks90,falsePeaks95,falsePeaks99" : "") +
+                 ",rhoData,rho1,rhoFit,tauFit,meanRawLevel,meanFitLevel,peaks99,peaks95,peaks90,reason" +
+                 (calibrated ? ",exceed90,exceed95,exceed99,seriesExceed99,falsePeaks90,falsePeaks95,falsePeaks99"
+                             : "") +
                  (detrended ? ",detrend" : ""));
   for (std::size_t i = 0; i < series.size() && i < results.size(); ++i) {
     const SeriesOutcome& r = results[i];
     std::string row = series_columns(*series[i]);
     if (!r.analysed) {
-      for (int column = 0; column < 8; ++column) add(row, "");
+      for (int column = 0; column < 9; ++column) add(row, "");
       add(row, csv_field(r.reason));
     } else {
       std::int32_t at99 = 0;
@@ -123,6 +124,7 @@ std::vector<std::string> summary_table(const std::vector<const FileSeries*>& ser
         if (p.level == 90.0f) ++at90;
       }
       add(row, csv_number(r.spectrum.rhoData));
+      add(row, csv_number(r.rho1));
       add(row, csv_number(r.spectrum.rhoFit));
       // The decorrelation time -dt/ln(rho) is defined for rho > 0 only.
       add(row, r.spectrum.rhoFit > 0.0f ? csv_number(r.spectrum.tauFit) : std::string());
@@ -132,9 +134,13 @@ std::vector<std::string> summary_table(const std::vector<const FileSeries*>& ser
       add(row, calibrated ? csv_field(r.calibration.reason) : std::string());
     }
     if (calibrated) {
-      for (const std::array<double, 3>* values : {&r.calibration.exceed, &r.calibration.falsePeaks}) {
-        for (double v : *values) add(row, r.calibration.made ? csv_number(static_cast<float>(v)) : std::string());
-      }
+      const auto share = [&row, &r](double v) {
+        add(row, r.calibration.made ? csv_number(static_cast<float>(v)) : std::string());
+      };
+      for (double v : r.calibration.exceed) share(v);
+      // The series' own share above its 99 % curve, beside the surrogates'.
+      share(r.seriesExceed99);
+      for (double v : r.calibration.falsePeaks) share(v);
     }
     if (detrended) {
       add(row, r.detrendUsed == DetrendCurve::none ? std::string()

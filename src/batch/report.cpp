@@ -366,7 +366,8 @@ std::string report_head(const ReportRun& run, const AnalysisSettings* settings,
     add_fact(page, "Calibration",
              std::to_string(run.surrogates) + " simulated noise series per series, seed " + std::to_string(run.seed) +
                  ". exceed90, exceed95, exceed99: the share of their frequencies above the 90, 95 and 99 % curves "
-                 "(nominal 0.1, 0.05, 0.01); falsePeaks90, falsePeaks95, falsePeaks99: the peaks they list at "
+                 "(nominal 0.1, 0.05, 0.01); seriesExceed99: the share of the series' own frequencies above its 99 % "
+                 "curve; falsePeaks90, falsePeaks95, falsePeaks99: the peaks they list at "
                  "each level, on average; pFamily: the share whose largest statistic in the band reaches the "
                  "peak's");
   }
@@ -433,6 +434,9 @@ std::string series_section(const FileSeries& s, const SeriesOutcome& r, const An
     return page;
   }
   for (const std::string& m : r.messages) page += "<p class=\"reason\">" + html_escaped(printable(m)) + "</p>\n";
+  for (const std::string& m : r.warnings) {
+    page += "<p class=\"reason\">warning: " + html_escaped(printable(m)) + "</p>\n";
+  }
 
   page += "<div class=\"figures\">\n";
   for (std::size_t f = 0; f < figureSvgs.size(); ++f) {

@@ -111,8 +111,10 @@ spline_length : float or None, optional
     of the series' length.
 index : {"ratio", "difference"}, optional
     How the series is set against its curve (needs a detrend).
-pad : {1, 2, 4, 8}, optional
-    The transform length in multiples of the default one: a finer grid.
+pad : {1, 2, 4, 8} or None, optional
+    The transform length in multiples of the unpadded one: a finer grid.
+    None (the default) pads until the transform holds at least twice the
+    series, where 32768 values allow it; 1 gives the dialogue's grid.
 concentrations : {"asymptotic", "exact"}, optional
     The tapers' concentrations used in the estimate.
 jackknife : bool, optional
@@ -136,6 +138,8 @@ Analysis
     median without robust estimation, the F-test with one taper). The
     scalars ``rho_data``, ``rho_fit``, ``tau_data``, ``tau_fit``,
     ``mean_raw_level``, ``mean_fit_level`` and ``bandwidth`` (2W);
+    ``rho1``, the lag-1 autocorrelation of the analysed values whatever
+    the null (``rho_data`` is it under the red-noise null only);
     ``peaks``, a structured array with the fields frequency, period (NaN
     for the trend), level (99, 95 or 90), statistic, trend (bool), p_local
     and p_family (NaN when not calibrated); ``statistic`` ("F" or
@@ -149,7 +153,16 @@ Analysis
     "lambda"; None without detrend).
     With calibrate: ``exceed`` and ``false_peaks``, float64 arrays of
     shape (3,) at 90, 95 and 99 % (None otherwise, and
-    ``calibration_reason`` says why when the noise could not be drawn).
+    ``calibration_reason`` says why when the noise could not be drawn),
+    and ``series_exceed99``, the share of the series' own frequencies
+    above its 99 % curve, to set beside ``exceed[2]``.
+
+Warns
+-----
+UserWarning
+    More tapers than 2p - 1 (naming the concentrations of the extra
+    ones), or null="white" on data whose lag-1 autocorrelation lies
+    beyond +-2/sqrt(N).
 
 Raises
 ------

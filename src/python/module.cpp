@@ -114,7 +114,7 @@ struct Keywords {
   std::string detrend = "none";
   py::object splineLength = py::none();
   std::string index = "ratio";
-  std::int32_t pad = 1;
+  py::object pad = py::none();  // None: padded to at least twice the series
   std::string concentrations = "asymptotic";
   bool jackknife = false;
   std::int32_t calibrate = 0;
@@ -243,7 +243,12 @@ SettingsChoice settings_choice(const Keywords& k) {
   if (k.normalise != start.normalise) c.normalization = normalise;
   take_reshape(k.reshape, c);
   take_band(k.band, c);
-  if (k.pad != start.pad) c.pad = k.pad;
+  if (!k.pad.is_none()) {
+    if (!py::isinstance<py::int_>(k.pad) || py::isinstance<py::bool_>(k.pad)) {
+      throw py::type_error("pad must be 1, 2, 4, 8 or None");
+    }
+    c.pad = k.pad.cast<std::int32_t>();
+  }
   const auto concentrations =
       static_cast<Concentrations>(word_code(concentrationWords, k.concentrations, "concentrations"));
   if (k.concentrations != start.concentrations) c.concentrations = concentrations;
@@ -286,7 +291,8 @@ struct Analysis {
   py::object lower95 = py::none(), upper95 = py::none(), detrend = py::none(), growth_curve = py::none();
   py::object peaks;
   py::object exceed = py::none(), false_peaks = py::none(), calibration_reason = py::none();
-  float rho_data = 0.0f, rho_fit = 0.0f, tau_data = 0.0f, tau_fit = 0.0f;
+  float rho_data = 0.0f, rho_fit = 0.0f, tau_data = 0.0f, tau_fit = 0.0f, rho1 = 0.0f;
+  py::object series_exceed99 = py::none();
   float mean_raw_level = 0.0f, mean_fit_level = 0.0f, bandwidth = 0.0f;
   std::string statistic;
   std::vector<std::string> messages;
@@ -383,6 +389,7 @@ Analysis to_python(const SeriesOutcome& out) {
     r.growth_curve = growth_curve_dict(out.growth);
   }
   r.rho_data = c.rhoData;
+  r.rho1 = out.rho1;
   r.rho_fit = c.rhoFit;
   r.tau_data = c.tauData;
   r.tau_fit = c.tauFit;
@@ -407,6 +414,7 @@ Analysis to_python(const SeriesOutcome& out) {
     if (calibrated) {
       r.exceed = array_of(std::vector<double>(cal.exceed.begin(), cal.exceed.end()));
       r.false_peaks = array_of(std::vector<double>(cal.falsePeaks.begin(), cal.falsePeaks.end()));
+      r.series_exceed99 = py::float_(static_cast<double>(static_cast<float>(out.seriesExceed99)));
     } else {
       r.calibration_reason = py::str(cal.reason);
     }
@@ -441,6 +449,14 @@ struct Series {
 
 // --- The functions -----------------------------------------------------
 
+// The warnings of a run as Python warnings (UserWarning), each led by
+// `label`, attributed to the caller of the module's function.
+void warn_outcome(const SeriesOutcome& out, const std::string& label) {
+  if (out.warnings.empty()) return;
+  const py::object warn = py::module_::import("warnings").attr("warn");
+  for (const std::string& m : out.warnings) warn(label + m, py::module_::import("builtins").attr("UserWarning"), 2);
+}
+
 // Runs `work` without the interpreter lock.
 template <class Work>
 void unlocked(Work&& work) {
@@ -457,6 +473,7 @@ Analysis analyse(const py::object& values, double dt, const Keywords& k) {
   SeriesOutcome out;
   unlocked([&] { out = analyse_series(v, step, "", choice, request, *records); });
   if (!out.analysed) throw py::value_error(out.reason);
+  warn_outcome(out, "");
   return to_python(out);
 }
 
@@ -497,6 +514,7 @@ std::vector<Analysis> analyse_many(const py::sequence& series, double dt, const 
   std::vector<Analysis> results;
   for (std::size_t i = 0; i < outs.size(); ++i) {
     if (!outs[i].analysed) throw py::value_error("series " + std::to_string(i) + ": " + outs[i].reason);
+    warn_outcome(outs[i], "series " + std::to_string(i) + ": ");
     results.push_back(to_python(outs[i]));
   }
   return results;
@@ -638,6 +656,8 @@ PYBIND11_MODULE(varnelo, m) {
       .def_readonly("rho_data", &Analysis::rho_data)
       .def_readonly("rho_fit", &Analysis::rho_fit)
       .def_readonly("tau_data", &Analysis::tau_data)
+      .def_readonly("rho1", &Analysis::rho1)
+      .def_readonly("series_exceed99", &Analysis::series_exceed99)
       .def_readonly("tau_fit", &Analysis::tau_fit)
       .def_readonly("mean_raw_level", &Analysis::mean_raw_level)
       .def_readonly("mean_fit_level", &Analysis::mean_fit_level)

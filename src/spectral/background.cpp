@@ -33,16 +33,20 @@ float ar1_curve(float rho, float level, float c) {
 
 // c0 = (sum x'(t)^2)/N, c1 = (sum x'(t) x'(t+1))/(N - 1), rho = c1/c0, each
 // sum in 32-bit and in order. N = 1 gives 0/0, not a number.
-float lag1_autocorrelation(const SpecRun& run, const SpectralRecords& rec) {
-  if (run.nullHypothesis != NullHypothesis::red) return 0.0f;
+float demeaned_lag1(const SpectralRecords& rec, std::int32_t n) {
   const auto& x = rec.demeaned;
   float s0 = 0.0f;
-  for (std::int32_t t = 1; t <= run.n; ++t) s0 += x[t] * x[t];
+  for (std::int32_t t = 1; t <= n; ++t) s0 += x[t] * x[t];
   float s1 = 0.0f;
-  for (std::int32_t t = 1; t < run.n; ++t) s1 += x[t] * x[t + 1];
-  const float c0 = s0 / static_cast<float>(run.n);
-  const float c1 = s1 / static_cast<float>(run.n - 1);
+  for (std::int32_t t = 1; t < n; ++t) s1 += x[t] * x[t + 1];
+  const float c0 = s0 / static_cast<float>(n);
+  const float c1 = s1 / static_cast<float>(n - 1);
   return c1 / c0;
+}
+
+float lag1_autocorrelation(const SpecRun& run, const SpectralRecords& rec) {
+  if (run.nullHypothesis != NullHypothesis::red) return 0.0f;
+  return demeaned_lag1(rec, run.n);
 }
 
 void robust_background(const SpecRun& run, SpectralRecords& rec, BackgroundWork& work,

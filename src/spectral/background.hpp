@@ -9,10 +9,14 @@
 
 namespace varnelo {
 
-// rhoData: the lag-1 autocorrelation c1/c0 of the demeaned series
-// rec.demeaned(1..run.n) under the red-noise null, else 0, with
-// c0 = (sum x'(t)^2)/N and c1 = (sum x'(t) x'(t+1))/(N - 1) in 32-bit.
-// N = 1 gives 0/0, not a number.
+// The lag-1 autocorrelation c1/c0 of the demeaned series
+// rec.demeaned(1..n), whatever the null, with c0 = (sum x'(t)^2)/N and
+// c1 = (sum x'(t) x'(t+1))/(N - 1) in 32-bit. N = 1 gives 0/0, not a
+// number.
+float demeaned_lag1(const SpectralRecords& rec, std::int32_t n);
+
+// rhoData: demeaned_lag1 of the run's series under the red-noise null,
+// else 0.
 float lag1_autocorrelation(const SpecRun& run, const SpectralRecords& rec);
 
 // The robust step of the run, after result.meanRawLevel, rec.meanLevel and

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 
 #include "spectral/adaptive_weights.hpp"
@@ -101,6 +102,16 @@ std::int32_t largest_pad_factor(std::int32_t n) {
   std::int32_t largest = 0;
   for (const std::int32_t f : padFactors) {
     if (transform_length(n, f) <= transformCapacity) largest = f;
+  }
+  return largest;
+}
+
+std::int32_t default_pad_factor(std::int32_t n) {
+  const std::int32_t largest = std::max(largest_pad_factor(n), 1);
+  for (const std::int32_t f : padFactors) {
+    if (f >= largest || static_cast<std::int64_t>(transform_length(n, f)) >= 2 * static_cast<std::int64_t>(n)) {
+      return f;
+    }
   }
   return largest;
 }

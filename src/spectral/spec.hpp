@@ -73,6 +73,13 @@ bool pad_factor_valid(std::int32_t padFactor);
 // transformCapacity; 0 when none does (n beyond the capacity).
 std::int32_t largest_pad_factor(std::int32_t n);
 
+// The padding factor of the command line and the module when none is
+// chosen: the smallest of padFactors whose transform holds at least 2n
+// values, so that a line between two frequencies of the unpadded grid lies
+// within a quarter of a bin of the padded one; where none of those fits in
+// transformCapacity, the largest that does (1 when none does).
+std::int32_t default_pad_factor(std::int32_t n);
+
 // The eigencoefficients of a run's K tapers (see tapered_transform.hpp):
 // rec.demeaned(1..N) under rec.tapers, element i of column k of
 // rec.yr/rec.yi holding transform bin imin + i - 1 divided by g, for

@@ -97,6 +97,109 @@ TEST(Detrend, NegexpIgnoresTheSpikeOfAWideFirstRing) {
   EXPECT_NEAR(sum / static_cast<double>(out.size() - 1), 1.0, 0.005);
 }
 
+// The rings 1765-2004 of TUB16A in nm580.rwl (thousandths of a millimetre):
+// a slow decline whose residual, over the allowed curves, has a shallow
+// minimum near b = 0.5 per year (k about 0.5) and a deeper one near
+// b = 0.002 with k = 0, and where the falling line fits better than both.
+constexpr std::int32_t kTub16aTail[] = {
+    824, 742, 582, 742, 710, 477, 776, 555, 68, 444, 285, 290, 132, 302, 253,
+    225, 565, 158, 691, 777, 313, 127, 829, 368, 402, 508, 901, 657, 1145, 429,
+    611, 361, 466, 481, 335, 673, 896, 533, 509, 729, 414, 0, 705, 421, 632,
+    253, 492, 386, 376, 641, 1002, 1229, 712, 238, 241, 299, 828, 215, 341, 305,
+    539, 334, 412, 1156, 302, 969, 920, 679, 833, 901, 852, 524, 837, 977, 1027,
+    1406, 1255, 707, 419, 766, 368, 478, 276, 525, 712, 554, 391, 817, 665, 502,
+    738, 656, 617, 621, 539, 805, 265, 319, 466, 500, 553, 992, 804, 1472, 1917,
+    1091, 405, 946, 191, 1345, 693, 513, 1276, 440, 638, 27, 274, 897, 860, 957,
+    898, 452, 921, 835, 606, 425, 983, 596, 367, 89, 841, 300, 668, 875, 0,
+    0, 309, 431, 291, 49, 417, 274, 359, 414, 212, 304, 273, 801, 442, 528,
+    798, 659, 696, 83, 882, 908, 246, 452, 200, 528, 98, 650, 542, 395, 266,
+    868, 555, 593, 415, 132, 807, 420, 532, 144, 493, 446, 618, 507, 304, 214,
+    121, 133, 160, 447, 260, 121, 0, 407, 119, 135, 78, 326, 110, 411, 26,
+    363, 191, 350, 417, 463, 644, 570, 186, 493, 498, 602, 69, 230, 373, 111,
+    430, 346, 122, 333, 425, 539, 250, 505, 601, 781, 657, 566, 750, 688, 177,
+    222, 588, 593, 494, 313, 364, 70, 498, 415, 196, 292, 412, 0, 294, 171,
+};
+
+// Residual sum of squares of a e^(-b t) + k about y, t = 0, 1, ...
+long double curve_rss(const std::vector<double>& y, long double a, long double b, long double k) {
+  long double s = 0.0L;
+  for (std::size_t i = 0; i < y.size(); ++i) {
+    const long double r = y[i] - (a * std::exp(-b * static_cast<long double>(i)) + k);
+    s += r * r;
+  }
+  return s;
+}
+
+// The least residual of the curves of decay b with a > 0 and k >= 0: the
+// least-squares a and k from the 2 x 2 normal equations, and where k < 0
+// the least-squares a with k = 0; infinite where a is not positive.
+long double best_rss_at(const std::vector<double>& y, long double b) {
+  long double sx = 0.0L, sxx = 0.0L, sy = 0.0L, sxy = 0.0L;
+  const auto n = static_cast<long double>(y.size());
+  for (std::size_t i = 0; i < y.size(); ++i) {
+    const long double x = std::exp(-b * static_cast<long double>(i));
+    sx += x;
+    sxx += x * x;
+    sy += y[i];
+    sxy += x * y[i];
+  }
+  const long double det = n * sxx - sx * sx;
+  long double a = (n * sxy - sx * sy) / det;
+  long double k = (sxx * sy - sx * sxy) / det;
+  if (k < 0.0L) {
+    a = sxy / sxx;
+    k = 0.0L;
+  }
+  if (!(a > 0.0L)) return std::numeric_limits<long double>::infinity();
+  return curve_rss(y, a, b, k);
+}
+
+// The kept negexp (or its fallback) fits the series at least as well as
+// every allowed curve on a fine grid of b (10^-6 to 2 per year, 4000 points
+// evenly spaced in ln b) and as the falling least-squares line; for these
+// rings that is the line itself.
+TEST(Detrend, NegexpFitsNoWorseThanAnyAllowedCurveOrTheLine) {
+  std::vector<float> y;
+  for (std::int32_t v : kTub16aTail) y.push_back(static_cast<float>(v) / 1000.0f);
+  const std::vector<double> yd(y.begin(), y.end());
+  std::vector<double> curve(y.size());
+  const GrowthCurve g = fit_growth_curve(y, 1.0, choice_of(DetrendCurve::negexp), curve);
+  ASSERT_TRUE(g.fitted) << g.reason;
+  long double kept = 0.0L;
+  for (std::size_t i = 0; i < yd.size(); ++i) kept += (yd[i] - curve[i]) * (yd[i] - curve[i]);
+  // The least-squares line from the normal equations.
+  const auto n = static_cast<long double>(yd.size());
+  long double st = 0.0L, stt = 0.0L, sy = 0.0L, sty = 0.0L;
+  for (std::size_t i = 0; i < yd.size(); ++i) {
+    const auto t = static_cast<long double>(i);
+    st += t;
+    stt += t * t;
+    sy += yd[i];
+    sty += t * yd[i];
+  }
+  const long double slope = (n * sty - st * sy) / (n * stt - st * st);
+  const long double intercept = (sy - slope * st) / n;
+  ASSERT_LT(slope, 0.0L);
+  long double lineRss = 0.0L;
+  for (std::size_t i = 0; i < yd.size(); ++i) {
+    const long double r = yd[i] - intercept - slope * static_cast<long double>(i);
+    lineRss += r * r;
+  }
+  const long double tolerance = 1e-9L * lineRss;
+  EXPECT_LE(kept, lineRss + tolerance);
+  long double bestCurve = std::numeric_limits<long double>::infinity();
+  constexpr int kPoints = 4000;
+  for (int j = 0; j <= kPoints; ++j) {
+    const long double b = std::exp(std::log(1e-6L) + (std::log(2.0L) - std::log(1e-6L)) * j / kPoints);
+    const long double s = best_rss_at(yd, b);
+    bestCurve = std::min(bestCurve, s);
+    EXPECT_LE(kept, s + tolerance) << "b = " << static_cast<double>(b);
+  }
+  // The line is the better of the two here: the fallback is kept.
+  EXPECT_LT(lineRss, bestCurve);
+  EXPECT_EQ(g.used, DetrendCurve::linear);
+}
+
 // The mean and the line against their closed forms, and the difference
 // index of a series that is its own curve.
 TEST(Detrend, MeanAndLineKnownAnswers) {

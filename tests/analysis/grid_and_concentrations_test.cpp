@@ -42,7 +42,8 @@ std::vector<float> sine_in_noise(std::int32_t n, double f, double a, std::uint64
 // odd taper and the F-test's model no longer fits: even without noise F
 // stays near 10 there. Padding by 2 puts an element on the line (bin 401 of
 // 2048). K = 3 tapers: the 99 % level of F(2, 4) is 18.0. A line of
-// amplitude 2 in unit noise, three noise draws.
+// amplitude 2 in unit noise, three noise draws. Without a factor chosen
+// the run pads to at least twice the series: by 2, the finer grid.
 TEST(PaddedGrid, LineBetweenTwoBinsPassesThe99PercentLevelOnlyOnTheFinerGrid) {
   Records r;
   const double f = 200.5 / 1024.0;
@@ -50,6 +51,7 @@ TEST(PaddedGrid, LineBetweenTwoBinsPassesThe99PercentLevelOnlyOnTheFinerGrid) {
     SCOPED_TRACE(seed);
     const std::vector<float> x = sine_in_noise(600, f, 2.0, seed);
     SettingsChoice choice;
+    choice.pad = 1;
     ASSERT_TRUE(r.run(x, choice).analysed);
     const float level = r.spectrum->fconf[4];
     EXPECT_NEAR(level, 18.0f, 0.01f);
@@ -64,7 +66,41 @@ TEST(PaddedGrid, LineBetweenTwoBinsPassesThe99PercentLevelOnlyOnTheFinerGrid) {
     EXPECT_GT(r.spectrum->ftest[402], level);  // bin 401
     // On the line, F grows with the line's power over the noise's: hundreds.
     EXPECT_GT(r.spectrum->ftest[402], 5.0f * level);
+    const float padded = r.spectrum->ftest[402];
+    ASSERT_TRUE(r.run(x, SettingsChoice{}).analysed);
+    EXPECT_EQ(r.settings.padFactor, 2);
+    EXPECT_EQ(r.spectrum->ftest[402], padded);
   }
+}
+
+// The factor taken when none is chosen: the smallest of 1, 2, 4, 8 whose
+// transform (the power of two at or above N, at least 1024, times the
+// factor) holds 2N values, else the largest within 32768.
+TEST(PaddedGrid, DefaultFactorHoldsTwiceTheSeries) {
+  struct Case {
+    std::int32_t n;
+    std::int32_t factor;
+    std::int32_t length;
+  };
+  const Case cases[] = {
+      {3, 1, 1024},        {300, 1, 1024},    {512, 1, 1024},    {513, 2, 2048},     {600, 2, 2048},
+      {1024, 2, 2048},     {1025, 2, 4096},   {2048, 2, 4096},   {16384, 2, 32768},  // 2N exactly fits
+      {16385, 1, 32768},   {20000, 1, 32768}, {32768, 1, 32768},                      // only unpadded fits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    EXPECT_EQ(default_pad_factor(c.n), c.factor);
+    EXPECT_EQ(transform_length(c.n, default_pad_factor(c.n)), c.length);
+    EXPECT_GE(static_cast<std::int64_t>(c.length), std::min<std::int64_t>(2 * c.n, 32768));
+  }
+  // Applied to a series only when no factor is chosen.
+  AnalysisSettings a;
+  SettingsChoice choice;
+  EXPECT_EQ(apply_settings(choice, 600, 1.0f, a), "");
+  EXPECT_EQ(a.padFactor, 2);
+  choice.pad = 1;
+  EXPECT_EQ(apply_settings(choice, 600, 1.0f, a), "");
+  EXPECT_EQ(a.padFactor, 1);
 }
 
 // Every width in bins follows the grid: the bandwidth 2p nfft/N in bins
@@ -76,7 +112,9 @@ TEST(PaddedGrid, LineBetweenTwoBinsPassesThe99PercentLevelOnlyOnTheFinerGrid) {
 TEST(PaddedGrid, WidthsInBinsFollowTheFinerGrid) {
   Records r;
   const std::vector<float> x = sine_in_noise(1000, 0.2, 1.0, 5);
-  ASSERT_TRUE(r.run(x, SettingsChoice{}).analysed);
+  SettingsChoice unpaddedChoice;
+  unpaddedChoice.pad = 1;
+  ASSERT_TRUE(r.run(x, unpaddedChoice).analysed);
   const auto unpadded = std::make_unique<SpectrumResult>(*r.spectrum);
   struct Case {
     std::int32_t pad;
@@ -116,7 +154,9 @@ TEST(PaddedGrid, RedNoiseFitAtTheUnpaddedFrequencies) {
     ar = 0.6 * ar + normal.next();
     v = static_cast<float>(ar);
   }
-  ASSERT_TRUE(r.run(x, SettingsChoice{}).analysed);
+  SettingsChoice unpaddedChoice;
+  unpaddedChoice.pad = 1;
+  ASSERT_TRUE(r.run(x, unpaddedChoice).analysed);
   const float unpadded = r.spectrum->rhoFit;
   EXPECT_NEAR(unpadded, 0.6f, 0.1f);
   for (std::int32_t pad : {2, 4, 8}) {

@@ -138,8 +138,9 @@ TEST(AnalyseAgreesWithTheDialogue, PeaksAndLevelsOfTheSameSeries) {
     SCOPED_TRACE(c.name);
     const TempPath peaks("agree_peaks.csv");
     const TempPath summary("agree_summary.csv");
-    std::vector<std::string> args = {"analyse", c.file, "--layout", std::to_string(c.layout), "--peaks",
-                                     peaks.path(), "--summary", summary.path()};
+    // --pad 1: the dialogue's grid.
+    std::vector<std::string> args = {"analyse", c.file, "--layout", std::to_string(c.layout), "--pad", "1",
+                                     "--peaks", peaks.path(), "--summary", summary.path()};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const batch_testing::CommandRun run = run_command(args);
     EXPECT_EQ(run.status, 0) << run.errors;
@@ -171,25 +172,31 @@ TEST(AnalyseAgreesWithTheDialogue, PeaksAndLevelsOfTheSameSeries) {
     const std::vector<std::string>& s = summaryRows[0];
     EXPECT_EQ(as_float(s[5]), dialogue->session->series.dt);
     EXPECT_EQ(as_float(s[6]), spectrum.rhoData);
-    EXPECT_EQ(as_float(s[7]), spectrum.rhoFit);
+    // Under the red-noise null rho1 is rhoData; it is there under the others.
+    if (settings.nullHypothesis == NullHypothesis::red) {
+      EXPECT_EQ(as_float(s[7]), spectrum.rhoData);
+    } else {
+      EXPECT_NE(s[7], "");
+    }
+    EXPECT_EQ(as_float(s[8]), spectrum.rhoFit);
     // The decorrelation time only where it is defined (rho > 0).
     if (spectrum.rhoFit > 0.0f) {
-      EXPECT_EQ(as_float(s[8]), spectrum.tauFit);
+      EXPECT_EQ(as_float(s[9]), spectrum.tauFit);
     } else {
-      EXPECT_EQ(s[8], "");
+      EXPECT_EQ(s[9], "");
     }
-    EXPECT_EQ(as_float(s[9]), spectrum.meanRawLevel);
-    EXPECT_EQ(as_float(s[10]), spectrum.meanFitLevel);
+    EXPECT_EQ(as_float(s[10]), spectrum.meanRawLevel);
+    EXPECT_EQ(as_float(s[11]), spectrum.meanFitLevel);
     // Peaks at 99, 95 and 90 %, counted on the dialogue's signal list.
     std::int32_t at[3] = {0, 0, 0};
     for (std::int32_t i = 1; i <= signals.count; ++i) {
       const float level = signals.significance[i];
       at[level == 99.0f ? 0 : level == 95.0f ? 1 : 2] += 1;
     }
-    EXPECT_EQ(s[11], std::to_string(at[0]));
-    EXPECT_EQ(s[12], std::to_string(at[1]));
-    EXPECT_EQ(s[13], std::to_string(at[2]));
-    EXPECT_EQ(s[14], "");
+    EXPECT_EQ(s[12], std::to_string(at[0]));
+    EXPECT_EQ(s[13], std::to_string(at[1]));
+    EXPECT_EQ(s[14], std::to_string(at[2]));
+    EXPECT_EQ(s[15], "");
   }
 }
 
@@ -212,7 +219,7 @@ TEST(AnalyseAgreesWithTheDialogue, SummaryCountsThePeaksOfEachLevel) {
     const TempFile constructed(constructed_file(c.thirdAmplitude, c.noiseScale));
     const TempPath summary("counts_summary.csv");
     const batch_testing::CommandRun run =
-        run_command({"analyse", constructed.path(), "--layout", "3", "--summary", summary.path()});
+        run_command({"analyse", constructed.path(), "--layout", "3", "--pad", "1", "--summary", summary.path()});
     ASSERT_EQ(run.status, 0) << run.errors;
     const std::unique_ptr<DialogueRun> dialogue = dialogue_run(constructed.path(), 3, 1, "", nullptr);
     const SignalList& signals = dialogue->session->signals;
@@ -314,9 +321,9 @@ TEST(WholeFileRun, ARefusedSeriesGetsItsReasonAndTheRunGoesOn) {
   EXPECT_NE(errors[0].find("series 2 (short)"), std::string::npos) << errors[0];
   const std::vector<std::string> rows = lines_of(file_text(summary.path()));
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(series_fields(rows[1], file.path())[14], "");
-  EXPECT_EQ(series_fields(rows[2], file.path())[14], "the series has fewer than 3 values");
-  EXPECT_EQ(series_fields(rows[3], file.path())[14], "");
+  EXPECT_EQ(series_fields(rows[1], file.path())[15], "");
+  EXPECT_EQ(series_fields(rows[2], file.path())[15], "the series has fewer than 3 values");
+  EXPECT_EQ(series_fields(rows[3], file.path())[15], "");
 }
 
 // Decade lines of ring widths in fixed columns: `id`, the series' first
@@ -556,7 +563,7 @@ TEST(WholeFileRun, EveryLinePassedOverIsWarnedAndNoSeriesIsRedated) {
       EXPECT_EQ(f[2], std::to_string(e.first));
       EXPECT_EQ(f[3], std::to_string(e.last));
       EXPECT_EQ(f[4], std::to_string(e.n));
-      EXPECT_EQ(f[14].empty(), !e.refused) << f[14];
+      EXPECT_EQ(f[15].empty(), !e.refused) << f[15];
       const bool named = run.errors.find("series " + f[0] + " (" + e.name + ") not analysed") != std::string::npos;
       EXPECT_EQ(named, e.refused) << run.errors;
     }

@@ -189,7 +189,7 @@ TEST(Calibration, TablesRepeatForAnyNumberOfWorkersAndChangeWithTheSeed) {
 }
 
 // Without --calibrate the tables have no calibration columns; with it, the
-// summary ends in the six and the peaks in the two, and the seed is told.
+// summary ends in the seven and the peaks in the two, and the seed is told.
 TEST(Calibration, ColumnsAppearOnlyWhenCalibrating) {
   const std::string file = data_path("nm580.rwl");
   const TempPath s("columns_summary.csv");
@@ -205,9 +205,9 @@ TEST(Calibration, ColumnsAppearOnlyWhenCalibrating) {
                                        "--seed", "99", "--summary", s.path(), "--peaks", p.path()});
   ASSERT_EQ(calibrated.status, 0);
   const std::vector<std::string> summaryHeader = table_of(s.path())[0];
-  const std::vector<std::string> tail(summaryHeader.end() - 7, summaryHeader.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"reason", "exceed90", "exceed95", "exceed99", "falsePeaks90",
-                                            "falsePeaks95", "falsePeaks99"}));
+  const std::vector<std::string> tail(summaryHeader.end() - 8, summaryHeader.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"reason", "exceed90", "exceed95", "exceed99", "seriesExceed99",
+                                            "falsePeaks90", "falsePeaks95", "falsePeaks99"}));
   const std::vector<std::string> peaksHeader = table_of(p.path())[0];
   EXPECT_EQ(std::vector<std::string>(peaksHeader.end() - 3, peaksHeader.end()),
             (std::vector<std::string>{"reconstructed", "pLocal", "pFamily"}));
@@ -303,6 +303,74 @@ TEST(Calibration, EachSeriesHasItsOwnStream) {
   EXPECT_NE(base, series_stream_seed(2, 1, 1));
   EXPECT_NE(base, series_stream_seed(1, 2, 1));
   EXPECT_NE(base, series_stream_seed(1, 1, 2));
+}
+
+// AR(1) data of rho = 0.7 (N = 1024) against the white null with the raw
+// background: the summary's rho1 shows the data's correlation (rhoData is
+// 0 under this null), the run warns on standard error and keeps exit
+// status 0, and beside exceed99, which the white surrogates hold near its
+// nominal 0.01, seriesExceed99 shows the series itself far above its 99 %
+// curve (its spectrum over the flat level exceeds chi2(6, 0.99)/6 = 2.80
+// below f = 0.058, a share of 0.117 of the band).
+TEST(Calibration, WhiteNullOnRedDataWarnsAndShowsTheSeriesShare) {
+  NormalDeviates normal(77);
+  std::vector<double> values(1024);
+  double x = normal.next() / std::sqrt(1.0 - 0.49);
+  for (double& v : values) {
+    v = x;
+    x = 0.7 * x + normal.next();
+  }
+  const TempFile data(single_column("red", values));
+  const TempPath summary("red_summary.csv");
+  const auto run = run_command({"analyse", data.path(), "--layout", "3", "--null", "white", "--background", "raw",
+                                "--calibrate", "50", "--summary", summary.path(), "--peaks", "/dev/null"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  const std::string warning = data.path() + ": warning: series 1 (red): the lag-1 autocorrelation ";
+  EXPECT_NE(run.errors.find(warning), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("lies beyond +-2/sqrt(N) = +-0.062"), std::string::npos) << run.errors;
+  const auto rows = table_of(summary.path());
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(as_number(rows[1][column_of(rows[0], "rhoData")]), 0.0);
+  EXPECT_NEAR(as_number(rows[1][column_of(rows[0], "rho1")]), 0.7, 0.05);
+  EXPECT_LT(as_number(rows[1][column_of(rows[0], "exceed99")]), 0.02);
+  EXPECT_GT(as_number(rows[1][column_of(rows[0], "seriesExceed99")]), 0.08);
+  // White data under the same settings: no warning, and the series' share
+  // near the surrogates'.
+  NormalDeviates white(78);
+  for (double& v : values) v = white.next();
+  const TempFile whiteData(single_column("white", values));
+  const auto plain = run_command({"analyse", whiteData.path(), "--layout", "3", "--null", "white", "--background",
+                                  "raw", "--calibrate", "50", "--summary", summary.path(), "--peaks", "/dev/null"});
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.errors.find("warning"), std::string::npos) << plain.errors;
+  const auto whiteRows = table_of(summary.path());
+  EXPECT_LT(as_number(whiteRows[1][column_of(whiteRows[0], "seriesExceed99")]), 0.03);
+}
+
+// More tapers than 2p - 1: a warning naming each extra taper's exact
+// concentration (scipy's dpss(309, 1, Kmax=8) gives 0.7496 for the second
+// and 6.125e-9 for the eighth), exit status 0; at most 2p - 1, none.
+TEST(Calibration, TooManyTapersWarnWithTheirConcentrations) {
+  NormalDeviates normal(309);
+  std::vector<double> values(309);
+  for (double& v : values) v = normal.next();
+  const TempFile data(single_column("short", values));
+  const auto run = run_command({"analyse", data.path(), "--layout", "3", "--tapers", "8", "--resolution", "1",
+                                "--peaks", "/dev/null"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  const std::vector<std::string> errors = lines_of(run.errors);
+  ASSERT_EQ(errors.size(), 1u) << run.errors;
+  EXPECT_EQ(errors[0].rfind(data.path() + ": warning: series 1 (short): 8 tapers at resolution 1 are more than the "
+                                          "2p - 1 = 1 concentrated in the bandwidth",
+                            0),
+            0u)
+      << errors[0];
+  EXPECT_NE(errors[0].find("74.96 % for taper 2, "), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("and 6.125e-07 % for taper 8"), std::string::npos) << errors[0];
+  const auto fine = run_command({"analyse", data.path(), "--layout", "3", "--tapers", "7", "--resolution", "4",
+                                 "--peaks", "/dev/null"});
+  EXPECT_EQ(fine.status, 0);
+  EXPECT_EQ(fine.errors, "");
 }
 
 }  // namespace

@@ -219,8 +219,10 @@ TEST(SettingsChoice, EqualsTheDialoguesAfterTheSameChoices) {
   }
 }
 
-// --pad and --concentrations reach the settings; without them the
-// settings keep the dialogue's unpadded grid and asymptotic concentrations.
+// --pad and --concentrations reach the settings; without them a series of
+// 621 values is padded by 2 (its unpadded transform of 1024 holds less
+// than twice it), with asymptotic concentrations; --pad 1 is the dialogue's
+// grid.
 TEST(SettingsChoice, PaddingAndConcentrationsReachTheSettings) {
   struct Case {
     std::vector<std::string> options;
@@ -228,9 +230,10 @@ TEST(SettingsChoice, PaddingAndConcentrationsReachTheSettings) {
     Concentrations concentrations;
   };
   const Case cases[] = {
-      {{}, 1, Concentrations::asymptotic},
+      {{}, 2, Concentrations::asymptotic},
+      {{"--pad", "1"}, 1, Concentrations::asymptotic},
       {{"--pad", "4"}, 4, Concentrations::asymptotic},
-      {{"--concentrations", "exact"}, 1, Concentrations::exact},
+      {{"--concentrations", "exact"}, 2, Concentrations::exact},
       {{"--pad", "8", "--concentrations", "asymptotic"}, 8, Concentrations::asymptotic},
   };
   for (const Case& c : cases) {

@@ -55,6 +55,7 @@ TEST(CsvTables, HeadersTrendAndReason) {
   std::vector<SeriesOutcome> results(2);
   results[0].analysed = true;
   results[0].peaks = {{0.01f, 99.0f, 12.5f, true, true}, {0.25f, 95.0f, 4.0f, false, false}};
+  results[0].rho1 = 0.25f;
   results[1].reason = "the series has fewer than 3 values";
   const std::vector<const FileSeries*> series = {&analysed, &refused};
 
@@ -68,20 +69,22 @@ TEST(CsvTables, HeadersTrendAndReason) {
   const std::vector<std::string> summary = batch::summary_table(series, results);
   ASSERT_EQ(summary.size(), 3u);
   EXPECT_EQ(summary[0],
-            "file,series,name,first,last,n,dt,rhoData,rhoFit,tauFit,meanRawLevel,meanFitLevel,peaks99,peaks95,peaks90,"
-            "reason");
+            "file,series,name,first,last,n,dt,rhoData,rho1,rhoFit,tauFit,meanRawLevel,meanFitLevel,peaks99,peaks95,"
+            "peaks90,reason");
   const std::vector<std::string> row1 = batch_testing::series_fields(summary[1], "site 1.rwl");
-  ASSERT_EQ(row1.size(), 15u);
-  EXPECT_EQ(row1[11], "1");  // peaks at 99 %
-  EXPECT_EQ(row1[12], "1");  // at 95 %
-  EXPECT_EQ(row1[13], "0");  // at 90 %
-  EXPECT_EQ(row1[14], "");
+  ASSERT_EQ(row1.size(), 16u);
+  EXPECT_EQ(row1[6], "0");      // rhoData
+  EXPECT_EQ(row1[7], "0.25");   // rho1
+  EXPECT_EQ(row1[12], "1");  // peaks at 99 %
+  EXPECT_EQ(row1[13], "1");  // at 95 %
+  EXPECT_EQ(row1[14], "0");  // at 90 %
+  EXPECT_EQ(row1[15], "");
   // rho = 0 (white noise, or a fit at zero): no decorrelation time.
-  EXPECT_EQ(row1[8], "");
+  EXPECT_EQ(row1[9], "");
   results[0].spectrum.rhoFit = 0.5f;
   results[0].spectrum.tauFit = 1.4426950f;  // -1/ln(0.5)
-  EXPECT_EQ(batch_testing::series_fields(batch::summary_table(series, results)[1], "site 1.rwl")[8], "1.442695");
-  EXPECT_EQ(summary[2], "site 1.rwl,2,short,1901,2000,2,1,,,,,,,,,the series has fewer than 3 values");
+  EXPECT_EQ(batch_testing::series_fields(batch::summary_table(series, results)[1], "site 1.rwl")[9], "1.442695");
+  EXPECT_EQ(summary[2], "site 1.rwl,2,short,1901,2000,2,1,,,,,,,,,,the series has fewer than 3 values");
 }
 
 }  // namespace

@@ -146,8 +146,9 @@ TEST(SpectraExport, EveryColumnIsTheRunsArrayBitForBit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const TempPath spectra("spectra.csv");
-    std::vector<std::string> args = {"analyse", file.path(), "--layout", "3", "--peaks", "/dev/null", "--spectra",
-                                     spectra.path()};
+    // --pad 1: the grid of the reference run.
+    std::vector<std::string> args = {"analyse", file.path(), "--layout", "3", "--pad", "1", "--peaks", "/dev/null",
+                                     "--spectra", spectra.path()};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const batch_testing::CommandRun run = run_command(args);
     ASSERT_EQ(run.status, 0) << run.errors;
@@ -217,8 +218,8 @@ TEST(SpectraExport, JackknifeAppendsItsLimitsToEachRow) {
     SCOPED_TRACE(tapers);
     const TempPath plain("plain.csv");
     const TempPath limits("limits.csv");
-    const std::vector<std::string> common = {"analyse", file.path(), "--layout", "3", "--peaks", "/dev/null",
-                                             "--tapers", tapers, "--resolution", "4", "--spectra"};
+    const std::vector<std::string> common = {"analyse", file.path(), "--layout", "3", "--pad", "1", "--peaks",
+                                             "/dev/null", "--tapers", tapers, "--resolution", "4", "--spectra"};
     std::vector<std::string> args = common;
     args.push_back(plain.path());
     ASSERT_EQ(run_command(args).status, 0);
@@ -272,8 +273,9 @@ TEST(SpectraExport, MonthlySunspotsHoldNoAsteriskAndEveryFieldReadsBack) {
   const std::string text = file_text(spectra.path());
   EXPECT_EQ(text.find('*'), std::string::npos);
   const std::vector<std::string> lines = lines_of(text);
-  // 3126 monthly values: nfft = 4096, 2048 elements to the Nyquist frequency.
-  ASSERT_EQ(lines.size(), 2049u);
+  // 3126 monthly values: nfft = 4096, less than twice them, padded by 2 to
+  // 8192: 4096 elements to the Nyquist frequency.
+  ASSERT_EQ(lines.size(), 4097u);
   float largest = 0.0f;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::vector<std::string> f = csv_fields(lines[i]);

@@ -62,8 +62,8 @@ TEST(Refusals, SeriesAndBandsWithoutFiniteResultsAreRefusedWithTheirReason) {
     ASSERT_EQ(rows.size(), 4u);
     for (std::size_t k = 0; k < 3; ++k) {
       const std::vector<std::string> f = batch_testing::series_fields(rows[k + 1], file.path());
-      ASSERT_EQ(f.size(), 15u);
-      EXPECT_EQ(f[14], c.reasons[k]) << rows[k + 1];
+      ASSERT_EQ(f.size(), 16u);
+      EXPECT_EQ(f[15], c.reasons[k]) << rows[k + 1];
       if (!c.reasons[k].empty()) {
         EXPECT_NE(run.errors.find(c.reasons[k]), std::string::npos) << run.errors;
       }

@@ -34,8 +34,9 @@ def dialogue_peaks(program, folder, answers):
 
 
 def analyse_peaks(program, folder, arguments):
-    done = subprocess.run([program, "analyse"] + arguments, text=True, cwd=folder, capture_output=True,
-                          timeout=120)
+    # --pad 1: the dialogue's grid.
+    done = subprocess.run([program, "analyse", "--pad", "1"] + arguments, text=True, cwd=folder,
+                          capture_output=True, timeout=120)
     if done.returncode != 0:
         sys.exit(f"analyse ended with {done.returncode}: {done.stderr}")
     table = list(csv.DictReader(io.StringIO(done.stdout)))

@@ -37,7 +37,8 @@ def dialogue_files(program, folder, answers):
 
 def analyse_files(program, folder, arguments, stem):
     data = os.path.join(folder, "data")
-    done = subprocess.run([program, "analyse"] + arguments + ["--data", data], text=True, cwd=folder,
+    # --pad 1: the dialogue's grid.
+    done = subprocess.run([program, "analyse", "--pad", "1"] + arguments + ["--data", data], text=True, cwd=folder,
                           capture_output=True, timeout=120)
     if done.returncode != 0:
         sys.exit(f"analyse ended with {done.returncode}: {done.stderr}")

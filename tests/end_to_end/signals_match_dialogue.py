@@ -76,7 +76,8 @@ def main():
         with open(os.path.join(folder, "recon.txt")) as f:
             saved = [line.split() for line in f.readlines()[1:]]
 
-        done = subprocess.run([program, "analyse", "made.txt", "--layout", "3", "--reconstruct", str(LEVEL),
+        # --pad 1: the dialogue's grid.
+        done = subprocess.run([program, "analyse", "made.txt", "--layout", "3", "--pad", "1", "--reconstruct", str(LEVEL),
                                "--signals", "signals.csv", "--peaks", "peaks.csv"],
                               text=True, cwd=folder, capture_output=True, timeout=120)
         if done.returncode != 0:

@@ -40,6 +40,7 @@ CASES = [
 # program offers its option.
 OPTION_CASES = [
     ("--pad", dict(pad=2), ["--pad", "2"]),
+    ("--pad", dict(pad=1), ["--pad", "1"]),
     ("--concentrations", dict(concentrations="exact"), ["--concentrations", "exact"]),
     ("--jackknife", dict(jackknife=True), ["--jackknife"]),
     ("--detrend", dict(detrend="negexp"), ["--detrend", "negexp"]),
@@ -94,8 +95,8 @@ def compare(program, tmp_path, name, file, reading, reading_args, number, keywor
         expect_column(rows, "upper95", r.upper95, name)
 
     summary = table(tmp_path / "summary.csv")[0]
-    for column, value in [("rhoData", r.rho_data), ("rhoFit", r.rho_fit), ("meanRawLevel", r.mean_raw_level),
-                          ("meanFitLevel", r.mean_fit_level)]:
+    for column, value in [("rhoData", r.rho_data), ("rho1", r.rho1), ("rhoFit", r.rho_fit),
+                          ("meanRawLevel", r.mean_raw_level), ("meanFitLevel", r.mean_fit_level)]:
         assert f32(summary[column]) == np.float32(value), f"{name}: {column}"
     if summary.get("tauFit"):
         assert f32(summary["tauFit"]) == np.float32(r.tau_fit), name
@@ -104,8 +105,9 @@ def compare(program, tmp_path, name, file, reading, reading_args, number, keywor
         for j, level in enumerate(["90", "95", "99"]):
             assert f32(summary["exceed" + level]) == np.float32(r.exceed[j]), name
             assert f32(summary["falsePeaks" + level]) == np.float32(r.false_peaks[j]), name
+        assert f32(summary["seriesExceed99"]) == np.float32(r.series_exceed99), name
     else:
-        assert r.exceed is None and r.false_peaks is None
+        assert r.exceed is None and r.false_peaks is None and r.series_exceed99 is None
 
     peaks = table(tmp_path / "peaks.csv")
     assert len(peaks) == len(r.peaks), name
