@@ -128,6 +128,7 @@ std::string_view refusal_text(CalibrationRefusal r) {
     case CalibrationRefusal::flat_background:
       return "the smoothed spectrum is zero or not finite: no noise to simulate";
     case CalibrationRefusal::surrogate_failed: return "a simulated series could not be analysed";
+    case CalibrationRefusal::cancelled: return "the calibration was cancelled";
   }
   return "";
 }
@@ -142,7 +143,8 @@ std::uint64_t series_stream_seed(std::uint64_t seed, std::int32_t fileNumber, st
 }
 
 Calibration calibrate(const TimeSeries& series, const AnalysisSettings& settings, const SpectrumResult& observed,
-                      const PeakList& peaks, std::int32_t count, std::uint64_t streamSeed, SurrogateRecords& work) {
+                      const PeakList& peaks, std::int32_t count, std::uint64_t streamSeed, SurrogateRecords& work,
+                      const std::atomic<bool>* cancel) {
   Calibration c;
   const std::int32_t n = series.count;
   const std::int32_t m = observed.frequencyCount - 1;
@@ -207,6 +209,10 @@ Calibration calibrate(const TimeSeries& series, const AnalysisSettings& settings
   AnalysisSettings surrogateSettings = settings;
   surrogateSettings.jackknife = false;
   for (std::int32_t r = 1; r <= count; ++r) {
+    if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+      c.refusal = CalibrationRefusal::cancelled;
+      return c;
+    }
     if (shaped) {
       if (!draw_shaped(normal, amplitude, nfft, work.spectral.fourier, s)) {
         c.refusal = CalibrationRefusal::surrogate_failed;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -38,6 +39,7 @@ enum class CalibrationRefusal : std::uint8_t {
   not_stationary,     // the red-noise coefficient is not inside (-1, 1)
   flat_background,    // the locally-white spectrum is zero or not finite
   surrogate_failed,   // a surrogate's spectral run did not complete
+  cancelled,          // the caller's cancel flag was raised between surrogates
 };
 
 std::string_view refusal_text(CalibrationRefusal r);
@@ -76,8 +78,10 @@ std::uint64_t series_stream_seed(std::uint64_t seed, std::int32_t fileNumber, st
 //   inverse transform of complex Gaussian coefficients, scaled to the
 //   series' variance.
 // Every surrogate has the series' N and dt and is analysed by spectral_run
-// with `settings` on `work`.
+// with `settings` on `work`. A `cancel` flag, when given, is read before
+// each surrogate: once raised, the calibration stops as cancelled.
 Calibration calibrate(const TimeSeries& series, const AnalysisSettings& settings, const SpectrumResult& observed,
-                      const PeakList& peaks, std::int32_t count, std::uint64_t streamSeed, SurrogateRecords& work);
+                      const PeakList& peaks, std::int32_t count, std::uint64_t streamSeed, SurrogateRecords& work,
+                      const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace varnelo

@@ -1,6 +1,7 @@
 // The checks before a run.
 #include "analysis/run_refusal.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "spectral/spec.hpp"
@@ -55,7 +56,24 @@ std::string_view refusal_text(RunRefusal r) {
   return {};
 }
 
+namespace {
+
+// The largest magnitude of the series' values.
+float largest_magnitude(const TimeSeries& series) {
+  float largest = 0.0f;
+  for (std::int32_t t = 1; t <= series.count; ++t) largest = std::max(largest, std::fabs(series.values[t]));
+  return largest;
+}
+
+}  // namespace
+
 std::string refusal_reason(RunRefusal r, const TimeSeries& series, const AnalysisSettings& settings) {
+  // Values below 1 in magnitude that give no finite spectrum are too small:
+  // their squares fall below the smallest 32-bit number (about 1.2e-38).
+  if (r == RunRefusal::not_finite && largest_magnitude(series) < 1.0f) {
+    return "the spectrum of the series is not finite: its values are too small for the analysis (their squares "
+           "fall below the smallest 32-bit number): rescale them, for instance to unit standard deviation";
+  }
   if (r != RunRefusal::padding_out_of_range) return std::string(refusal_text(r));
   const std::int32_t f = settings.padFactor;
   if (!pad_factor_valid(f)) return "the padding factor " + std::to_string(f) + " is not 1, 2, 4 or 8";

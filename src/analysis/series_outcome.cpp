@@ -34,7 +34,7 @@ std::vector<OutcomePeak> listed_peaks(const PeakList& found, float bandwidth) {
 void calibrate_outcome(const OutcomeRequest& request, SeriesRecords& records, SeriesOutcome& out) {
   if (!records.surrogates) records.surrogates = std::make_unique_for_overwrite<SurrogateRecords>();
   const Calibration c = calibrate(*records.series, records.settings, *records.spectrum, *records.peaks,
-                                  request.surrogates, request.streamSeed, *records.surrogates);
+                                  request.surrogates, request.streamSeed, *records.surrogates, request.cancel);
   out.calibration.asked = true;
   out.calibration.made = c.refusal == CalibrationRefusal::none;
   if (!out.calibration.made) {
@@ -65,8 +65,8 @@ void calibrate_outcome(const OutcomeRequest& request, SeriesRecords& records, Se
   out.peaks = std::move(kept);
 }
 
-// The listed signals at or above the level marked and rebuilt under the
-// minimum-misfit constraint, as the dialogue's run step does after the
+// The listed signals at or above the level, within the band asked for,
+// marked and rebuilt under the minimum-misfit constraint, as the dialogue's run step does after the
 // signal selection; each peak says whether its signal is in the sum, and
 // each signal left out is one message.
 void reconstruct_outcome(const OutcomeRequest& request, SeriesRecords& records, SeriesOutcome& out) {
@@ -77,7 +77,11 @@ void reconstruct_outcome(const OutcomeRequest& request, SeriesRecords& records, 
   signals.count = 0;
   to_signal_list(*records.peaks, signals);
   const auto level = static_cast<float>(request.reconstructLevel);
-  for (std::int32_t i = 1; i <= signals.count; ++i) signals.reconstruct[i] = signals.significance[i] >= level ? 1 : 0;
+  for (std::int32_t i = 1; i <= signals.count; ++i) {
+    const float f = signals.frequency[i];
+    const bool inBand = f >= request.reconstructFmin && f <= request.reconstructFmax;
+    signals.reconstruct[i] = signals.significance[i] >= level && inBand ? 1 : 0;
+  }
   records.settings.constraintOption = 0;
   const RebuiltSignals rebuilt = rebuild_marked(signals, records);
   for (std::int32_t i = 1; i <= signals.count; ++i) {
@@ -94,6 +98,14 @@ void reconstruct_outcome(const OutcomeRequest& request, SeriesRecords& records, 
 }
 
 }  // namespace
+
+PeriodRange period_range(float frequency, float bandwidth) {
+  const float w = 0.5f * bandwidth;
+  PeriodRange r;
+  r.shortest = 1.0f / (frequency + w);
+  r.longest = frequency > w ? 1.0f / (frequency - w) : std::numeric_limits<float>::infinity();
+  return r;
+}
 
 float SeriesOutcome::values_mean() const {
   float sum = 0.0f;

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,6 +39,16 @@ struct OutcomePeak {
   bool familyPass = false;
 };
 
+// The periods a peak at `frequency` stands for: those of its resolution
+// band, the frequency plus or minus W (half the bandwidth 2W, `bandwidth`),
+// from 1/(f + W) to 1/(f - W); the longest is unbounded (infinity) when
+// the band reaches 0, f <= W.
+struct PeriodRange {
+  float shortest = 0.0f;
+  float longest = 0.0f;
+};
+PeriodRange period_range(float frequency, float bandwidth);
+
 // What a front end asks of a series' run beyond the spectrum and its peaks.
 struct OutcomeRequest {
   // Surrogates of the calibration (0 for none), and the stream's seed
@@ -50,8 +62,15 @@ struct OutcomeRequest {
   bool familySelect = false;
   double alpha = 0.05;
   // Rebuild the listed signals at or above this level (90, 95 or 99; 0 for
-  // none) under the minimum-misfit constraint, and sum them.
+  // none) under the minimum-misfit constraint, and sum them; only those
+  // whose frequency lies in reconstructFmin..reconstructFmax (cycles per
+  // time unit, limits included).
   std::int32_t reconstructLevel = 0;
+  float reconstructFmin = 0.0f;
+  float reconstructFmax = std::numeric_limits<float>::infinity();
+  // Read between surrogates when given: once raised the calibration stops
+  // and says it was cancelled.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // The calibration of a series against surrogates, when one was asked for.

@@ -154,7 +154,7 @@ bool from_code(std::int32_t v, BackgroundEstimation& out) { return enum_from_cod
 bool from_code(std::int32_t v, FitKind& out) { return enum_from_code(v, 0, 1, out); }
 bool from_code(std::int32_t v, SignalAssumption& out) { return enum_from_code(v, 0, 2, out); }
 bool from_code(std::int32_t v, EstimateKind& out) { return enum_from_code(v, 0, 1, out); }
-bool from_code(std::int32_t v, Normalisation& out) { return enum_from_code(v, 0, 2, out); }
+bool from_code(std::int32_t v, Normalisation& out) { return enum_from_code(v, 0, 3, out); }
 bool from_code(std::int32_t v, ReshapingLevel& out) { return enum_from_code(v, 1, 6, out); }
 bool from_code(std::int32_t v, Concentrations& out) { return enum_from_code(v, 0, 1, out); }
 

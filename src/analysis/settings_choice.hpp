@@ -91,7 +91,7 @@ inline constexpr ChoiceWord backgroundWords[] = {{"raw", 0}, {"robust", 1}};
 inline constexpr ChoiceWord fitWords[] = {{"linear", 0}, {"log", 1}};
 inline constexpr ChoiceWord signalWords[] = {{"both", 0}, {"narrowband", 1}, {"harmonic", 2}};
 inline constexpr ChoiceWord estimateWords[] = {{"hires", 0}, {"adaptive", 1}};
-inline constexpr ChoiceWord normalisationWords[] = {{"none", 0}, {"n", 1}, {"dt", 2}};
+inline constexpr ChoiceWord normalisationWords[] = {{"none", 0}, {"n", 1}, {"dt", 2}, {"density", 3}};
 inline constexpr ChoiceWord concentrationWords[] = {{"asymptotic", 0}, {"exact", 1}};
 inline constexpr ChoiceWord detrendWords[] = {
     {"none", 0}, {"mean", 1}, {"linear", 2}, {"negexp", 3}, {"spline", 4}};

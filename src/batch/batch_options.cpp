@@ -55,6 +55,7 @@ struct RawOptions {
   std::string spectra;
   bool jackknife = false;
   std::string reconstruct;
+  std::string reconstructBand;
   std::string signals;
   std::string plots;
   std::string plotFormat = "svg";
@@ -250,6 +251,21 @@ std::string check_exports(const RawOptions& raw, const CLI::App& cmd, ExportChoi
   if (exports.signals && exports.reconstructLevel == 0) {
     return "--signals needs --reconstruct 90|95|99 to choose the signals rebuilt";
   }
+  if (cmd.count("--reconstruct-band") > 0) {
+    if (exports.reconstructLevel == 0) return "--reconstruct-band needs --reconstruct 90|95|99";
+    const std::size_t colon = raw.reconstructBand.find(':');
+    float lo = 0.0f;
+    float hi = 0.0f;
+    if (colon == std::string::npos || !parse_float(std::string_view(raw.reconstructBand).substr(0, colon), lo) ||
+        !parse_float(std::string_view(raw.reconstructBand).substr(colon + 1), hi)) {
+      return "--reconstruct-band: " + raw.reconstructBand + " is not FMIN:FMAX";
+    }
+    if (!(lo >= 0.0f) || !(hi > lo)) {
+      return "--reconstruct-band: " + raw.reconstructBand + " needs 0 <= FMIN < FMAX";
+    }
+    exports.reconstructFmin = lo;
+    exports.reconstructFmax = hi;
+  }
   exports.surrogates = raw.calibrate;
   exports.seed = defaultCalibrationSeed;
   if (cmd.count("--seed") > 0) {
@@ -351,8 +367,11 @@ const OptionRow kOptionRows[] = {
      "Taper concentrations in the estimate: asymptotic formulas, or exact (each taper's energy inside the "
      "bandwidth)",
      "asymptotic|exact", "asymptotic", &RawOptions::concentrations, 0, 0, concentrationWords},
-    {"--normalise", "Normalisation: none, n (by N) or dt (by 1/dt)", "none|n|dt", "none", &RawOptions::normalise, 0,
-     0, normalisationWords},
+    {"--normalise",
+     "Scale of the spectrum: none; n (divided by N squared); dt (multiplied by dt squared); density (the "
+     "one-sided power spectral density, squared units per cycle per time unit, whose integral from 0 to the "
+     "Nyquist frequency is the variance)",
+     "none|n|dt|density", "none", &RawOptions::normalise, 0, 0, normalisationWords},
     {"--reshape", "Reshape at the level 50, 90, 95, 99, 99.5 or 99.9, or off", "", "95", &RawOptions::reshape},
     {"--band", "Frequency band FMIN:FMAX within 0 and the Nyquist frequency 0.5/dt", "", "0:0.5/dt",
      &RawOptions::band},
@@ -373,6 +392,9 @@ const OptionRow kOptionRows[] = {
      "", "", &RawOptions::jackknife},
     {"--reconstruct", "Rebuild the listed signals at or above the level 90, 95 or 99 (min misfit)", "90|95|99",
      "none", &RawOptions::reconstruct},
+    {"--reconstruct-band",
+     "Rebuild only the signals whose frequency lies in FMIN:FMAX, in cycles per time unit (needs --reconstruct)",
+     "", "0:inf", &RawOptions::reconstructBand},
     {"--signals", "CSV file of every series beside its reconstruction (needs --reconstruct); - for standard output",
      "", "none", &RawOptions::signals},
     {"--plots", "Folder for the figures of every series, named NNN-NAME-KIND by series number, name and kind", "", "none",

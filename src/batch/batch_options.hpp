@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ namespace varnelo::batch {
 struct ExportChoice {
   bool spectra = false;               // the spectra and levels of each series
   std::int32_t reconstructLevel = 0;  // 90, 95 or 99: the signals at or above it rebuilt; 0 none
+  // The band of the signals rebuilt, cycles per time unit, limits included.
+  float reconstructFmin = 0.0f;
+  float reconstructFmax = std::numeric_limits<float>::infinity();
   bool signals = false;               // each series beside its reconstruction
   // The calibration against simulated noise: surrogates per series (0:
   // none), the seed of their streams, and the list kept: every nominal peak,

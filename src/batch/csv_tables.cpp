@@ -74,7 +74,8 @@ void append_number(std::string& row, float v) {
 std::vector<std::string> peaks_table(const std::vector<const FileSeries*>& series,
                                      const std::vector<SeriesOutcome>& results, bool calibrated) {
   std::vector<std::string> rows;
-  rows.push_back(std::string(kSeriesColumns) + ",frequency,period,significance,statistic,test,trend,reconstructed" +
+  rows.push_back(std::string(kSeriesColumns) +
+                 ",frequency,period,periodMin,periodMax,significance,statistic,test,trend,reconstructed" +
                  (calibrated ? ",pLocal,pFamily" : ""));
   for (std::size_t i = 0; i < series.size() && i < results.size(); ++i) {
     const SeriesOutcome& r = results[i];
@@ -85,6 +86,9 @@ std::vector<std::string> peaks_table(const std::vector<const FileSeries*>& serie
       std::string row = head;
       add(row, csv_number(p.frequency));
       add(row, p.trend ? std::string() : csv_number(1.0f / p.frequency));
+      const PeriodRange range = period_range(p.frequency, r.settings.bandwidth);
+      add(row, csv_number(range.shortest));
+      add(row, csv_number(range.longest));
       add(row, level_text(p.level));
       add(row, csv_number(p.statistic));
       add(row, r.fStatistic ? "F" : "ratio");

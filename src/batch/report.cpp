@@ -158,8 +158,9 @@ std::string signals_text(SignalAssumption s) {
 std::string normalisation_text(Normalisation n) {
   switch (n) {
     case Normalisation::none: return "none";
-    case Normalisation::by_n: return "divided by N";
-    case Normalisation::by_dt: return "divided by 1/dt";
+    case Normalisation::by_n: return "divided by N squared";
+    case Normalisation::by_dt: return "multiplied by dt squared";
+    case Normalisation::density: return "one-sided power spectral density";
   }
   return {};
 }

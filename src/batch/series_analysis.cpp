@@ -29,6 +29,8 @@ OutcomeRequest outcome_request(const FileSeries& series, const ExportChoice& exp
   request.familySelect = exports.familySelect;
   request.alpha = exports.alpha;
   request.reconstructLevel = exports.reconstructLevel;
+  request.reconstructFmin = exports.reconstructFmin;
+  request.reconstructFmax = exports.reconstructFmax;
   return request;
 }
 

@@ -435,8 +435,9 @@ std::string value_units(const FigureSource& s) { return s.detrending.empty() ? "
 
 std::string power_label(const FigureSource& s) {
   switch (s.settings->normalization) {
-    case Normalisation::by_n: return "Power (squared " + value_units(s) + ", divided by N)";
-    case Normalisation::by_dt: return "Power (squared " + value_units(s) + " per cycle per year)";
+    case Normalisation::by_n: return "Power (squared " + value_units(s) + ", divided by N squared)";
+    case Normalisation::by_dt: return "Power (squared " + value_units(s) + " times squared years)";
+    case Normalisation::density: return "Power spectral density (squared " + value_units(s) + " per cycle per year)";
     case Normalisation::none: break;
   }
   return "Power (squared " + value_units(s) + ")";

@@ -28,14 +28,15 @@ inline constexpr const char* readDoc = R"(Read every series of a data file.
 
 Parameters
 ----------
-path : str or os.PathLike
-    The data file.
-layout : str, optional
+path : str, bytes or os.PathLike
+    The data file (bytes are decoded as the file system's names are).
+layout : str or int, optional
     The file's layout: "auto" (told from the file's content, the default),
     "ring-widths" (decade ring widths), "chronology" (decade indices),
     "single" (one column), "two-columns", "columns" (several columns),
     "monthly" (monthly climate), "rows" (rows read with `format`),
-    "heidelberg", "csv", or the format menu's numbers "1" to "7".
+    "heidelberg", "csv", or the format menu's numbers 1 to 7 (as the
+    command line's numbers, given as int or str).
 skip : int, optional
     Lines to skip above the heading line (layouts two-columns, columns,
     monthly and rows; required there, refused elsewhere).
@@ -78,16 +79,25 @@ Parameters
 ----------
 values : array_like, shape (n,)
     The series, evenly spaced: 3 to 32768 finite numbers. Integers are
-    converted; the analysis takes the values as float32.
+    converted; the analysis takes the values as float32. A masked array
+    is refused when any value is masked (masked values are not data: fill
+    them, or pass the stretch meant).
 dt : float, optional
     The spacing of the values in time units (default 1.0).
+
+Every keyword below defaults to None, the command line's default; a value
+given is a choice made, as an option given on the command line is, even
+when it is the default's (signal="harmonic" with null="red" is refused as
+``--signal harmonic --null red`` is).
+
 resolution : int, optional
     Resolution p in multiples of the Rayleigh frequency 1/(n dt), below
-    n/2 (default 2).
+    n/2 (None: 2).
 tapers : int, optional
-    Number of tapers K, 1 to 8 (default 3).
+    Number of tapers K, 1 to 8 (None: 3).
 null : {"red", "white", "local"}, optional
-    Null hypothesis: red (AR(1)), white or locally-white noise.
+    Null hypothesis: red (AR(1)), white or locally-white noise (None:
+    red, or local under the harmonic assumption).
 background : {"robust", "raw"}, optional
     Noise background from the median-smoothed spectrum, or the raw one.
 fit : {"log", "linear"}, optional
@@ -97,10 +107,15 @@ signal : {"both", "narrowband", "harmonic"}, optional
     needs null="local" (its default there).
 estimate : {"adaptive", "hires"}, optional
     Adaptive weighting or the high-resolution estimate.
-normalise : {"none", "n", "dt"}, optional
-    The spectrum as it is, divided by n, or by 1/dt.
-reshape : {95, 50, 90, 99, 99.5, 99.9, None, "off"}, optional
-    The level of line detection and reshaping, or None / "off".
+normalise : {"none", "n", "dt", "density"}, optional
+    The scale of the spectrum: as it is; divided by n squared; multiplied
+    by dt squared; or "density", the one-sided power spectral density in
+    squared units per cycle per time unit (2 dt/n times the spectrum as
+    it is), whose integral from 0 to the Nyquist frequency 0.5/dt is the
+    variance: the scale of scipy.signal.periodogram(scaling="density").
+    The background, levels and every curve take the same scale.
+reshape : {95, 50, 90, 99, 99.5, 99.9, "off"}, optional
+    The level of line detection and reshaping, or "off" (None: 95).
 band : (float, float) or None, optional
     The frequency band (fmin, fmax) within 0 and 0.5/dt; None for all.
 detrend : {"none", "mean", "linear", "negexp", "spline"}, optional
@@ -123,8 +138,14 @@ calibrate : int, optional
     Simulated noise series drawn from the null and analysed alike (0, the
     default, for none): the levels' exceedances and each peak's p values.
 seed : int, optional
-    Seed of the simulated noise (default 20261212). The noise of a call
-    is that of the command line's series 1 of a file with this seed.
+    Seed of the simulated noise (None: 20261212). The noise of a call is
+    that of the command line's series 1 of a file with this seed.
+reconstruct : {90, 95, 99}, optional
+    Rebuild the listed signals at or above this level under the
+    minimum-misfit constraint into ``reconstruction`` (None: none).
+reconstruct_band : (float, float) or None, optional
+    With reconstruct: rebuild only the signals whose frequency lies in
+    (fmin, fmax), limits included, in cycles per time unit.
 
 Returns
 -------
@@ -141,8 +162,11 @@ Analysis
     ``rho1``, the lag-1 autocorrelation of the analysed values whatever
     the null (``rho_data`` is it under the red-noise null only);
     ``peaks``, a structured array with the fields frequency, period (NaN
-    for the trend), level (99, 95 or 90), statistic, trend (bool), p_local
-    and p_family (NaN when not calibrated); ``statistic`` ("F" or
+    for the trend), period_min and period_max (the periods of the peak's
+    resolution band, frequency plus or minus W, half the bandwidth:
+    1/(f + W) and 1/(f - W), inf when f <= W), level (99, 95 or 90),
+    statistic, trend (bool), reconstructed (bool), p_local and p_family
+    (NaN when not calibrated); ``statistic`` ("F" or
     "ratio"); ``messages`` (list of str); ``lower95`` and ``upper95``
     (float32, shape (M,): the jackknife's 95 % limits of ``raw``, None
     without jackknife); ``detrend`` (str: the curve taken out, which may
@@ -150,7 +174,10 @@ Analysis
     ``growth_curve`` (dict: "curve" and the fitted parameters in time
     units from the first value, "mean"; "intercept" and "slope"; "a",
     "b" and "k" of a e^(-b t) + k; or the spline's "length" and
-    "lambda"; None without detrend).
+    "lambda"; None without detrend); ``growth_values`` (float64, shape
+    (n,): the growth curve at each value, None without detrend);
+    ``reconstruction`` (float32, shape (n,): the sum of the rebuilt
+    signals, which leave out the mean; None without reconstruct).
     With calibrate: ``exceed`` and ``false_peaks``, float64 arrays of
     shape (3,) at 90, 95 and 99 % (None otherwise, and
     ``calibration_reason`` says why when the noise could not be drawn),
@@ -167,10 +194,15 @@ UserWarning
 Raises
 ------
 TypeError
-    Values that are not numbers, or an argument of the wrong type.
+    Values that are not numbers, an argument of the wrong type, or an
+    unknown keyword (named in the message).
 ValueError
     A series the analysis refuses (too short, constant, not finite,
-    not one-dimensional) or a setting out of range, with the reason.
+    not one-dimensional, masked) or a setting out of range, with the
+    reason.
+KeyboardInterrupt
+    Ctrl-C during the call: it stops within a fraction of a second (a
+    calibration between two simulated series).
 
 Notes
 -----
@@ -186,6 +218,12 @@ Examples
 >>> r.peaks["frequency"][r.peaks["level"] == 99]
 )";
 
+inline constexpr const char* analysisClassDoc = R"(The analysis of one series, as varnelo.analyse returns it.
+
+Every attribute is read-only and documented below (help(varnelo.Analysis));
+the arrays are those described under varnelo.analyse's Returns.
+)";
+
 inline constexpr const char* analyseManyDoc = R"(The multitaper analysis of several series, on several threads.
 
 Parameters
@@ -196,18 +234,23 @@ dt : float, optional
     The spacing of the values of every series (default 1.0).
 jobs : int or None, optional
     Series analysed at the same time; None for one per processor.
+errors : {"raise", "collect"}, optional
+    "raise" (the default): a refused series raises ValueError naming its
+    place and nothing is returned. "collect": every series has its entry,
+    a refused one a `Refused` (false in a test, with ``index`` and
+    ``reason``).
 **settings
     The keyword arguments of `analyse`, the same for every series.
 
 Returns
 -------
-list of Analysis
+list of Analysis (or Refused)
     In the order of `series`. With calibrate, series i draws the noise
     of the command line's series i + 1 of a file.
 
 Raises
 ------
-TypeError, ValueError
+TypeError, ValueError, KeyboardInterrupt
     As `analyse`; a refused series names its place in the list.
 )";
 
@@ -223,16 +266,17 @@ values : array_like, shape (n,)
     The series: 3 to 32768 finite numbers, taken as float32.
 frequencies : array_like, shape (s,)
     The frequencies to rebuild, in cycles per time unit (for instance
-    ``result.peaks["frequency"]``), taken as float32.
+    ``result.peaks["frequency"]``), taken as float32, each above 0 and at
+    most the Nyquist frequency 0.5/dt.
 dt : float, optional
     The spacing of the values (default 1.0).
 constraint : {"misfit", "norm", "slope", "roughness"}, optional
     The envelope: the minimum-misfit blend of the three constraints (the
     default), or one constraint alone.
 resolution : int, optional
-    Resolution p, as for `analyse` (default 2).
+    Resolution p, as for `analyse` (None: 2).
 tapers : int, optional
-    Number of tapers K, as for `analyse` (default 3).
+    Number of tapers K, as for `analyse` (None: 3).
 
 Returns
 -------

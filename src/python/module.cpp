@@ -9,19 +9,25 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
-#include <tuple>
+#include <string_view>
 #include <vector>
 
 #include "analysis/calibration.hpp"
+#include "analysis/detrend.hpp"
 #include "analysis/settings.hpp"
 #include "analysis/settings_choice.hpp"
 #include "input/whole_file.hpp"
@@ -37,41 +43,172 @@ namespace {
 // How the module names itself and its arguments in the lines of a reading.
 constexpr ReadingVoice kReadVoice{"varnelo.read", "layout=", "", ""};
 
+// --- Arguments in ------------------------------------------------------
+
+// One parameter of a function: its name, its type as the signature shows
+// it, its default there ("" for a required one) and whether it may be
+// given by position.
+struct Parameter {
+  const char* name;
+  const char* type;
+  const char* shown;
+  bool positional;
+};
+
+// The arguments of a call, one per parameter in order: None where not given.
+// A call that gives too many positional arguments, an unknown keyword, one
+// argument twice or misses a required one raises a short TypeError naming
+// it, as Python's own functions do.
+std::vector<py::object> take_arguments(const char* function, std::span<const Parameter> parameters,
+                                       const py::args& args, const py::kwargs& kwargs) {
+  std::vector<py::object> given(parameters.size(), py::none());
+  std::size_t positional = 0;
+  while (positional < parameters.size() && parameters[positional].positional) ++positional;
+  const std::string f = std::string(function) + "()";
+  if (args.size() > positional) {
+    throw py::type_error(f + " takes at most " + std::to_string(positional) + " positional arguments (" +
+                         std::to_string(args.size()) + " given)");
+  }
+  for (std::size_t i = 0; i < args.size(); ++i) given[i] = args[i];
+  for (const auto& [key, value] : kwargs) {
+    const std::string name = py::str(key);
+    const auto at = std::find_if(parameters.begin(), parameters.end(),
+                                 [&name](const Parameter& p) { return name == p.name; });
+    if (at == parameters.end()) throw py::type_error(f + " got an unexpected keyword argument '" + name + "'");
+    const auto i = static_cast<std::size_t>(at - parameters.begin());
+    if (i < args.size()) throw py::type_error(f + " got multiple values for argument '" + name + "'");
+    given[i] = py::reinterpret_borrow<py::object>(value);
+  }
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    if (std::string_view(parameters[i].shown).empty() && given[i].is_none()) {
+      throw py::type_error(f + " missing required argument '" + std::string(parameters[i].name) + "'");
+    }
+  }
+  return given;
+}
+
+// The signature help() shows first: "name(p: type = default, *, k: ...)".
+std::string signature(const char* function, std::span<const Parameter> parameters, const char* returns) {
+  std::string text = std::string(function) + "(";
+  bool keywordOnly = false;
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    const Parameter& p = parameters[i];
+    if (i > 0) text += ", ";
+    if (!p.positional && !keywordOnly) {
+      text += "*, ";
+      keywordOnly = true;
+    }
+    text += std::string(p.name) + ": " + p.type;
+    if (!std::string_view(p.shown).empty()) text += std::string(" = ") + p.shown;
+  }
+  return text + ") -> " + returns;
+}
+
+std::string type_name(const py::handle& object) { return py::str(py::type::of(object).attr("__name__")); }
+
+// An integer argument (Python or numpy integer, not bool), or empty for
+// None; beyond 32 bits it is clamped, so that the range checks refuse it.
+std::optional<std::int32_t> int_argument(const py::object& v, const char* name) {
+  if (v.is_none()) return std::nullopt;
+  if (py::isinstance<py::bool_>(v) || !PyIndex_Check(v.ptr())) {
+    throw py::type_error(std::string(name) + " must be an int, not " + type_name(v));
+  }
+  const auto wide = py::reinterpret_steal<py::int_>(PyNumber_Index(v.ptr())).cast<py::object>();
+  const py::object low = py::int_(std::numeric_limits<std::int32_t>::min());
+  const py::object high = py::int_(std::numeric_limits<std::int32_t>::max());
+  if (wide < low) return std::numeric_limits<std::int32_t>::min();
+  if (wide > high) return std::numeric_limits<std::int32_t>::max();
+  return wide.cast<std::int32_t>();
+}
+
+std::optional<std::string> str_argument(const py::object& v, const char* name) {
+  if (v.is_none()) return std::nullopt;
+  if (!py::isinstance<py::str>(v)) throw py::type_error(std::string(name) + " must be a str, not " + type_name(v));
+  return v.cast<std::string>();
+}
+
+std::optional<bool> bool_argument(const py::object& v, const char* name) {
+  if (v.is_none()) return std::nullopt;
+  const py::object numpyBool = py::module_::import("numpy").attr("bool_");
+  if (!py::isinstance<py::bool_>(v) && !py::isinstance(v, numpyBool)) {
+    throw py::type_error(std::string(name) + " must be a bool, not " + type_name(v));
+  }
+  return py::bool_(v).cast<bool>();
+}
+
+// A real number (int, float, numpy's), not bool nor str; empty for None.
+std::optional<double> real_argument(const py::object& v, const char* name) {
+  if (v.is_none()) return std::nullopt;
+  const py::object real = py::module_::import("numbers").attr("Real");
+  if (py::isinstance<py::bool_>(v) || !py::isinstance(v, real)) {
+    throw py::type_error(std::string(name) + " must be a number, not " + type_name(v));
+  }
+  return py::float_(v).cast<double>();
+}
+
 // --- Values in ---------------------------------------------------------
 
-// A series or list of frequencies as float32 values. Integers (and
-// unsigned ones) are converted as numpy converts them; other kinds of
-// array (bool, complex, objects, strings) raise TypeError, and anything
-// but one dimension ValueError.
-std::vector<float> float_values(const py::handle& object, const char* what) {
+// A series or list of frequencies as float32 values, or why the values
+// cannot be taken (empty when they can).
+struct TakenValues {
+  std::vector<float> values;
+  std::string refusal;
+};
+
+// Integers (and unsigned ones) are converted as numpy converts them; other
+// kinds of array (bool, complex, objects, strings) raise TypeError. A
+// masked array is taken only when nothing is masked: the analysis needs
+// every value of an evenly spaced series, and masked values are not data.
+// Anything but one dimension, or a value that is not finite, is refused.
+TakenValues take_values(const py::handle& object, const std::string& what) {
   const py::module_ numpy = py::module_::import("numpy");
+  TakenValues out;
+  py::object source = py::reinterpret_borrow<py::object>(object);
+  if (numpy.attr("ma").attr("isMaskedArray")(object).cast<bool>()) {
+    const auto masked = numpy.attr("ma").attr("count_masked")(object).cast<long long>();
+    if (masked > 0) {
+      out.refusal = what + " is a masked array with " + std::to_string(masked) +
+                    " masked values; the analysis needs every value of an evenly spaced series: fill them "
+                    "(.filled(value)) or pass the unmasked stretch you mean";
+      return out;
+    }
+    source = numpy.attr("ma").attr("getdata")(object);
+  }
   // A ragged list raises numpy's own ValueError here.
-  const py::array any = numpy.attr("asarray")(object);
+  const py::array any = numpy.attr("asarray")(source);
   const char kind = any.dtype().kind();
   if (kind != 'f' && kind != 'i' && kind != 'u') {
-    throw py::type_error(std::string(what) + " must be real numbers, not an array of dtype " +
-                         std::string(py::str(any.dtype())));
+    throw py::type_error(what + " must be real numbers, not an array of dtype " + std::string(py::str(any.dtype())));
   }
   if (any.ndim() != 1) {
-    throw py::value_error(std::string(what) + " must be one-dimensional, not of shape " +
-                          std::string(py::str(py::tuple(any.attr("shape")))));
+    out.refusal = what + " must be one-dimensional, not of shape " + std::string(py::str(py::tuple(any.attr("shape"))));
+    return out;
   }
   const auto values = py::array_t<float, py::array::c_style | py::array::forcecast>::ensure(any);
-  if (!values) throw py::type_error(std::string(what) + " cannot be taken as float32 numbers");
+  if (!values) throw py::type_error(what + " cannot be taken as float32 numbers");
   const float* data = values.data();
   const auto n = static_cast<std::size_t>(values.size());
   for (std::size_t i = 0; i < n; ++i) {
     if (!std::isfinite(data[i])) {
-      throw py::value_error(std::string(what) + " must be finite: element " + std::to_string(i) + " is " +
-                            std::string(py::str(py::float_(static_cast<double>(data[i])))) +
-                            " as a float32 number");
+      out.refusal = what + " must be finite: element " + std::to_string(i) + " is " +
+                    std::string(py::str(py::float_(static_cast<double>(data[i])))) + " as a float32 number";
+      return out;
     }
   }
-  return std::vector<float>(data, data + n);
+  out.values.assign(data, data + n);
+  return out;
+}
+
+// The values, or ValueError with the reason they cannot be taken.
+std::vector<float> float_values(const py::handle& object, const std::string& what) {
+  TakenValues taken = take_values(object, what);
+  if (!taken.refusal.empty()) throw py::value_error(taken.refusal);
+  return std::move(taken.values);
 }
 
 // The spacing as the analysis takes it: a positive finite float32.
-float spacing(double dt) {
+float spacing(const py::object& given) {
+  const double dt = real_argument(given, "dt").value_or(1.0);
   const auto f = static_cast<float>(dt);
   if (!(std::isfinite(f) && f > 0.0f)) {
     throw py::value_error("dt: the spacing must be a positive finite number, not " +
@@ -91,103 +228,61 @@ std::int32_t word_code(std::span<const ChoiceWord> words, const std::string& wor
   return *code;
 }
 
+// The choice named by keyword `name`, when given.
 template <class E>
-E word_choice(std::span<const ChoiceWord> words, const std::string& word, const char* name) {
+std::optional<E> word_choice(std::span<const ChoiceWord> words, const py::object& given, const char* name) {
+  const std::optional<std::string> word = str_argument(given, name);
+  if (!word) return std::nullopt;
   E e{};
-  from_code(word_code(words, word, name), e);
+  from_code(word_code(words, *word, name), e);
   return e;
 }
 
-// The keyword arguments of an analysis, as given; each starts at the
-// keyword's default, the command line's.
+// The keywords of analyse and analyse_many, each None when not given: a
+// keyword given is a choice made, as an option given on the command line
+// is, even when it names the start value.
+constexpr Parameter kAnalysisKeywords[] = {
+    {"resolution", "int | None", "None", false},     {"tapers", "int | None", "None", false},
+    {"null", "str | None", "None", false},           {"background", "str | None", "None", false},
+    {"fit", "str | None", "None", false},            {"signal", "str | None", "None", false},
+    {"estimate", "str | None", "None", false},       {"normalise", "str | None", "None", false},
+    {"reshape", "float | str | None", "None", false}, {"band", "tuple | None", "None", false},
+    {"detrend", "str | None", "None", false},        {"spline_length", "float | None", "None", false},
+    {"index", "str | None", "None", false},          {"pad", "int | None", "None", false},
+    {"concentrations", "str | None", "None", false}, {"jackknife", "bool | None", "None", false},
+    {"calibrate", "int | None", "None", false},      {"seed", "int | None", "None", false},
+    {"reconstruct", "int | None", "None", false},    {"reconstruct_band", "tuple | None", "None", false},
+};
+constexpr std::size_t kKeywordCount = std::size(kAnalysisKeywords);
+
+// The keyword arguments of an analysis as given, in the order above.
 struct Keywords {
-  std::int32_t resolution = 2;
-  std::int32_t tapers = 3;
-  std::string null = "red";
-  std::string background = "robust";
-  std::string fit = "log";
-  std::string signal = "both";
-  std::string estimate = "adaptive";
-  std::string normalise = "none";
-  py::object reshape = py::int_(95);
-  py::object band = py::none();
-  std::string detrend = "none";
-  py::object splineLength = py::none();
-  std::string index = "ratio";
-  py::object pad = py::none();  // None: padded to at least twice the series
-  std::string concentrations = "asymptotic";
-  bool jackknife = false;
-  std::int32_t calibrate = 0;
-  std::uint64_t seed = defaultCalibrationSeed;
-};
-
-// A keyword's name fixed at compile time, so that the name and the member
-// it fills stand in one entry of the table below.
-template <std::size_t N>
-struct KeywordName {
-  char text[N];
-  constexpr KeywordName(const char (&name)[N]) { std::copy_n(name, N, text); }  // NOLINT: implicit by design
-};
-
-template <class M>
-struct MemberType;
-template <class T>
-struct MemberType<T Keywords::*> {
-  using type = T;
-};
-
-// One keyword: its Python name and the member of Keywords that takes it;
-// its default is that member's start value.
-template <KeywordName Name, auto Member>
-struct Keyword {
-  using Type = typename MemberType<decltype(Member)>::type;
-  static py::arg_v arg(const Keywords& start) { return py::arg(Name.text) = start.*Member; }
-  static void set(Keywords& k, Type value) { k.*Member = std::move(value); }
-};
-
-// The keywords of a call, in order: they make the call's pybind11
-// arguments and fill its Keywords.
-template <class... K>
-struct KeywordTable {
-  // The arguments of the keywords, with their defaults.
-  static auto args() {
-    const Keywords start;
-    return std::make_tuple(K::arg(start)...);
-  }
-  // `body(leading..., keywords)` as a function of the leading arguments and
-  // one parameter per keyword, the form pybind11 binds.
-  template <class... Leading, class Body>
-  static auto bind(Body body) {
-    return [body](Leading... leading, typename K::Type... values) {
-      Keywords k;
-      (K::set(k, std::move(values)), ...);
-      return body(std::forward<Leading>(leading)..., k);
-    };
+  std::array<py::object, kKeywordCount> given;
+  const py::object& operator[](std::string_view name) const {
+    for (std::size_t i = 0; i < kKeywordCount; ++i) {
+      if (name == kAnalysisKeywords[i].name) return given[i];
+    }
+    return given[0];  // not reached: every name asked for is in the table
   }
 };
 
-// The keywords of analyse and analyse_many.
-using AnalysisKeywords =
-    KeywordTable<Keyword<"resolution", &Keywords::resolution>, Keyword<"tapers", &Keywords::tapers>,
-                 Keyword<"null", &Keywords::null>, Keyword<"background", &Keywords::background>,
-                 Keyword<"fit", &Keywords::fit>, Keyword<"signal", &Keywords::signal>,
-                 Keyword<"estimate", &Keywords::estimate>, Keyword<"normalise", &Keywords::normalise>,
-                 Keyword<"reshape", &Keywords::reshape>, Keyword<"band", &Keywords::band>,
-                 Keyword<"detrend", &Keywords::detrend>, Keyword<"spline_length", &Keywords::splineLength>,
-                 Keyword<"index", &Keywords::index>, Keyword<"pad", &Keywords::pad>,
-                 Keyword<"concentrations", &Keywords::concentrations>, Keyword<"jackknife", &Keywords::jackknife>,
-                 Keyword<"calibrate", &Keywords::calibrate>, Keyword<"seed", &Keywords::seed>>;
+// The keywords of a call whose first `leading` parameters come before them.
+Keywords keywords_of(const std::vector<py::object>& arguments, std::size_t leading) {
+  Keywords k;
+  for (std::size_t i = 0; i < kKeywordCount; ++i) k.given[i] = arguments[leading + i];
+  return k;
+}
 
-// The reshaping level `level` (a percentage), None or "off".
+// The reshaping level `level` (a percentage) or "off".
 void take_reshape(const py::object& level, SettingsChoice& c) {
-  if (py::isinstance<py::int_>(level) && !py::isinstance<py::bool_>(level) && level.cast<long long>() == 95) return;
-  if (level.is_none() || (py::isinstance<py::str>(level) && level.cast<std::string>() == "off")) {
+  if (level.is_none()) return;
+  if (py::isinstance<py::str>(level) && level.cast<std::string>() == "off") {
     c.reshaping = false;
     return;
   }
-  if (py::isinstance<py::str>(level) || py::isinstance<py::bool_>(level) ||
-      !(py::isinstance<py::int_>(level) || py::isinstance<py::float_>(level))) {
-    throw py::type_error("reshape must be a percentage (50, 90, 95, 99, 99.5, 99.9), None or \"off\"");
+  const py::object real = py::module_::import("numbers").attr("Real");
+  if (py::isinstance<py::bool_>(level) || !py::isinstance(level, real)) {
+    throw py::type_error("reshape must be a percentage (50, 90, 95, 99, 99.5, 99.9), \"off\" or None");
   }
   const double percent = level.cast<double>();
   for (const LevelEntry& e : reshaping_levels()) {
@@ -200,80 +295,85 @@ void take_reshape(const py::object& level, SettingsChoice& c) {
   throw py::value_error("reshape: " + std::string(py::str(level)) + " is not one of 50, 90, 95, 99, 99.5, 99.9, off");
 }
 
-// The band (fmin, fmax), or None.
-void take_band(const py::object& band, SettingsChoice& c) {
-  if (band.is_none()) return;
+// A pair (low, high) of finite numbers, or empty for None.
+std::optional<std::pair<double, double>> pair_argument(const py::object& band, const char* name) {
+  if (band.is_none()) return std::nullopt;
   if (!py::isinstance<py::sequence>(band) || py::isinstance<py::str>(band) || py::len(band) != 2) {
-    throw py::type_error("band must be a pair (fmin, fmax) or None");
+    throw py::type_error(std::string(name) + " must be a pair (fmin, fmax) or None");
   }
   const py::sequence pair = band.cast<py::sequence>();
+  const py::object real = py::module_::import("numbers").attr("Real");
   double limits[2] = {0.0, 0.0};
   for (std::size_t j = 0; j < 2; ++j) {
     const py::object v = pair[j];
-    if (!(py::isinstance<py::float_>(v) || py::isinstance<py::int_>(v)) || py::isinstance<py::bool_>(v)) {
-      throw py::type_error("band must be a pair of numbers (fmin, fmax)");
+    if (py::isinstance<py::bool_>(v) || !py::isinstance(v, real)) {
+      throw py::type_error(std::string(name) + " must be a pair of numbers (fmin, fmax)");
     }
     limits[j] = v.cast<double>();
   }
-  if (!std::isfinite(limits[0]) || !std::isfinite(limits[1])) throw py::value_error("band: the limits must be finite");
-  c.fmin = static_cast<float>(limits[0]);
-  c.fmax = static_cast<float>(limits[1]);
+  if (!std::isfinite(limits[0]) || !std::isfinite(limits[1])) {
+    throw py::value_error(std::string(name) + ": the limits must be finite");
+  }
+  return std::make_pair(limits[0], limits[1]);
 }
 
 // The settings the keywords choose, checked as the command line checks its
 // options; ValueError with the reason when one is refused.
 SettingsChoice settings_choice(const Keywords& k) {
-  // A keyword left at its default leaves its setting unchosen, as an
-  // option not given on the command line does.
-  const Keywords start;
   SettingsChoice c;
-  if (k.resolution != start.resolution) c.resolution = k.resolution;
-  if (k.tapers != start.tapers) c.tapers = k.tapers;
-  const auto nullHypothesis = word_choice<NullHypothesis>(nullWords, k.null, "null");
-  const auto background = word_choice<BackgroundEstimation>(backgroundWords, k.background, "background");
-  const auto fit = word_choice<FitKind>(fitWords, k.fit, "fit");
-  const auto signal = word_choice<SignalAssumption>(signalWords, k.signal, "signal");
-  const auto estimate = word_choice<EstimateKind>(estimateWords, k.estimate, "estimate");
-  const auto normalise = word_choice<Normalisation>(normalisationWords, k.normalise, "normalise");
-  if (k.null != start.null) c.nullHypothesis = nullHypothesis;
-  if (k.background != start.background) c.backgroundEstimation = background;
-  if (k.fit != start.fit) c.redNoiseFit = fit;
-  if (k.signal != start.signal) c.signalAssumption = signal;
-  if (k.estimate != start.estimate) c.estimateKind = estimate;
-  if (k.normalise != start.normalise) c.normalization = normalise;
-  take_reshape(k.reshape, c);
-  take_band(k.band, c);
-  if (!k.pad.is_none()) {
-    if (!py::isinstance<py::int_>(k.pad) || py::isinstance<py::bool_>(k.pad)) {
-      throw py::type_error("pad must be 1, 2, 4, 8 or None");
+  c.resolution = int_argument(k["resolution"], "resolution");
+  c.tapers = int_argument(k["tapers"], "tapers");
+  c.nullHypothesis = word_choice<NullHypothesis>(nullWords, k["null"], "null");
+  c.backgroundEstimation = word_choice<BackgroundEstimation>(backgroundWords, k["background"], "background");
+  c.redNoiseFit = word_choice<FitKind>(fitWords, k["fit"], "fit");
+  c.signalAssumption = word_choice<SignalAssumption>(signalWords, k["signal"], "signal");
+  c.estimateKind = word_choice<EstimateKind>(estimateWords, k["estimate"], "estimate");
+  c.normalization = word_choice<Normalisation>(normalisationWords, k["normalise"], "normalise");
+  take_reshape(k["reshape"], c);
+  if (const auto band = pair_argument(k["band"], "band")) {
+    c.fmin = static_cast<float>(band->first);
+    c.fmax = static_cast<float>(band->second);
+  }
+  c.pad = int_argument(k["pad"], "pad");
+  if (const auto word = str_argument(k["concentrations"], "concentrations")) {
+    c.concentrations = static_cast<Concentrations>(word_code(concentrationWords, *word, "concentrations"));
+  }
+  c.jackknife = bool_argument(k["jackknife"], "jackknife").value_or(false);
+  if (const auto word = str_argument(k["detrend"], "detrend")) {
+    c.detrend.curve = static_cast<DetrendCurve>(word_code(detrendWords, *word, "detrend"));
+  }
+  if (const auto word = str_argument(k["index"], "index")) {
+    c.detrend.index = static_cast<IndexKind>(word_code(indexWords, *word, "index"));
+    // As on the command line, an index needs a curve to be taken against.
+    if (c.detrend.curve == DetrendCurve::none) {
+      throw py::value_error("index needs detrend=\"mean\", \"linear\", \"negexp\" or \"spline\"");
     }
-    c.pad = k.pad.cast<std::int32_t>();
   }
-  const auto concentrations =
-      static_cast<Concentrations>(word_code(concentrationWords, k.concentrations, "concentrations"));
-  if (k.concentrations != start.concentrations) c.concentrations = concentrations;
-  c.jackknife = k.jackknife;
-  c.detrend.curve = static_cast<DetrendCurve>(word_code(detrendWords, k.detrend, "detrend"));
-  c.detrend.index = static_cast<IndexKind>(word_code(indexWords, k.index, "index"));
-  // As on the command line, an index needs a curve to be taken against.
-  if (k.index != start.index && c.detrend.curve == DetrendCurve::none) {
-    throw py::value_error("index needs detrend=\"mean\", \"linear\", \"negexp\" or \"spline\"");
-  }
-  if (!k.splineLength.is_none()) {
+  if (const auto given = real_argument(k["spline_length"], "spline_length")) {
     if (c.detrend.curve != DetrendCurve::spline) throw py::value_error("spline_length needs detrend=\"spline\"");
-    if (!(py::isinstance<py::float_>(k.splineLength) || py::isinstance<py::int_>(k.splineLength)) ||
-        py::isinstance<py::bool_>(k.splineLength)) {
-      throw py::type_error("spline_length must be a number or None");
-    }
     // Taken as float32, as the command line reads it.
-    const auto length = static_cast<float>(k.splineLength.cast<double>());
+    const auto length = static_cast<float>(*given);
     if (!(std::isfinite(length) && length > 0.0f)) throw py::value_error("spline_length must be a positive number");
     c.detrend.splineLength = static_cast<double>(length);
   }
-  if (k.calibrate < 0 || k.calibrate > 100000) throw py::value_error("calibrate: between 0 and 100000 surrogates");
+  const std::int32_t calibrate = int_argument(k["calibrate"], "calibrate").value_or(0);
+  if (calibrate < 0 || calibrate > 100000) throw py::value_error("calibrate: between 0 and 100000 surrogates");
   const std::string problem = check_choice(c, keywordVoice);
   if (!problem.empty()) throw py::value_error(problem);
   return c;
+}
+
+// The seed of the calibration's noise: a whole number from 0 to 2^64 - 1.
+std::uint64_t seed_of(const py::object& v) {
+  if (v.is_none()) return defaultCalibrationSeed;
+  if (py::isinstance<py::bool_>(v) || !PyIndex_Check(v.ptr())) {
+    throw py::type_error("seed must be an int, not " + type_name(v));
+  }
+  const auto wide = py::reinterpret_steal<py::int_>(PyNumber_Index(v.ptr())).cast<py::object>();
+  if (wide < py::int_(0) || wide > py::int_(std::numeric_limits<std::uint64_t>::max())) {
+    throw py::type_error("seed must be a whole number from 0 to 18446744073709551615");
+  }
+  return wide.cast<std::uint64_t>();
 }
 
 // --- Values out --------------------------------------------------------
@@ -289,6 +389,7 @@ py::array_t<T> array_of(const std::vector<T>& v) {
 struct Analysis {
   py::object frequency, period, raw, background, levels, median, reshaped, harmonic, f, f_levels;
   py::object lower95 = py::none(), upper95 = py::none(), detrend = py::none(), growth_curve = py::none();
+  py::object growth_values = py::none(), reconstruction = py::none();
   py::object peaks;
   py::object exceed = py::none(), false_peaks = py::none(), calibration_reason = py::none();
   float rho_data = 0.0f, rho_fit = 0.0f, tau_data = 0.0f, tau_fit = 0.0f, rho1 = 0.0f;
@@ -301,8 +402,11 @@ struct Analysis {
 // The dtype of the peaks array.
 py::dtype peak_dtype() {
   py::list fields;
-  for (const char* name : {"frequency", "period", "level", "statistic"}) fields.append(py::make_tuple(name, "<f4"));
+  for (const char* name : {"frequency", "period", "period_min", "period_max", "level", "statistic"}) {
+    fields.append(py::make_tuple(name, "<f4"));
+  }
   fields.append(py::make_tuple("trend", "?"));
+  fields.append(py::make_tuple("reconstructed", "?"));
   fields.append(py::make_tuple("p_local", "<f4"));
   fields.append(py::make_tuple("p_family", "<f4"));
   return py::dtype::from_args(fields);
@@ -311,8 +415,8 @@ py::dtype peak_dtype() {
 // The record of one peak in the peaks array, packed as its dtype lays it.
 #pragma pack(push, 1)
 struct PeakRecord {
-  float frequency, period, level, statistic;
-  bool trend;
+  float frequency, period, periodMin, periodMax, level, statistic;
+  bool trend, reconstructed;
   float pLocal, pFamily;
 };
 #pragma pack(pop)
@@ -405,10 +509,15 @@ Analysis to_python(const SeriesOutcome& out) {
   auto* rows = static_cast<PeakRecord*>(peaks.mutable_data());
   for (std::size_t p = 0; p < out.peaks.size(); ++p) {
     const OutcomePeak& k = out.peaks[p];
-    rows[p] = PeakRecord{k.frequency, k.trend ? nan : 1.0f / k.frequency, k.level, k.statistic, k.trend,
+    const PeriodRange range = period_range(k.frequency, out.settings.bandwidth);
+    rows[p] = PeakRecord{k.frequency,   k.trend ? nan : 1.0f / k.frequency,
+                         range.shortest, range.longest,
+                         k.level,       k.statistic,
+                         k.trend,       k.reconstructed,
                          calibrated ? k.pLocal : nan, calibrated ? k.pFamily : nan};
   }
   r.peaks = peaks;
+  if (out.reconstructed) r.reconstruction = array_of(out.reconstruction);
   if (out.calibration.asked) {
     const OutcomeCalibration& cal = out.calibration;
     if (calibrated) {
@@ -423,12 +532,40 @@ Analysis to_python(const SeriesOutcome& out) {
 }
 
 // What the module asks of a series' run: the calibration with the stream
-// that the series would have as the `seriesNumber`th of a file.
-OutcomeRequest module_request(const Keywords& k, std::int32_t seriesNumber) {
+// that the series would have as the `seriesNumber`th of a file, the
+// reconstruction of the listed signals at a level (in a band), and the
+// flag that cancels it.
+OutcomeRequest module_request(const Keywords& k, std::int32_t seriesNumber, const std::atomic<bool>* cancel) {
   OutcomeRequest request;
-  request.surrogates = k.calibrate;
-  request.streamSeed = series_stream_seed(k.seed, 1, seriesNumber);
+  request.surrogates = int_argument(k["calibrate"], "calibrate").value_or(0);
+  request.streamSeed = series_stream_seed(seed_of(k["seed"]), 1, seriesNumber);
+  request.cancel = cancel;
+  if (const auto level = int_argument(k["reconstruct"], "reconstruct")) {
+    if (*level != 90 && *level != 95 && *level != 99) {
+      throw py::value_error("reconstruct: " + std::to_string(*level) + " is not one of 90, 95, 99");
+    }
+    request.reconstructLevel = *level;
+  }
+  if (const auto band = pair_argument(k["reconstruct_band"], "reconstruct_band")) {
+    if (request.reconstructLevel == 0) throw py::value_error("reconstruct_band needs reconstruct=90, 95 or 99");
+    if (!(band->first >= 0.0) || !(band->second > band->first)) {
+      throw py::value_error("reconstruct_band: needs 0 <= fmin < fmax");
+    }
+    request.reconstructFmin = static_cast<float>(band->first);
+    request.reconstructFmax = static_cast<float>(band->second);
+  }
   return request;
+}
+
+// The growth curve's values at each value of the series, in 64-bit, or
+// None without a curve: the curve fitted again to the same values.
+py::object growth_values(std::span<const float> values, float dt, const SettingsChoice& choice,
+                         const SeriesOutcome& out) {
+  if (!out.analysed || out.detrendAsked == DetrendCurve::none) return py::none();
+  py::array_t<double> curve(static_cast<py::ssize_t>(values.size()));
+  const GrowthCurve g = fit_growth_curve(values, static_cast<double>(dt), choice.detrend,
+                                         std::span<double>(curve.mutable_data(), values.size()));
+  return g.fitted ? py::object(curve) : py::none();
 }
 
 // The reconstruction, as Python sees it.
@@ -447,6 +584,12 @@ struct Series {
   py::object refusal = py::none();
 };
 
+// A series analyse_many was asked to collect and the analysis refused.
+struct Refused {
+  std::int32_t index = 0;
+  std::string reason;
+};
+
 // --- The functions -----------------------------------------------------
 
 // The warnings of a run as Python warnings (UserWarning), each led by
@@ -457,33 +600,86 @@ void warn_outcome(const SeriesOutcome& out, const std::string& label) {
   for (const std::string& m : out.warnings) warn(label + m, py::module_::import("builtins").attr("UserWarning"), 2);
 }
 
-// Runs `work` without the interpreter lock.
+// Runs `work(cancel)` on a thread of its own while the calling thread,
+// without the interpreter lock, waits for it and every 50 ms takes the lock
+// to let Python run its signal handlers (Ctrl-C). When a handler raises,
+// the cancel flag is raised, the work is waited for, and the handler's
+// exception is raised. `work` touches no Python object.
 template <class Work>
-void unlocked(Work&& work) {
-  const py::gil_scoped_release release;
-  work();
+void interruptible(Work&& work) {
+  std::atomic<bool> cancel{false};
+  std::mutex lock;
+  std::condition_variable finished;
+  bool done = false;
+  std::thread worker([&] {
+    work(static_cast<const std::atomic<bool>&>(cancel));
+    const std::lock_guard<std::mutex> hold(lock);
+    done = true;
+    finished.notify_one();
+  });
+  bool interrupted = false;
+  for (;;) {
+    bool over = false;
+    {
+      const py::gil_scoped_release release;
+      std::unique_lock<std::mutex> hold(lock);
+      over = finished.wait_for(hold, std::chrono::milliseconds(50), [&done] { return done; });
+    }
+    if (over) break;
+    if (PyErr_CheckSignals() != 0) {
+      interrupted = true;
+      cancel = true;
+      break;
+    }
+  }
+  {
+    const py::gil_scoped_release release;
+    worker.join();
+  }
+  if (interrupted) throw py::error_already_set();
 }
 
-Analysis analyse(const py::object& values, double dt, const Keywords& k) {
-  const std::vector<float> v = float_values(values, "values");
-  const float step = spacing(dt);
+// The records every call of a run needs.
+RecordsNeed records_need(const OutcomeRequest& request) {
+  return RecordsNeed{request.reconstructLevel != 0, request.surrogates > 0};
+}
+
+constexpr Parameter kAnalyseLeading[] = {{"values", "array_like", "", true}, {"dt", "float", "1.0", true}};
+constexpr Parameter kManyLeading[] = {{"series", "sequence", "", true},
+                                      {"dt", "float", "1.0", true},
+                                      {"jobs", "int | None", "None", false},
+                                      {"errors", "str", "\"raise\"", false}};
+
+// The leading parameters followed by the analysis keywords.
+std::vector<Parameter> with_keywords(std::span<const Parameter> leading) {
+  std::vector<Parameter> all(leading.begin(), leading.end());
+  all.insert(all.end(), std::begin(kAnalysisKeywords), std::end(kAnalysisKeywords));
+  return all;
+}
+
+Analysis analyse(const py::args& args, const py::kwargs& kwargs) {
+  static const std::vector<Parameter> parameters = with_keywords(kAnalyseLeading);
+  const std::vector<py::object> given = take_arguments("analyse", parameters, args, kwargs);
+  const Keywords k = keywords_of(given, std::size(kAnalyseLeading));
+  const std::vector<float> v = float_values(given[0], "values");
+  const float step = spacing(given[1]);
   const SettingsChoice choice = settings_choice(k);
-  const OutcomeRequest request = module_request(k, 1);
-  LentRecords records = lend_records(RecordsNeed{false, k.calibrate > 0});
+  OutcomeRequest request = module_request(k, 1, nullptr);
+  LentRecords records = lend_records(records_need(request));
   SeriesOutcome out;
-  unlocked([&] { out = analyse_series(v, step, "", choice, request, *records); });
+  interruptible([&](const std::atomic<bool>& cancel) {
+    request.cancel = &cancel;
+    out = analyse_series(v, step, "", choice, request, *records);
+  });
   if (!out.analysed) throw py::value_error(out.reason);
   warn_outcome(out, "");
-  return to_python(out);
+  Analysis r = to_python(out);
+  r.growth_values = growth_values(v, step, choice, out);
+  return r;
 }
 
-std::vector<Analysis> analyse_many(const py::sequence& series, double dt, const py::object& jobs, const Keywords& k) {
-  std::vector<std::vector<float>> all;
-  for (std::size_t i = 0; i < series.size(); ++i) {
-    all.push_back(float_values(series[i], ("series " + std::to_string(i)).c_str()));
-  }
-  const float step = spacing(dt);
-  const SettingsChoice choice = settings_choice(k);
+// The workers of analyse_many: one per processor, or `jobs`.
+std::size_t worker_count(const py::object& jobs, std::size_t series) {
   std::size_t workers = std::max<std::size_t>(1, std::thread::hardware_concurrency());
   if (!jobs.is_none()) {
     if (!py::isinstance<py::int_>(jobs) || py::isinstance<py::bool_>(jobs)) {
@@ -493,17 +689,46 @@ std::vector<Analysis> analyse_many(const py::sequence& series, double dt, const 
     if (j < 1 || j > 1024) throw py::value_error("jobs: between 1 and 1024 series at the same time");
     workers = static_cast<std::size_t>(j);
   }
-  workers = std::max<std::size_t>(1, std::min(workers, all.size()));
+  return std::max<std::size_t>(1, std::min(workers, series));
+}
+
+py::list analyse_many(const py::args& args, const py::kwargs& kwargs) {
+  static const std::vector<Parameter> parameters = with_keywords(kManyLeading);
+  const std::vector<py::object> given = take_arguments("analyse_many", parameters, args, kwargs);
+  const Keywords k = keywords_of(given, std::size(kManyLeading));
+  const std::string errors = str_argument(given[3], "errors").value_or("raise");
+  if (errors != "raise" && errors != "collect") {
+    throw py::value_error("errors: \"" + errors + "\" is not one of \"raise\", \"collect\"");
+  }
+  const bool collect = errors == "collect";
+  if (!py::isinstance<py::sequence>(given[0]) || py::isinstance<py::str>(given[0])) {
+    throw py::type_error("series must be a sequence of series, not " + type_name(given[0]));
+  }
+  const py::sequence series = given[0].cast<py::sequence>();
+  std::vector<TakenValues> all;
+  for (std::size_t i = 0; i < series.size(); ++i) {
+    all.push_back(take_values(series[i], "series " + std::to_string(i)));
+    if (!collect && !all.back().refusal.empty()) throw py::value_error(all.back().refusal);
+  }
+  const float step = spacing(given[1]);
+  const SettingsChoice choice = settings_choice(k);
+  const std::size_t workers = worker_count(given[2], all.size());
+  std::vector<OutcomeRequest> requests;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    requests.push_back(module_request(k, static_cast<std::int32_t>(i + 1), nullptr));
+  }
+  const RecordsNeed need = requests.empty() ? RecordsNeed{} : records_need(requests.front());
   std::vector<LentRecords> records;
-  for (std::size_t w = 0; w < workers; ++w) records.push_back(lend_records(RecordsNeed{false, k.calibrate > 0}));
+  for (std::size_t w = 0; w < workers; ++w) records.push_back(lend_records(need));
   std::vector<SeriesOutcome> outs(all.size());
-  unlocked([&] {
+  interruptible([&](const std::atomic<bool>& cancel) {
     // Each worker takes the next series not taken; results stay in order.
     std::atomic<std::size_t> next{0};
     auto work = [&](std::size_t w) {
-      for (std::size_t i = next++; i < all.size(); i = next++) {
-        outs[i] = analyse_series(all[i], step, "", choice, module_request(k, static_cast<std::int32_t>(i + 1)),
-                                 *records[w]);
+      for (std::size_t i = next++; i < all.size() && !cancel; i = next++) {
+        if (!all[i].refusal.empty()) continue;
+        requests[i].cancel = &cancel;
+        outs[i] = analyse_series(all[i].values, step, "", choice, requests[i], *records[w]);
       }
     };
     std::vector<std::thread> threads;
@@ -511,11 +736,18 @@ std::vector<Analysis> analyse_many(const py::sequence& series, double dt, const 
     work(0);
     for (std::thread& t : threads) t.join();
   });
-  std::vector<Analysis> results;
+  py::list results;
   for (std::size_t i = 0; i < outs.size(); ++i) {
-    if (!outs[i].analysed) throw py::value_error("series " + std::to_string(i) + ": " + outs[i].reason);
+    const std::string reason = !all[i].refusal.empty() ? all[i].refusal : outs[i].reason;
+    if (!outs[i].analysed) {
+      if (!collect) throw py::value_error("series " + std::to_string(i) + ": " + reason);
+      results.append(py::cast(Refused{static_cast<std::int32_t>(i), reason}));
+      continue;
+    }
     warn_outcome(outs[i], "series " + std::to_string(i) + ": ");
-    results.push_back(to_python(outs[i]));
+    Analysis r = to_python(outs[i]);
+    r.growth_values = growth_values(all[i].values, step, choice, outs[i]);
+    results.append(py::cast(std::move(r)));
   }
   return results;
 }
@@ -523,20 +755,40 @@ std::vector<Analysis> analyse_many(const py::sequence& series, double dt, const 
 // The constraint words and their numbers.
 constexpr ChoiceWord kConstraintWords[] = {{"misfit", 0}, {"norm", 1}, {"slope", 2}, {"roughness", 3}};
 
-Rebuilt reconstruct(const py::object& values, const py::object& frequencies, double dt, const std::string& constraint,
-                    std::int32_t resolution, std::int32_t tapers) {
-  const std::vector<float> v = float_values(values, "values");
-  const std::vector<float> f = float_values(frequencies, "frequencies");
-  const float step = spacing(dt);
-  const std::int32_t code = word_code(kConstraintWords, constraint, "constraint");
+constexpr Parameter kReconstructParameters[] = {
+    {"values", "array_like", "", true},          {"frequencies", "array_like", "", true},
+    {"dt", "float", "1.0", true},                {"constraint", "str", "\"misfit\"", false},
+    {"resolution", "int | None", "None", false}, {"tapers", "int | None", "None", false}};
+
+// Each frequency within 0 < f <= the Nyquist frequency 0.5/dt (float32).
+void check_frequencies(std::span<const float> f, float dt) {
+  const float nyquist = 0.5f / dt;
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    if (!(f[i] > 0.0f && f[i] <= nyquist)) {
+      throw py::value_error("frequencies: element " + std::to_string(i) + " is " +
+                            std::string(py::str(py::float_(static_cast<double>(f[i])))) +
+                            ", outside 0 < f <= the Nyquist frequency 0.5/dt = " +
+                            std::string(py::str(py::float_(static_cast<double>(nyquist)))));
+    }
+  }
+}
+
+Rebuilt reconstruct(const py::args& args, const py::kwargs& kwargs) {
+  const std::vector<py::object> given = take_arguments("reconstruct", kReconstructParameters, args, kwargs);
+  const std::vector<float> v = float_values(given[0], "values");
+  const std::vector<float> f = float_values(given[1], "frequencies");
+  const float step = spacing(given[2]);
+  check_frequencies(f, step);
+  const std::int32_t code =
+      word_code(kConstraintWords, str_argument(given[3], "constraint").value_or("misfit"), "constraint");
   SettingsChoice choice;
-  choice.resolution = resolution;
-  choice.tapers = tapers;
+  choice.resolution = int_argument(given[4], "resolution");
+  choice.tapers = int_argument(given[5], "tapers");
   const std::string problem = check_choice(choice, keywordVoice);
   if (!problem.empty()) throw py::value_error(problem);
   LentRecords records = lend_records(RecordsNeed{true, false});
   ReconstructionOut out;
-  unlocked([&] { out = reconstruct_values(v, step, f, code, choice, *records); });
+  interruptible([&](const std::atomic<bool>&) { out = reconstruct_values(v, step, f, code, choice, *records); });
   if (!out.reason.empty()) throw py::value_error(out.reason);
   Rebuilt r;
   r.sum = array_of(out.sum);
@@ -556,10 +808,27 @@ Rebuilt reconstruct(const py::object& values, const py::object& frequencies, dou
   throw py::error_already_set();
 }
 
-std::vector<Series> read_file(const py::object& path, const std::string& layout, const std::optional<std::int32_t>& skip,
-                         const std::optional<std::int32_t>& columns, const std::optional<std::string>& filler,
-                         const std::optional<double>& multiplier, const std::optional<std::string>& format) {
-  const std::string file = py::str(py::module_::import("os").attr("fspath")(path));
+// The layout as the command line names it: a word, or the format menu's
+// number 1..7 as an int or a str.
+std::string layout_text(const py::object& layout) {
+  if (py::isinstance<py::str>(layout)) return layout.cast<std::string>();
+  if (py::isinstance<py::bool_>(layout) || !PyIndex_Check(layout.ptr())) {
+    throw py::type_error("layout must be a str or an int, not " + type_name(layout));
+  }
+  return py::str(py::reinterpret_steal<py::object>(PyNumber_Index(layout.ptr())));
+}
+
+std::vector<Series> read_file(const py::object& path, const py::object& layoutGiven,
+                              const std::optional<std::int32_t>& skip, const std::optional<std::int32_t>& columns,
+                              const std::optional<std::string>& filler, const std::optional<double>& multiplier,
+                              const std::optional<std::string>& format) {
+  // str, bytes and os.PathLike paths, bytes decoded as the file system does.
+  if (!py::isinstance<py::str>(path) && !py::isinstance<py::bytes>(path) &&
+      !py::hasattr(path, "__fspath__")) {
+    throw py::type_error("path must be a str, bytes or os.PathLike, not " + type_name(path));
+  }
+  const std::string file = py::str(py::module_::import("os").attr("fsdecode")(path));
+  const std::string layout = layout_text(layoutGiven);
   const std::optional<std::int32_t> number = parse_layout(layout);
   if (!number) {
     throw py::value_error("layout: \"" + layout +
@@ -630,57 +899,93 @@ std::string analysis_repr(const Analysis& a) {
 }  // namespace
 }  // namespace varnelo::python
 
+namespace varnelo::python {
+namespace {
+
+// The documentation of a function bound as (*args, **kwargs): its
+// signature, then its text.
+std::string documented(const char* function, std::span<const Parameter> parameters, const char* returns,
+                       const char* text) {
+  return signature(function, parameters, returns) + "\n\n" + text;
+}
+
+}  // namespace
+}  // namespace varnelo::python
+
 PYBIND11_MODULE(varnelo, m) {
   using namespace varnelo::python;
   m.doc() = moduleDoc;
 
-  py::class_<Analysis>(m, "Analysis", "The analysis of one series; see varnelo.analyse for its attributes.")
-      .def_readonly("frequency", &Analysis::frequency)
-      .def_readonly("period", &Analysis::period)
-      .def_readonly("raw", &Analysis::raw)
-      .def_readonly("background", &Analysis::background)
-      .def_readonly("levels", &Analysis::levels)
-      .def_readonly("median", &Analysis::median)
-      .def_readonly("reshaped", &Analysis::reshaped)
-      .def_readonly("harmonic", &Analysis::harmonic)
-      .def_readonly("f", &Analysis::f)
-      .def_readonly("f_levels", &Analysis::f_levels)
-      .def_readonly("lower95", &Analysis::lower95)
-      .def_readonly("upper95", &Analysis::upper95)
-      .def_readonly("detrend", &Analysis::detrend)
-      .def_readonly("growth_curve", &Analysis::growth_curve)
-      .def_readonly("peaks", &Analysis::peaks)
-      .def_readonly("exceed", &Analysis::exceed)
-      .def_readonly("false_peaks", &Analysis::false_peaks)
-      .def_readonly("calibration_reason", &Analysis::calibration_reason)
-      .def_readonly("rho_data", &Analysis::rho_data)
-      .def_readonly("rho_fit", &Analysis::rho_fit)
-      .def_readonly("tau_data", &Analysis::tau_data)
-      .def_readonly("rho1", &Analysis::rho1)
-      .def_readonly("series_exceed99", &Analysis::series_exceed99)
-      .def_readonly("tau_fit", &Analysis::tau_fit)
-      .def_readonly("mean_raw_level", &Analysis::mean_raw_level)
-      .def_readonly("mean_fit_level", &Analysis::mean_fit_level)
-      .def_readonly("bandwidth", &Analysis::bandwidth)
-      .def_readonly("statistic", &Analysis::statistic)
-      .def_readonly("messages", &Analysis::messages)
+  py::class_<Analysis>(m, "Analysis", analysisClassDoc)
+      .def_readonly("frequency", &Analysis::frequency, "float32 (M,): the frequencies, cycles per time unit")
+      .def_readonly("period", &Analysis::period, "float32 (M,): 1/frequency, inf at 0")
+      .def_readonly("raw", &Analysis::raw, "float32 (M,): the multitaper spectrum")
+      .def_readonly("background", &Analysis::background, "float32 (M,): the noise background")
+      .def_readonly("levels", &Analysis::levels,
+                    "float32 (4, M): the 50, 90, 95 and 99 % levels; None under the harmonic assumption")
+      .def_readonly("median", &Analysis::median,
+                    "float32 (M,): the median-smoothed spectrum; None without robust estimation")
+      .def_readonly("reshaped", &Analysis::reshaped, "float32 (M,): the spectrum with its lines taken out")
+      .def_readonly("harmonic", &Analysis::harmonic, "float32 (M,): the lines' power at their frequencies")
+      .def_readonly("f", &Analysis::f, "float32 (M,): the harmonic F statistic; None with one taper")
+      .def_readonly("f_levels", &Analysis::f_levels, "float32 (3,): F's 90, 95 and 99 % thresholds; None with one taper")
+      .def_readonly("lower95", &Analysis::lower95, "float32 (M,): jackknife 95 % lower limit of raw; None without")
+      .def_readonly("upper95", &Analysis::upper95, "float32 (M,): jackknife 95 % upper limit of raw; None without")
+      .def_readonly("detrend", &Analysis::detrend, "str: the curve taken out (maybe a fallback); None without detrend")
+      .def_readonly("growth_curve", &Analysis::growth_curve,
+                    "dict: the curve's name and fitted parameters; None without detrend")
+      .def_readonly("growth_values", &Analysis::growth_values,
+                    "float64 (n,): the growth curve at each value of the series; None without detrend")
+      .def_readonly("peaks", &Analysis::peaks,
+                    "structured array: frequency, period, period_min, period_max, level, statistic, trend, "
+                    "reconstructed, p_local, p_family")
+      .def_readonly("reconstruction", &Analysis::reconstruction,
+                    "float32 (n,): the sum of the rebuilt signals (less the mean); None without reconstruct")
+      .def_readonly("exceed", &Analysis::exceed,
+                    "float64 (3,): shares of the surrogates' values above the 90, 95, 99 % curves; None uncalibrated")
+      .def_readonly("false_peaks", &Analysis::false_peaks,
+                    "float64 (3,): mean peaks a surrogate lists at 90, 95, 99 %; None uncalibrated")
+      .def_readonly("calibration_reason", &Analysis::calibration_reason,
+                    "str: why the calibration asked for could not be made; None otherwise")
+      .def_readonly("rho_data", &Analysis::rho_data, "float: the series' lag-1 autocorrelation (red null)")
+      .def_readonly("rho1", &Analysis::rho1,
+                    "float: the series' own lag-1 autocorrelation, whatever the null")
+      .def_readonly("series_exceed99", &Analysis::series_exceed99,
+                    "float: the share of the series' own frequencies above the 99 % curve; None uncalibrated")
+      .def_readonly("rho_fit", &Analysis::rho_fit, "float: the AR(1) coefficient of the background fit")
+      .def_readonly("tau_data", &Analysis::tau_data, "float: -dt/ln(rho_data), 1e16 when rho_data <= 0")
+      .def_readonly("tau_fit", &Analysis::tau_fit, "float: -dt/ln(rho_fit), 1e16 when rho_fit <= 0")
+      .def_readonly("mean_raw_level", &Analysis::mean_raw_level, "float: the mean of raw")
+      .def_readonly("mean_fit_level", &Analysis::mean_fit_level, "float: the mean level of the fitted background")
+      .def_readonly("bandwidth", &Analysis::bandwidth, "float: the bandwidth 2W = 2p/(n dt)")
+      .def_readonly("statistic", &Analysis::statistic, "str: \"F\" (harmonic assumption) or \"ratio\"")
+      .def_readonly("messages", &Analysis::messages, "list of str: what the run reported")
       .def("__repr__", &analysis_repr);
 
+  py::class_<Refused>(m, "Refused",
+                      "A series analyse_many(errors=\"collect\") was given and the analysis refused.")
+      .def_readonly("index", &Refused::index, "int: the series' place in the list, from 0")
+      .def_readonly("reason", &Refused::reason, "str: why the series was refused")
+      .def("__bool__", [](const Refused&) { return false; })
+      .def("__repr__", [](const Refused& r) {
+        return "<varnelo.Refused: series " + std::to_string(r.index) + ": " + r.reason + ">";
+      });
+
   py::class_<Rebuilt>(m, "Reconstruction", "Rebuilt signals; see varnelo.reconstruct for its attributes.")
-      .def_readonly("sum", &Rebuilt::sum)
-      .def_readonly("components", &Rebuilt::components)
-      .def_readonly("rebuilt", &Rebuilt::rebuilt)
-      .def_readonly("reasons", &Rebuilt::reasons);
+      .def_readonly("sum", &Rebuilt::sum, "float32 (n,): the rebuilt signals added in the order given")
+      .def_readonly("components", &Rebuilt::components, "float32 (s, n): each signal, zero where not rebuilt")
+      .def_readonly("rebuilt", &Rebuilt::rebuilt, "bool (s,): whether each frequency was rebuilt")
+      .def_readonly("reasons", &Rebuilt::reasons, "list of str: why not, empty where rebuilt");
 
   py::class_<Series>(m, "Series", "One series of a data file; see varnelo.read for its attributes.")
-      .def_readonly("name", &Series::name)
-      .def_readonly("number", &Series::number)
-      .def_readonly("values", &Series::values)
-      .def_readonly("times", &Series::times)
-      .def_readonly("dt", &Series::dt)
-      .def_readonly("first", &Series::first)
-      .def_readonly("last", &Series::last)
-      .def_readonly("refusal", &Series::refusal)
+      .def_readonly("name", &Series::name, "str: the series' name")
+      .def_readonly("number", &Series::number, "int: its place in the file, from 1")
+      .def_readonly("values", &Series::values, "float32 (n,): the values")
+      .def_readonly("times", &Series::times, "float64 (n,): first + i dt")
+      .def_readonly("dt", &Series::dt, "float: the spacing")
+      .def_readonly("first", &Series::first, "int: the time of the first value")
+      .def_readonly("last", &Series::last, "int: the time of the last value")
+      .def_readonly("refusal", &Series::refusal, "str: why the series is not to be analysed; None when it is")
       .def("__repr__", [](const Series& s) {
         return "<varnelo.Series " + std::to_string(s.number) + " '" + s.name + "': " + std::to_string(s.first) + " to " +
                std::to_string(s.last) + ", " + std::to_string(py::len(s.values)) + " values>";
@@ -690,16 +995,18 @@ PYBIND11_MODULE(varnelo, m) {
         py::arg("skip") = py::none(), py::arg("columns") = py::none(), py::arg("filler") = py::none(),
         py::arg("multiplier") = py::none(), py::arg("format") = py::none());
 
-  std::apply(
-      [&m](auto... keyword) {
-        m.def("analyse", AnalysisKeywords::bind<const py::object&, double>(&analyse), analyseDoc, py::arg("values"),
-              py::arg("dt") = 1.0, py::kw_only(), keyword...);
-        m.def("analyse_many", AnalysisKeywords::bind<const py::sequence&, double, const py::object&>(&analyse_many),
-              analyseManyDoc, py::arg("series"), py::arg("dt") = 1.0, py::kw_only(), py::arg("jobs") = py::none(),
-              keyword...);
-      },
-      AnalysisKeywords::args());
-
-  m.def("reconstruct", &reconstruct, reconstructDoc, py::arg("values"), py::arg("frequencies"), py::arg("dt") = 1.0,
-        py::kw_only(), py::arg("constraint") = "misfit", py::arg("resolution") = 2, py::arg("tapers") = 3);
+  // The analyses take their arguments themselves, so that an unknown
+  // keyword raises a short TypeError; help() shows the signature written
+  // first in their documentation.
+  static const std::string analyseText =
+      documented("analyse", with_keywords(kAnalyseLeading), "Analysis", analyseDoc);
+  static const std::string manyText =
+      documented("analyse_many", with_keywords(kManyLeading), "list of Analysis or Refused", analyseManyDoc);
+  static const std::string reconstructText =
+      documented("reconstruct", kReconstructParameters, "Reconstruction", reconstructDoc);
+  py::options options;
+  options.disable_function_signatures();
+  m.def("analyse", &analyse, analyseText.c_str());
+  m.def("analyse_many", &analyse_many, manyText.c_str());
+  m.def("reconstruct", &reconstruct, reconstructText.c_str());
 }

@@ -22,8 +22,13 @@ enum class SignalAssumption : std::int32_t { harmonic_or_narrowband = 0, narrowb
 // The spectrum estimate.
 enum class EstimateKind : std::int32_t { high_resolution = 0, adaptive = 1 };
 
-// The scale of the spectrum: none, divided by N, or by 1/dt.
-enum class Normalisation : std::int32_t { none = 0, by_n = 1, by_dt = 2 };
+// The scale of the spectrum: none; divided by N^2 (the eigencoefficients
+// divided by N); multiplied by dt^2 (the eigencoefficients divided by
+// 1/dt); or the one-sided power spectral density, 2 dt/N times the
+// unnormalised spectrum, in squared units per cycle per time unit, whose
+// integral from 0 to the Nyquist frequency is the variance (command line
+// and module only: the dialogue offers the first three).
+enum class Normalisation : std::int32_t { none = 0, by_n = 1, by_dt = 2, density = 3 };
 
 // The significance level of line detection and reshaping, numbered 1..6 as
 // the level tables are: 50, 90, 95, 99, 99.5 and 99.9 %.

@@ -220,11 +220,17 @@ SpecStatus spec(const TimeSeries& series, const AnalysisSettings& settings, Spec
   }
 
   // 10.-11. The normalisation factor g and the eigencoefficients y_k / g.
+  // The density takes g = sqrt(N/(2 dt)): |y_k|^2 (about N times the
+  // variance for white noise, the tapers having sum of squares N) becomes
+  // 2 dt/N |y_k|^2, twice the two-sided density, so that the integral
+  // from 0 to 1/(2 dt) of the estimate is the variance.
   float g = 1.0f;
   if (settings.normalization == Normalisation::by_dt) {
     g = 1.0f / run.dt;
   } else if (settings.normalization == Normalisation::by_n) {
     g = static_cast<float>(run.n);
+  } else if (settings.normalization == Normalisation::density) {
+    g = static_cast<float>(std::sqrt(static_cast<double>(run.n) / (2.0 * static_cast<double>(run.dt))));
   }
   if (!run_eigencoefficients(run, g, rec)) {
     status.outcome = SpecOutcome::transformFailure;
@@ -240,7 +246,7 @@ SpecStatus spec(const TimeSeries& series, const AnalysisSettings& settings, Spec
   } else {
     // sigma^2 = sum x'(t)^2 (squares in 32-bit, summed in 64-bit), put on
     // the scale of |y_k|^2: divided by N^2 when normalised by N, times dt^2
-    // when normalised by 1/dt.
+    // when normalised by 1/dt, divided by g^2 for the density.
     sigma2 = 0.0;
     for (std::size_t t = 1; t <= n; ++t) sigma2 += static_cast<double>(rec.demeaned[t] * rec.demeaned[t]);
     const double nd = static_cast<double>(run.n);
@@ -249,6 +255,8 @@ SpecStatus spec(const TimeSeries& series, const AnalysisSettings& settings, Spec
       sigma2 = sigma2 / (nd * nd);
     } else if (settings.normalization == Normalisation::by_dt) {
       sigma2 = sigma2 * (dtd * dtd);
+    } else if (settings.normalization == Normalisation::density) {
+      sigma2 = sigma2 / (static_cast<double>(g) * static_cast<double>(g));
     }
     adwait(rec.yr, rec.yi, rec.lambda, run.k, run.m, result.specraw0, sigma2);
     for (std::size_t i = 1; i <= m; ++i) result.specraw0[i] = std::fabs(result.specraw0[i]);

@@ -155,17 +155,25 @@ TEST(AnalyseAgreesWithTheDialogue, PeaksAndLevelsOfTheSameSeries) {
     ASSERT_GT(signals.count, 0);
     for (std::int32_t i = 1; i <= signals.count; ++i) {
       const std::vector<std::string>& f = rows[static_cast<std::size_t>(i - 1)];
-      ASSERT_EQ(f.size(), 13u);
+      ASSERT_EQ(f.size(), 15u);
       EXPECT_EQ(as_float(f[6]), signals.frequency[i]);
-      EXPECT_EQ(f[8], std::to_string(static_cast<int>(signals.significance[i] + 0.5f)));
+      EXPECT_EQ(f[10], std::to_string(static_cast<int>(signals.significance[i] + 0.5f)));
       // The statistic of the listed element, kept with it through both sorts.
-      EXPECT_EQ(as_float(f[9]), dialogue->session->peakList.peaks[i].statistic);
+      EXPECT_EQ(as_float(f[11]), dialogue->session->peakList.peaks[i].statistic);
       EXPECT_EQ(dialogue->session->peakList.peaks[i].frequency, signals.frequency[i]);
       const bool trend = signals.frequency[i] < settings.bandwidth;
-      EXPECT_EQ(f[11], trend ? "yes" : "no");
+      EXPECT_EQ(f[13], trend ? "yes" : "no");
       EXPECT_EQ(f[7].empty(), trend);
-      EXPECT_EQ(f[10], settings.signalAssumption == SignalAssumption::harmonic ? "F" : "ratio");
-      EXPECT_EQ(f[12], "no");  // nothing rebuilt without --reconstruct
+      // The periods of the band f +- W: 1/(f + W), and 1/(f - W) or inf.
+      const float w = 0.5f * settings.bandwidth;
+      EXPECT_EQ(as_float(f[8]), 1.0f / (signals.frequency[i] + w));
+      if (signals.frequency[i] > w) {
+        EXPECT_EQ(as_float(f[9]), 1.0f / (signals.frequency[i] - w));
+      } else {
+        EXPECT_EQ(f[9], "inf");
+      }
+      EXPECT_EQ(f[12], settings.signalAssumption == SignalAssumption::harmonic ? "F" : "ratio");
+      EXPECT_EQ(f[14], "no");  // nothing rebuilt without --reconstruct
     }
     const auto summaryRows = rows_of_series(summary.path(), c.file, c.series);
     ASSERT_EQ(summaryRows.size(), 1u);
@@ -265,7 +273,7 @@ TEST(AnalyseAgreesWithTheDialogue, BothSinusoidsOfTheConstructedSeriesAt99Percen
       EXPECT_EQ(row[1], "AR1,sine");
       if (std::fabs(as_float(row[6]) - f) <= 2.0 / kLength) {
         found = true;
-        EXPECT_EQ(row[8], "99");
+        EXPECT_EQ(row[10], "99");
         EXPECT_NEAR(as_float(row[7]), 1.0 / f, 0.3);  // the period, within the half bandwidth
       }
     }

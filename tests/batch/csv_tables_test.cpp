@@ -62,9 +62,11 @@ TEST(CsvTables, HeadersTrendAndReason) {
   const std::vector<std::string> peaks = batch::peaks_table(series, results);
   ASSERT_EQ(peaks.size(), 3u);
   EXPECT_EQ(peaks[0],
-            "file,series,name,first,last,n,dt,frequency,period,significance,statistic,test,trend,reconstructed");
-  EXPECT_EQ(peaks[1], "site 1.rwl,1,\"ab,cd\",1901,2000,100,1,0.01,,99,12.5,ratio,yes,yes");
-  EXPECT_EQ(peaks[2], "site 1.rwl,1,\"ab,cd\",1901,2000,100,1,0.25,4,95,4,ratio,no,no");
+            "file,series,name,first,last,n,dt,frequency,period,periodMin,periodMax,significance,statistic,test,"
+            "trend,reconstructed");
+  // With no bandwidth the band of periods is the period itself.
+  EXPECT_EQ(peaks[1], "site 1.rwl,1,\"ab,cd\",1901,2000,100,1,0.01,,100,100,99,12.5,ratio,yes,yes");
+  EXPECT_EQ(peaks[2], "site 1.rwl,1,\"ab,cd\",1901,2000,100,1,0.25,4,4,4,95,4,ratio,no,no");
 
   const std::vector<std::string> summary = batch::summary_table(series, results);
   ASSERT_EQ(summary.size(), 3u);

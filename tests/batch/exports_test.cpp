@@ -345,7 +345,7 @@ TEST(SignalsExport, TimesInTheSeriesUnitsValuesDemeanedMarksAtTheLevel) {
     std::size_t marked = 0;
     for (std::size_t i = 1; i < table.size(); ++i) {
       const std::vector<std::string> f = batch_testing::series_fields(table[i], read.file);
-      const bool atLevel = std::stoi(f[8]) >= std::stoi(level);
+      const bool atLevel = std::stoi(f[10]) >= std::stoi(level);
       EXPECT_EQ(f.back(), atLevel ? "yes" : "no") << table[i];
       marked += atLevel ? 1 : 0;
     }

@@ -109,7 +109,7 @@ TEST(TableOutput, SummaryOnStandardOutputAndPeaksThroughDevStdout) {
       << file_text(errors.path());
   lines = lines_of(file_text(out.path()));
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_NE(lines[0].find("frequency,period,significance"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("frequency,period,periodMin,periodMax,significance"), std::string::npos) << lines[0];
   // The spectra written as the series come, on standard output and through
   // /dev/stdout: the header, then the rows of the three series in order.
   for (const char* spectra : {"-", "/dev/stdout"}) {

@@ -24,7 +24,7 @@ CASES = [
      dict(resolution=3, tapers=5, signal="harmonic"),
      ["--resolution", "3", "--tapers", "5", "--signal", "harmonic"]),
     ("ThreeSeries 2, white null, raw background, hires, by dt, no reshaping", "ThreeSeries.rwl", {}, [], 2,
-     dict(null="white", background="raw", estimate="hires", normalise="dt", reshape=None),
+     dict(null="white", background="raw", estimate="hires", normalise="dt", reshape="off"),
      ["--null", "white", "--background", "raw", "--estimate", "hires", "--normalise", "dt", "--reshape", "off"]),
     ("monthly sunspots, band, local null, reshaping at 99", "sunspots_monthly.dat", MONTHLY, MONTHLY_ARGS, 1,
      dict(band=(0.02, 4.0), null="local", reshape=99, fit="linear"),

@@ -271,7 +271,7 @@ TEST_F(SpecTest, AdaptiveWeightingStopsAfterTwentyPasses) {
 }
 
 // Normalisation by N divides every value by N^2, by 1/dt multiplies it by
-// dt^2, for both estimators.
+// dt^2, and the density multiplies it by 2 dt/N, for both estimators.
 TEST_F(SpecTest, NormalisationByNAndByTheSamplingRate) {
   const float dt = 0.25f;
   prepare(900, dt);
@@ -291,6 +291,12 @@ TEST_F(SpecTest, NormalisationByNAndByTheSamplingRate) {
       const double n2 = 900.0 * 900.0;
       ASSERT_NEAR(byN[i] * n2, plain[i], 2e-6 * plain[i]) << i;
       ASSERT_NEAR(result->specraw0.data()[i] / (dt * dt), plain[i], 2e-6 * plain[i]) << i;
+    }
+    // The density: 2 dt/N times the unnormalised spectrum.
+    settings.normalization = Normalisation::density;
+    ASSERT_EQ(run(), SpecOutcome::completed);
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      ASSERT_NEAR(result->specraw0.data()[i] * 900.0 / (2.0 * dt), plain[i], 2e-6 * plain[i]) << i;
     }
   }
 }
@@ -313,7 +319,8 @@ TEST_F(SpecTest, SinusoidPeaksAtItsBin) {
 
 // White noise of variance sigma^2: E|y_k|^2 = sigma^2 sum v^2 = N sigma^2, so
 // the average over 0..Nyquist is N sigma^2, sigma^2/N normalised by N
-// (|y/N|^2), and N dt^2 sigma^2 normalised by 1/dt.
+// (|y/N|^2), N dt^2 sigma^2 normalised by 1/dt, and 2 dt sigma^2 as a
+// one-sided density (sigma^2 spread evenly over 0..1/(2 dt)).
 TEST_F(SpecTest, WhiteNoiseLevelUnderEachNormalisation) {
   const std::int32_t n = 8192;
   const float dt = 0.5f;
@@ -325,7 +332,7 @@ TEST_F(SpecTest, WhiteNoiseLevelUnderEachNormalisation) {
     std::int32_t normalization;
     double level;
   };
-  const Case cases[] = {{0, n * var}, {1, var / n}, {2, n * 0.25 * var}};
+  const Case cases[] = {{0, n * var}, {1, var / n}, {2, n * 0.25 * var}, {3, 2.0 * 0.5 * var}};
   for (std::int32_t kind : {0, 1}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(::testing::Message() << "estimate " << kind << " normalisation " << c.normalization);
