@@ -131,7 +131,7 @@ TEST(GridAndConcentrations, HalfBinLineFoundByDefaultNotOnTheUnpaddedGrid) {
       for (std::size_t r = 1; r < rows.size(); ++r) {
         const std::vector<std::string> p = series_fields(rows[r], file.path());
         const double at = std::strtod(p[6].c_str(), nullptr);
-        found = found || (p[8] == "99" && p[10] == "F" && std::fabs(at - f) <= 0.25 / 1024.0);
+        found = found || (p[10] == "99" && p[12] == "F" && std::fabs(at - f) <= 0.25 / 1024.0);
       }
       (pad1 ? unpadded : byDefault) += found ? 1 : 0;
     }
