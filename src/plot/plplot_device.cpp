@@ -359,7 +359,8 @@ class PlplotDevice final : public PlotDevice {
     if (!reason.empty()) {
       std::remove(fileName_.data());
       fio::write_formatted(errorStream_, "(a,a,a,a)",
-                           {"varnelo: drawing not written to ", std::string_view(fileName_.data()), ": ", std::string_view(reason)});
+                           {"varnelo: drawing not written to ", std::string_view(fileName_.data()), ": ",
+                            std::string_view(reason)});
       return;
     }
     fio::write_formatted(errorStream_, "(a,a)", {"varnelo: drawing written to ", std::string_view(fileName_.data())});

@@ -351,7 +351,8 @@ TEST_F(PlotFiles, LongSeriesNamesGiveShortenedFileNames) {
   const std::string plots = root_ + "/plots";
   const std::string data = root_ + "/data";
   const batch_testing::CommandRun run =
-      run_command({"analyse", table, "--layout", "csv", "--peaks", root_ + "/peaks.csv", "--plots", plots, "--data", data});
+      run_command({"analyse", table, "--layout", "csv", "--peaks", root_ + "/peaks.csv", "--plots", plots, "--data",
+                   data});
   EXPECT_EQ(run.status, 0) << run.errors;
   FileSeries series;
   series.number = 1;
