@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "batch/batch_options.hpp"
@@ -151,7 +152,8 @@ struct Outputs {
   std::unique_ptr<batch::ReportBuilder> reportPage;
   std::unique_ptr<PlotRecords> plotData;  // the curves of one plot-data file at a time
   std::int32_t figuresDrawn = 0;
-  std::vector<std::string> problems;
+  std::vector<std::string> notes;     // said on the error stream; the run still succeeds
+  std::vector<std::string> problems;  // files not written: the run ends with status 1
 };
 
 // Makes the folders of figures and plot-data files (one per file with
@@ -210,6 +212,10 @@ void deliver_series(const BatchOptions& options, const FileSeries& series, Serie
     std::string rows;
     batch::append_signal_rows(series, outcome, rows);
     o.signals.write_rows(rows);
+  }
+  if ((o.figures || o.plotData) && outcome.analysed && batch::stem_shortened(series)) {
+    o.notes.push_back(series_label(series) + ": its figures and plot-data files are named " +
+                      batch::file_stem(series) + "-KIND, as its name is too long for a file name");
   }
   if (o.figures) o.figuresDrawn += o.figures->draw(series, outcome, o.problems);
   if (o.plotData) batch::write_series_plot_data(options.dataDir, series, outcome, *o.plotData, o.problems);
@@ -315,11 +321,14 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
     case batch::CommandKind::analyse:
       break;
   }
-  // The figures' folder must take files before anything is read.
-  if (!options.plotsDir.empty()) {
+  // The folders of figures and plot-data files must take files before
+  // anything is read.
+  const std::pair<const char*, const std::string*> folders[] = {{"--plots", &options.plotsDir},
+                                                                {"--data", &options.dataDir}};
+  for (const auto& [option, dir] : folders) {
     std::string reason;
-    if (!batch::prepare_folder(options.plotsDir, reason)) {
-      io.error_line("varnelo: --plots: cannot write in the folder " + options.plotsDir + ": " + reason);
+    if (!dir->empty() && !batch::prepare_folder(*dir, reason)) {
+      io.error_line(std::string("varnelo: ") + option + ": cannot write in the folder " + *dir + ": " + reason);
       return 2;
     }
   }
@@ -344,6 +353,7 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
   if (progress) io.error_line("");
 
   const bool someRefused = report_series(options, io, selected, outcomes);
+  for (const std::string& n : o.notes) io.error_line(head + n);
   for (const std::string& p : o.problems) io.error_line(head + p);
   o.figures.reset();
   if (!write_outputs(options, io, in, argc, argv, selected, outcomes, o)) return 2;

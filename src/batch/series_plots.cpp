@@ -1,6 +1,7 @@
 // Figures and plot-data files of every series from its outcome: the figures
-// are drawn by a file device straight into their final files, and the plot
-// data are written as the plot options menu saves them.
+// are drawn by a file device and the plot data written as the plot options
+// menu saves them, each under a temporary name in its folder and renamed
+// to its own name only when it is complete.
 #include "batch/series_plots.hpp"
 
 #include <stdlib.h>
@@ -8,6 +9,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -16,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "batch/table_stream.hpp"
 #include "formatted_io/formatted_io.hpp"
 #include "input/reader_support.hpp"
 #include "plot/display.hpp"
@@ -49,7 +53,30 @@ void DeviceLines::flush() {
   open_.clear();
 }
 
-std::string file_stem(const FileSeries& series) {
+namespace {
+
+// The longest file name most file systems take (NAME_MAX), and the room a
+// file name keeps beside its stem: "-", a kind of up to 24 characters, the
+// extension ".svg" and the temporary suffix ".partial-" with a process id
+// of up to 7 digits.
+constexpr std::size_t nameMax = 255;
+constexpr std::size_t stemRoom = nameMax - (1 + 24 + 4 + 16);
+// A shortened stem ends in "-" and 16 hex digits of its full text's hash.
+constexpr std::size_t hashDigits = 16;
+
+// The 64-bit FNV-1a hash of `text` (Fowler, Noll and Vo): offset basis
+// 14695981039346656037, prime 1099511628211.
+std::uint64_t fnv1a(std::string_view text) {
+  std::uint64_t h = 14695981039346656037ULL;
+  for (char c : text) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ULL;
+  }
+  return h;
+}
+
+// The stem of a series before any shortening.
+std::string full_stem(const FileSeries& series) {
   std::string number = std::to_string(series.number);
   if (number.size() < 3) number.insert(0, 3 - number.size(), '0');
   std::string name;
@@ -59,6 +86,43 @@ std::string file_stem(const FileSeries& series) {
   }
   return number + "-" + name;
 }
+
+// Renames the complete file `partial` to `path`; false with the system's
+// reason, the temporary file removed.
+bool put_in_place(const std::string& partial, const std::string& path, std::string& reason) {
+  if (std::rename(partial.c_str(), path.c_str()) == 0) return true;
+  reason = std::strerror(errno);
+  std::remove(partial.c_str());
+  return false;
+}
+
+// A line of the plot device about the drawing's temporary file `partial`,
+// told of its final name `path`: its failure to create or write the file
+// as "cannot write the figure PATH: REASON", any other line with the name
+// replaced.
+std::string figure_problem(std::string line, const std::string& partial, const std::string& path) {
+  const std::size_t at = line.find(partial);
+  if (at == std::string::npos) return line;
+  const std::size_t from = at + partial.size();
+  if (line.compare(from, 2, ": ") != 0) return line.replace(at, partial.size(), path);
+  std::string reason = line.substr(from + 2);
+  const std::size_t skipped = reason.find("; the drawing is skipped");
+  if (skipped != std::string::npos) reason.resize(skipped);
+  return "cannot write the figure " + path + ": " + reason;
+}
+
+}  // namespace
+
+std::string file_stem(const FileSeries& series) {
+  std::string stem = full_stem(series);
+  if (stem.size() <= stemRoom) return stem;
+  char hash[hashDigits + 1];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a(stem)));
+  stem.resize(stemRoom - hashDigits - 1);
+  return stem + "-" + hash;
+}
+
+bool stem_shortened(const FileSeries& series) { return full_stem(series).size() > stemRoom; }
 
 bool prepare_folder(const std::string& dir, std::string& reason) {
   std::error_code ec;
@@ -141,14 +205,24 @@ std::int32_t FigureWriter::draw(const FileSeries& series, const SeriesOutcome& o
     const std::string path = (std::filesystem::path(output_.dir) / series.folder /
                               (stem + "-" + std::string(figure_kind_name(kind)) + "." + extension))
                                  .string();
-    draw_figure(*device_, source, kind, output_.style, path);
+    const std::string partial = partial_name(path);
+    draw_figure(*device_, source, kind, output_.style, partial);
     constexpr std::string_view said = "varnelo: drawing written to ";
+    bool drawn = false;
     for (const std::string& line : deviceLines_.take()) {
       if (line.rfind(said, 0) == 0) {
-        ++written;
+        drawn = true;
       } else {
-        problems.push_back(line);
+        problems.push_back(figure_problem(line, partial, path));
       }
+    }
+    std::string reason;
+    if (!drawn) {
+      std::remove(partial.c_str());
+    } else if (put_in_place(partial, path, reason)) {
+      ++written;
+    } else {
+      problems.push_back("cannot write the figure " + path + ": " + reason);
     }
   }
   return written;
@@ -169,8 +243,12 @@ void write_series_plot_data(const std::string& dataDir, const FileSeries& series
     const std::string target = (std::filesystem::path(dataDir) / series.folder /
                                 (stem + "-" + std::string(plot_kind_name(kind)) + ".txt"))
                                    .string();
+    const std::string partial = partial_name(target);
     std::string reason;
-    if (!write_spectral_plot_data(target, kind, outcome.spectrum, scratch, reason)) {
+    if (!write_spectral_plot_data(partial, kind, outcome.spectrum, scratch, reason)) {
+      std::remove(partial.c_str());
+      problems.push_back("cannot write the plot data " + target + ": " + reason);
+    } else if (!put_in_place(partial, target, reason)) {
       problems.push_back("cannot write the plot data " + target + ": " + reason);
     }
   }

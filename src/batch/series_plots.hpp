@@ -57,8 +57,11 @@ FigureSource figure_source(const FileSeries& series, const SeriesOutcome& outcom
                            const std::vector<FigurePeak>& peaks);
 
 // Draws the figures of series after series on this thread (the plot
-// library is not thread-safe), each straight into its final file
-// `<dir>/<stem>-<kind>.<ext>`, from the series' outcome.
+// library is not thread-safe), from the series' outcome, each into
+// `<dir>/<stem>-<kind>.<ext>`: drawn under its temporary name (partial_name)
+// and renamed only when the device wrote it whole, so that a run ended
+// midway or another run into the same folder never leaves a partial figure
+// at that name.
 class FigureWriter {
  public:
   explicit FigureWriter(const FigureOutput& output);
@@ -67,7 +70,9 @@ class FigureWriter {
   FigureWriter& operator=(const FigureWriter&) = delete;
 
   // The figures of `series` when its outcome says it was analysed; returns
-  // the number of files written. Problems are appended to `problems`.
+  // the number of files written. Problems are appended to `problems`, one
+  // line each ("cannot write the figure PATH: REASON" with the system's
+  // reason for a file that could not be written).
   std::int32_t draw(const FileSeries& series, const SeriesOutcome& outcome, std::vector<std::string>& problems);
 
  private:
@@ -79,12 +84,20 @@ class FigureWriter {
 
 // The stem of a series' files: its number in three digits and its name
 // with every character other than letters, digits, '-', '_' and '.' as
-// '_' ("007-BCS05B"; "012-Ti1____" for " Ti1 (%)").
+// '_' ("007-BCS05B"; "012-Ti1____" for " Ti1 (%)"). A stem longer than 210
+// bytes, too long for a file name of 255 bytes with its kind, extension and
+// temporary suffix, keeps its first 193 bytes followed by "-" and the 16 hex
+// digits of the 64-bit FNV-1a hash of the whole stem, so that two long names
+// stay apart and a series keeps its names from run to run.
 std::string file_stem(const FileSeries& series);
+
+// True when file_stem shortens the stem of `series`.
+bool stem_shortened(const FileSeries& series);
 
 // Writes the plot-data files of an analysed series from its outcome: the
 // numbers of each display the run step shows after a spectral run, to
-// `<dataDir>/<folder>/<stem>-<kind>.txt`. `scratch` holds the curves of one
+// `<dataDir>/<folder>/<stem>-<kind>.txt`, each under its temporary name
+// (partial_name) and renamed when complete. `scratch` holds the curves of one
 // file at a time. Problems are appended to `problems`, one line each; the
 // other files are still written.
 void write_series_plot_data(const std::string& dataDir, const FileSeries& series, const SeriesOutcome& outcome,

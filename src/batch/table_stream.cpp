@@ -21,7 +21,7 @@ bool TableStream::open(const std::string& path, fio::Unit& out, std::string& rea
   std::error_code ec;
   const std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
   const bool direct = std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
-  partial_ = direct ? std::string() : path + ".partial-" + std::to_string(getpid());
+  partial_ = direct ? std::string() : partial_name(path);
   file_ = std::make_unique<fio::FileUnit>();
   if (!file_->open_write(direct ? path : partial_)) {
     reason = std::strerror(file_->error());
@@ -80,6 +80,8 @@ void TableStream::abandon() {
   if (!partial_.empty()) std::remove(partial_.c_str());
   partial_.clear();
 }
+
+std::string partial_name(const std::string& path) { return path + ".partial-" + std::to_string(getpid()); }
 
 bool write_table(const std::string& path, const std::vector<std::string>& rows, fio::Unit& out,
                  std::string& reason) {

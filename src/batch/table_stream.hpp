@@ -48,6 +48,11 @@ class TableStream {
   std::string partial_;  // the temporary name, or empty when written directly
 };
 
+// The temporary name a file is written under in its own folder before it
+// is renamed to `path`: `path` + ".partial-" + the process id, so that runs
+// side by side never write into one temporary file.
+std::string partial_name(const std::string& path);
+
 // Writes the whole table `rows` (lines without line ends) to `path` as
 // TableStream does. False with the reason when it cannot be written whole.
 bool write_table(const std::string& path, const std::vector<std::string>& rows, fio::Unit& out,

@@ -4,7 +4,11 @@
 // one window whose drawing stays up until the next drawing replaces it; and
 // PLplot's errors end a call or a drawing, never the program.
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <plplot.h>
+#include <stdio.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -67,7 +71,8 @@ constexpr std::array<Extension, 14> extensions = {{{"psc", "ps"},
 constexpr std::string_view fallbackDevice = "svg";
 
 constexpr std::size_t maxListedDevices = 128;  // more than PLplot has drivers
-constexpr std::size_t textCapacity = 256;       // longest label or file name passed on
+constexpr std::size_t textCapacity = 256;       // longest label passed on
+constexpr std::size_t pathCapacity = 4096;      // longest file path (PATH_MAX)
 // plsError's message buffer: PLplot asks for at least 160 characters and
 // writes its messages of up to 256 there with a suffix.
 constexpr std::size_t errorMessageCapacity = 1024;
@@ -160,6 +165,47 @@ class CText {
   std::array<char, textCapacity> chars_{};
 };
 
+// The file a drawing is written to, handed to PLplot as its output stream
+// (plsfile): every write goes through write(2) here, so that the first
+// failure's errno is kept even when it happens while PLplot closes the
+// file, where PLplot itself would not report it.
+struct DrawingFile {
+  int fd = -1;
+  int error = 0;        // the errno of the first failed write or close; 0 when none failed
+  bool closed = false;  // closed through the stream (PLplot's fclose at plend)
+};
+
+ssize_t drawing_file_write(void* cookie, const char* bytes, std::size_t size) {
+  auto* file = static_cast<DrawingFile*>(cookie);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(file->fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (file->error == 0) file->error = n < 0 ? errno : EIO;
+      return -1;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(size);
+}
+
+int drawing_file_seek(void* cookie, off64_t* position, int whence) {
+  auto* file = static_cast<DrawingFile*>(cookie);
+  const off_t at = ::lseek(file->fd, static_cast<off_t>(*position), whence);
+  if (at < 0) return -1;
+  *position = at;
+  return 0;
+}
+
+int drawing_file_close(void* cookie) {
+  auto* file = static_cast<DrawingFile*>(cookie);
+  file->closed = true;
+  if (::close(file->fd) != 0 && file->error == 0) file->error = errno;
+  file->fd = -1;
+  return file->error == 0 ? 0 : -1;
+}
+
 class PlplotDevice final : public PlotDevice {
  public:
   PlplotDevice(std::string_view name, Output output, fio::Unit& errorStream)
@@ -175,6 +221,7 @@ class PlplotDevice final : public PlotDevice {
   // The window kept open after the last drawing closes with the device.
   ~PlplotDevice() override {
     if (windowOpen_) guarded([] { ::plend(); });
+    close_file();
   }
 
   std::string_view name() const override { return name_; }
@@ -211,7 +258,7 @@ class PlplotDevice final : public PlotDevice {
       ::plsdev(CText(device).c_str());
       // plend clears the stream, so each drawing sets the message buffer again.
       ::plsError(&errorCode_, errorMessage_.data());
-      if (output_ == Output::files) ::plsfnam(fileName_.data());
+      if (output_ == Output::files && stream_ != nullptr) ::plsfile(stream_);
       if (xwin_) ::plsKeyEH(swallow_quit_key, nullptr);
       // No wait at the end of a page or at plend: the window keeps the
       // drawing while the console asks the plot options menu.
@@ -294,27 +341,26 @@ class PlplotDevice final : public PlotDevice {
       windowOpen_ = !abandoned_;
       return;
     }
-    // A file driver that writes through PLplot's own file: what it holds so
-    // far is flushed here, so that a failed write (a full disk) is seen.
-    int writeError = 0;
-    guarded([&writeError] {
-      FILE* out = nullptr;
-      ::plgfile(&out);
-      errno = 0;
-      if (out != nullptr && (std::fflush(out) != 0 || std::ferror(out) != 0)) writeError = errno != 0 ? errno : EIO;
-    });
     guarded([] { ::plend(); });
     if (output_ != Output::files || abandoned_) return;
-    // Drivers that write the file when the drawing ends leave nothing or an
-    // empty file when that write fails.
+    // Every byte went through the drawing's own stream, its close included;
+    // a driver that ended without writing leaves an empty file.
+    const int writeError = close_file();
     std::error_code ec;
     const auto size = std::filesystem::file_size(fileName_.data(), ec);
-    if (writeError == 0 && (ec || size == 0)) writeError = ec ? ec.value() : ENOSPC;
+    std::string reason;
     if (writeError != 0) {
+      reason = std::strerror(writeError);
+    } else if (ec) {
+      reason = ec.message();
+    } else if (size == 0) {
+      reason = "PLplot wrote nothing";
+    }
+    if (!reason.empty()) {
       std::remove(fileName_.data());
       fio::write_formatted(errorStream_, "(a,a,a,a)",
                            {"varnelo: drawing not written to ", std::string_view(fileName_.data()), ": ",
-                            std::string_view(std::strerror(writeError))});
+                            std::string_view(reason)});
       return;
     }
     fio::write_formatted(errorStream_, "(a,a)", {"varnelo: drawing written to ", std::string_view(fileName_.data())});
@@ -333,19 +379,41 @@ class PlplotDevice final : public PlotDevice {
   }
 
   // PLplot cannot report a file it fails to create: the drawing's file is
-  // created first, and a failure is said on the error stream.
+  // created here, a failure said on the error stream, and PLplot is given
+  // the open stream (plsfile) that keeps the errno of a failed write.
   bool file_opens() {
+    close_file();
+    file_ = DrawingFile{};
     errno = 0;
-    std::FILE* probe = std::fopen(fileName_.data(), "wb");
-    if (probe == nullptr) {
+    const int fd = ::open(fileName_.data(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      file_.fd = fd;
+      const cookie_io_functions_t io{nullptr, drawing_file_write, drawing_file_seek, drawing_file_close};
+      stream_ = ::fopencookie(&file_, "w", io);
+      if (stream_ == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        std::remove(fileName_.data());
+        errno = error;
+      }
+    }
+    if (stream_ == nullptr) {
       const int error = errno != 0 ? errno : EIO;
       fio::write_formatted(errorStream_, "(a,a,a,a,a)",
                            {"varnelo: cannot create ", std::string_view(fileName_.data()), ": ",
                             std::string_view(std::strerror(error)), "; the drawing is skipped"});
       return false;
     }
-    std::fclose(probe);
     return true;
+  }
+
+  // Closes the drawing's stream when PLplot has not (a drawing abandoned
+  // before its driver began) and returns the errno of its first failed
+  // write or close, 0 when none failed.
+  int close_file() {
+    if (stream_ != nullptr && !file_.closed) std::fclose(stream_);
+    stream_ = nullptr;
+    return file_.error;
   }
 
   // Runs one PLplot call of the drawing under the error guard. After an
@@ -378,7 +446,10 @@ class PlplotDevice final : public PlotDevice {
       ::plend();
     }
     activeGuard = nullptr;
-    if (output_ == Output::files) std::remove(fileName_.data());
+    if (output_ == Output::files) {
+      close_file();
+      std::remove(fileName_.data());
+    }
   }
 
   std::string name_;
@@ -388,7 +459,9 @@ class PlplotDevice final : public PlotDevice {
   fio::Unit& errorStream_;
   std::vector<double> xs_;  // PLplot's double copies of one curve, grown to the longest drawn
   std::vector<double> ys_;
-  std::array<char, textCapacity> fileName_{};
+  std::array<char, pathCapacity> fileName_{};
+  DrawingFile file_;                // the drawing's file while it is written
+  std::FILE* stream_ = nullptr;     // PLplot's output stream on file_, until closed
   bool abandoned_ = false;  // the drawing in progress met an error that ends it
   bool windowOpen_ = false;  // a screen stream is open, its window showing the last drawing
   PLINT errorCode_ = 0;     // plsError's code and message: PLplot writes

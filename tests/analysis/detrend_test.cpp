@@ -284,6 +284,22 @@ TEST(Detrend, SplineResponseIsHalfAtItsLength) {
   }
 }
 
+// The shortest spline length allowed, two time steps: lambda =
+// (2 + cos pi)/(48 sin^4(pi/2)) = 1/48 gives the alternation at the Nyquist
+// frequency the gain 1/2, so away from the ends the curve of
+// 10 + (-1)^t is 10 + (-1)^t / 2 (dt = 0.5, length 1).
+TEST(Detrend, SplineOfTwoTimeStepsHalvesTheAlternation) {
+  std::vector<float> y(200);
+  for (std::size_t i = 0; i < y.size(); ++i) y[i] = i % 2 == 0 ? 11.0f : 9.0f;
+  DetrendChoice choice = choice_of(DetrendCurve::spline);
+  choice.splineLength = 1.0;
+  std::vector<double> curve(y.size());
+  const GrowthCurve g = fit_growth_curve(y, 0.5, choice, curve);
+  ASSERT_TRUE(g.fitted) << g.reason;
+  EXPECT_NEAR(g.splineLambda, 1.0 / 48.0, 1e-12);
+  for (std::size_t i = 50; i < 150; ++i) EXPECT_NEAR(curve[i], i % 2 == 0 ? 10.5 : 9.5, 1e-6) << i;
+}
+
 // The spline passes a straight line unchanged (its second differences
 // vanish, so gamma = 0), and its default length is two thirds of N dt.
 TEST(Detrend, SplineKeepsLinesAndDefaultsToTwoThirds) {

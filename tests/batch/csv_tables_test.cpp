@@ -89,5 +89,29 @@ TEST(CsvTables, HeadersTrendAndReason) {
   EXPECT_EQ(summary[2], "site 1.rwl,2,short,1901,2000,2,1,,,,,,,,,,the series has fewer than 3 values");
 }
 
+// A file name with a comma is one quoted field at the front of every row
+// of both tables, so that the columns after it stay in place.
+TEST(CsvTables, AFileNameWithACommaIsQuoted) {
+  FileSeries s;
+  s.file = "site 1,2.rwl";
+  s.number = 3;
+  s.name = "BCS05B";
+  s.first = 1901;
+  s.last = 2000;
+  s.count = 100;
+  s.dt = 1.0f;
+  std::vector<SeriesOutcome> results(1);
+  results[0].analysed = true;
+  results[0].peaks = {{0.25f, 95.0f, 4.0f, false, false}};
+  const std::vector<const FileSeries*> series = {&s};
+  const std::vector<std::string> peaks = batch::peaks_table(series, results);
+  ASSERT_EQ(peaks.size(), 2u);
+  EXPECT_EQ(peaks[1], "\"site 1,2.rwl\",3,BCS05B,1901,2000,100,1,0.25,4,95,4,ratio,no,no");
+  const std::vector<std::string> summary = batch::summary_table(series, results);
+  ASSERT_EQ(summary.size(), 2u);
+  EXPECT_EQ(summary[1].rfind("\"site 1,2.rwl\",3,BCS05B,1901,2000,100,1,", 0), 0u) << summary[1];
+  EXPECT_EQ(csv_fields(summary[1]).size(), csv_fields(summary[0]).size()) << summary[1];
+}
+
 }  // namespace
 }  // namespace varnelo

@@ -1,11 +1,13 @@
 // Figures and plot-data files of every series, named by series number,
-// name and kind; two runs side by side in one folder; a plots folder that
-// cannot be written.
+// name and kind; two runs side by side in one folder; folders and files
+// that cannot be written; names too long for a file system.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +67,29 @@ TEST(FileStem, NumberAndNameSafeForFileNames) {
   EXPECT_EQ(batch::file_stem(s), "1234-_Ti1____");
   s.name = "a/b,c";
   EXPECT_EQ(batch::file_stem(s), "1234-a_b_c");
+  EXPECT_FALSE(batch::stem_shortened(s));
+}
+
+// A stem of up to 210 bytes is kept; a longer one keeps its first 193
+// bytes, then "-" and 16 hex digits of the whole stem's hash: the same for
+// the same name, different for names that differ only beyond the cut.
+TEST(FileStem, LongNamesShortenedApart) {
+  FileSeries s;
+  s.number = 7;
+  s.name = std::string(206, 'a');  // "007-" and 206 letters: 210 bytes
+  EXPECT_EQ(batch::file_stem(s), "007-" + s.name);
+  EXPECT_FALSE(batch::stem_shortened(s));
+  s.name += "b";
+  const std::string shortened = batch::file_stem(s);
+  EXPECT_TRUE(batch::stem_shortened(s));
+  ASSERT_EQ(shortened.size(), 210u);
+  EXPECT_EQ(shortened.substr(0, 194), "007-" + std::string(189, 'a') + "-");
+  EXPECT_EQ(shortened.find_first_not_of("0123456789abcdef", 194), std::string::npos) << shortened;
+  EXPECT_EQ(batch::file_stem(s), shortened);
+  FileSeries other = s;
+  other.name.back() = 'c';
+  EXPECT_NE(batch::file_stem(other), shortened);
+  EXPECT_EQ(batch::file_stem(other).substr(0, 194), shortened.substr(0, 194));
 }
 
 // The texts of a figure's svg file.
@@ -164,23 +189,27 @@ TEST_F(PlotFiles, TwoRunsAtOnceKeepToTheirOwnFolders) {
                                                   "b.status"}));
 }
 
-// A plots folder that cannot be made (its parent is a file) or written is
-// a usage error, found before anything is analysed: no table is written.
+// A plots or plot-data folder that cannot be made (its parent is a file)
+// or written is a usage error, found before anything is read: one line,
+// no table written.
 TEST_F(PlotFiles, UnwritablePlotsFolderStopsBeforeTheAnalysis) {
   {
     std::ofstream file(root_ + "/plain");
     file << "a file\n";
   }
-  for (const std::string& dir : {root_ + "/plain", root_ + "/plain/figures"}) {
-    SCOPED_TRACE(dir);
-    const std::string peaks = root_ + "/peaks.csv";
-    const batch_testing::CommandRun run = run_command(
-        {"analyse", data_path("ThreeSeries.rwl"), "--layout", "1", "--peaks", peaks, "--plots", dir});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.errors.rfind("varnelo: --plots: cannot write in the folder " + dir + ": ", 0), 0u) << run.errors;
-    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
-    EXPECT_FALSE(std::filesystem::exists(peaks));
-    EXPECT_EQ(file_text(root_ + "/plain"), "a file\n");
+  for (const std::string option : {"--plots", "--data"}) {
+    for (const std::string& dir : {root_ + "/plain", root_ + "/plain/figures"}) {
+      SCOPED_TRACE(option + " " + dir);
+      const std::string peaks = root_ + "/peaks.csv";
+      const batch_testing::CommandRun run =
+          run_command({"analyse", data_path("ThreeSeries.rwl"), "--layout", "1", "--peaks", peaks, option, dir});
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.errors.rfind("varnelo: " + option + ": cannot write in the folder " + dir + ": ", 0), 0u)
+          << run.errors;
+      EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+      EXPECT_FALSE(std::filesystem::exists(peaks));
+      EXPECT_EQ(file_text(root_ + "/plain"), "a file\n");
+    }
   }
   EXPECT_TRUE(files_in(root_ + "/work").empty());
 }
@@ -258,6 +287,87 @@ TEST_F(PlotFiles, APlotDataFileThatCannotBeWrittenEndsWithStatusOne) {
   EXPECT_TRUE(std::filesystem::is_regular_file(data + "/002-538141-raw-spectrum.txt"));
   EXPECT_TRUE(std::filesystem::is_regular_file(data + "/002-538141-f-test.txt"));
   EXPECT_TRUE(std::filesystem::is_regular_file(root_ + "/peaks.csv"));
+}
+
+// A figure whose name is taken by a folder is named with the system's
+// reason; the series' other figures are written, no temporary file stays,
+// and the run ends with status 1.
+TEST_F(PlotFiles, AFigureThatCannotBeWrittenEndsWithStatusOne) {
+  const std::string plots = root_ + "/plots";
+  std::filesystem::create_directories(plots + "/002-538141-f-test.svg");  // a folder in the file's place
+  const batch_testing::CommandRun run =
+      run_command({"analyse", data_path("ThreeSeries.rwl"), "--layout", "1", "--series", "2", "--peaks",
+                   root_ + "/peaks.csv", "--plots", plots});
+  EXPECT_EQ(run.status, 1) << run.errors;
+  EXPECT_EQ(run.errors, "varnelo analyse: cannot write the figure " + plots +
+                            "/002-538141-f-test.svg: Is a directory\n");
+  EXPECT_EQ(files_in(plots), (std::set<std::string>{"002-538141-spectrum.svg", "002-538141-reshaped-harmonic.svg",
+                                                    "002-538141-median-spectrum.svg", "002-538141-f-test.svg"}));
+  EXPECT_TRUE(std::filesystem::is_directory(plots + "/002-538141-f-test.svg"));
+  EXPECT_TRUE(has(texts_of(plots + "/002-538141-spectrum.svg"), "Period (years)"));
+}
+
+// Files that outgrow what the system lets a file hold (a file-size limit
+// of 64 KiB, the signal at the limit ignored, so that each write fails as
+// on a full disk): every figure (over 100 KiB) is named with the reason of
+// the failed write, the plot-data files (under 30 KiB) are written, no
+// file stays under a temporary name, and the run ends with status 1.
+TEST_F(PlotFiles, FilesThatCannotGrowAreNamedWithTheirReason) {
+  const std::string plots = root_ + "/plots";
+  const std::string data = root_ + "/data";
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit limited = before;
+  limited.rlim_cur = 64 * 1024;
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const batch_testing::CommandRun run =
+      run_command({"analyse", data_path("ThreeSeries.rwl"), "--layout", "1", "--series", "2", "--peaks",
+                   root_ + "/peaks.csv", "--plots", plots, "--data", data});
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(run.status, 1) << run.errors;
+  std::string expected;
+  for (const std::string k : {"spectrum", "reshaped-harmonic", "median-spectrum", "f-test"}) {
+    expected += "varnelo analyse: cannot write the figure " + plots + "/002-538141-" + k + ".svg: File too large\n";
+  }
+  EXPECT_EQ(run.errors, expected);
+  EXPECT_TRUE(files_in(plots).empty());
+  EXPECT_EQ(files_in(data).size(), 4u);
+  for (const std::string& name : files_in(data)) EXPECT_EQ(name.find(".partial-"), std::string::npos) << name;
+}
+
+// A series whose name is too long for a file name: its figures and
+// plot-data files take the shortened stem, each name within 255 bytes, and
+// the shortening is said once for the series; the run is a success.
+TEST_F(PlotFiles, LongSeriesNamesGiveShortenedFileNames) {
+  const std::string longName = "Site_" + std::string(300, 'x');
+  const std::string table = root_ + "/long.csv";
+  {
+    std::ofstream file(table);
+    file << "year," << longName << "\n";
+    for (int t = 0; t < 120; ++t) file << 1800 + t << "," << 1.0 + 0.5 * ((t * 7919) % 13) / 13.0 << "\n";
+  }
+  const std::string plots = root_ + "/plots";
+  const std::string data = root_ + "/data";
+  const batch_testing::CommandRun run =
+      run_command({"analyse", table, "--layout", "csv", "--peaks", root_ + "/peaks.csv", "--plots", plots, "--data",
+                   data});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  FileSeries series;
+  series.number = 1;
+  series.name = longName;
+  const std::string stem = batch::file_stem(series);
+  EXPECT_EQ(run.errors, "varnelo analyse: series 1 (" + longName + "): its figures and plot-data files are named " +
+                            stem + "-KIND, as its name is too long for a file name\n");
+  EXPECT_EQ(files_in(plots).size(), 4u);
+  EXPECT_EQ(files_in(data).size(), 4u);
+  for (const std::string& dir : {plots, data}) {
+    for (const std::string& name : files_in(dir)) {
+      EXPECT_EQ(name.rfind(stem + "-", 0), 0u) << name;
+      EXPECT_LE(name.size(), 255u - 16u) << name;  // room for the temporary suffix
+    }
+  }
 }
 
 }  // namespace

@@ -89,6 +89,9 @@ TEST(Heidelberg, YearsFromWhateverKeysThereAreAndUnknownBlocksRefused) {
       {"Double: two numbers a ring, the value first",
        "HEADER:\nKeyCode=C\nDateBegin=10\nLength=3\nDATA:HalfChrono\n 100 2 110 3 120 3 0 0\n", ReadStatus::read, 10,
        {100, 110, 120}, 0, 0},
+      {"DateBegin and DateEnd without Length keep the last ring",
+       "HEADER:\nKeyCode=H\nDateBegin=1900\nDateEnd=1904\nDATA:Single\n 3 0 5 6 7 0 0 0 0 0\n", ReadStatus::read,
+       1900, {3, 0, 5, 6, 7}, 0, 0},
       {"DateEnd that disagrees is said", "HEADER:\nKeyCode=D\nDateBegin=1\nDateEnd=9\nLength=2\nDATA:Single\n4 5\n",
        ReadStatus::read, 1, {4, 5}, 1, 0},
       {"undated series numbered from 1", "HEADER:\nKeyCode=E\nDATA:Single\n4 5 6\n", ReadStatus::read, 1, {4, 5, 6},
@@ -243,6 +246,12 @@ TEST(Detect, SmallFilesOfEachKindAndProseRefused) {
   const Case cases[] = {
       {"ring widths", "TEST9A  1734   120   130   140   150   160   170\nTEST9A  1740   100   110 -9999\n", 1, 0},
       {"chronology", "SITE  19901000  51010  59990  0\n", 2, 0},
+      {"ring widths, each end marker after ten values",
+       "TEST9A  1730   120   130   140   150   160   170   180   190   200   210 -9999\n"
+       "TEST9B  1730   100   110   120   130   140   150   160   170   180   190 -9999\n",
+       1, 0},
+      {"ring widths, half the lines titles", "Site: a test\nCollected by hand\n"
+       "TEST9A  1734   120   130   140   150   160   170\nTEST9A  1740   100   110 -9999\n", 1, 0},
       {"Heidelberg", "HEADER:\nKeyCode=X\nDATA:Single\n1 2 3\n", layoutHeidelberg, 0},
       {"CSV with semicolons", "year;a;b\n1;2;3\n2;3;4\n", layoutCsv, 0},
       {"single column", "name\n1900\n1.5\n2.5\n3.5\n", 3, 0},

@@ -76,6 +76,20 @@ TEST(TransformLength, PaddedByEachFactorWithinTheCapacity) {
   for (const Case& c : cases) EXPECT_EQ(largest_pad_factor(c.n), c.largest) << c.n;
 }
 
+// A series shorter than the shortest transform is padded too: 300 values
+// make 1024 points, by 2 make 2048, and the run's grid has df = 1/(2048 dt)
+// and nfft/2 + 1 = 1025 frequencies.
+TEST_F(SpecTest, AShortSeriesIsPaddedToo) {
+  EXPECT_EQ(transform_length(300, 1), 1024);
+  EXPECT_EQ(transform_length(300, 2), 2048);
+  prepare(300, 1.0f);
+  white_noise(1.0, 5);
+  settings.padFactor = 2;
+  ASSERT_EQ(run(), SpecOutcome::completed);
+  EXPECT_EQ(result->frequencyCount, 1025);
+  EXPECT_FLOAT_EQ(result->frequencySpacing, 1.0f / 2048.0f);
+}
+
 // A padding factor that is not 1, 2, 4 or 8, or a padded transform beyond
 // the capacity, is refused before anything changes.
 TEST_F(SpecTest, PaddingBeyondTheCapacityIsRefused) {
