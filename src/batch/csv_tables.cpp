@@ -105,7 +105,7 @@ std::vector<std::string> summary_table(const std::vector<const FileSeries*>& ser
   std::vector<std::string> rows;
   rows.push_back(std::string(kSeriesColumns) +
                  ",rhoData,rhoFit,tauFit,meanRawLevel,meanFitLevel,peaks99,peaks95,peaks90,reason" +
-                 (calibrated ? ",exceed90,exceed95,exceed99,falsePeaks90,falsePeaks95,falsePeaks99" : "") +
+                 (calibrated ? ",exceed90,exceed95,exceed99,falsePeaks90,falsePeaks95,falsePeaks99,familyPeaks" : "") +
                  (detrended ? ",detrend" : ""));
   for (std::size_t i = 0; i < series.size() && i < results.size(); ++i) {
     const SeriesOutcome& r = results[i];
@@ -135,6 +135,8 @@ std::vector<std::string> summary_table(const std::vector<const FileSeries*>& ser
       for (const std::array<double, 3>* values : {&r.calibration.exceed, &r.calibration.falsePeaks}) {
         for (double v : *values) add(row, r.calibration.made ? csv_number(static_cast<float>(v)) : std::string());
       }
+      // The listed peaks within the family-wise level.
+      add(row, r.calibration.made ? std::to_string(r.calibration.familyPeaks) : std::string());
     }
     if (detrended) {
       add(row, r.detrendUsed == DetrendCurve::none ? std::string()

@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""The figures' text in a real browser: `varnelo analyse --plots` on a few
+files at several sizes, each SVG opened from the disk in headless Chromium
+through Selenium. In every figure the width and height are declared in
+pixels as --plot-size gives them, every text box lies inside the page, no
+two text boxes overlap, and no point of a curve lies under a text.
+
+usage: figure_text_in_browser.py PROGRAM DATADIR OUTDIR
+Exits 77 (skipped) when Chromium, its driver or Selenium is missing.
+"""
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+SIZES = ["600x400", "1000x650", "800x800", "2400x1600"]
+MONTHLY = ["--layout", "6", "--skip", "3", "--columns", "12", "--multiplier", "1"]
+
+# (name, file, options, exit statuses accepted). The monthly file reads
+# with warnings, which end the run with status 1 after its figures.
+RUNS = [
+    ("ThreeSeries", "ThreeSeries.rwl", ["--layout", "1"], {0}),
+    ("sunspots monthly", "sunspots_monthly.dat", MONTHLY, {1}),
+    ("nm580 BCS05B", "nm580.rwl", ["--series", "1"], {0}),
+    ("nm580 calibrated", "nm580.rwl", ["--series", "1", "--calibrate", "40"], {0}),
+    ("reconstruction", "ThreeSeries.rwl", ["--layout", "1", "--series", "2", "--reconstruct", "90"], {0}),
+    ("DOEL1 zoomed, linear axis", "DOEL1.fh", ["--layout", "heidelberg", "--series", "1",
+                                              "--plot-band", "60y:2y", "--frequency-axis", "linear"], {0}),
+]
+
+# Every text box of the figure in page pixels, the page's own box, and the
+# points of every polyline of more than 8 points (the curves) in page pixels.
+MEASURE = """
+var svg = document.documentElement;
+var page = svg.getBoundingClientRect();
+var boxes = [];
+svg.querySelectorAll('text').forEach(function (t) {
+  if (!t.textContent.trim()) return;
+  var b = t.getBoundingClientRect();
+  boxes.push([t.textContent, b.left, b.top, b.right, b.bottom]);
+});
+var points = [];
+svg.querySelectorAll('polyline, path').forEach(function (p) {
+  var m = p.getScreenCTM();
+  var raw = p.tagName === 'polyline' ? p.getAttribute('points') : p.getAttribute('d');
+  if (!raw) return;
+  var v = raw.replace(/[MLZmlz,]/g, ' ').trim().split(/\\s+/).map(Number);
+  if (v.length < 18 || p.getAttribute('fill') && p.getAttribute('fill') !== 'none'
+      && /fill:\\s*(?!none)/.test(p.getAttribute('style') || '')) return;
+  var style = (p.getAttribute('style') || '') + ' ' + (p.getAttribute('fill') || '');
+  if (/fill:\\s*#(?!.*none)/.test(style) && !/fill:\\s*none/.test(style)) return;
+  for (var i = 0; i + 1 < v.length; i += 2) {
+    var q = svg.createSVGPoint(); q.x = v[i]; q.y = v[i + 1];
+    var r = q.matrixTransform(m);
+    points.push([r.x, r.y]);
+  }
+});
+return [[page.left, page.top, page.right, page.bottom], boxes, points];
+"""
+
+
+def skip(reason):
+    print(f"SKIPPED: {reason} (scripts/install-deps test installs it)")
+    sys.exit(SKIP)
+
+
+def import_selenium():
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        system = "/usr/bin/python3"
+        if os.path.exists(system) and os.path.realpath(sys.executable) != os.path.realpath(system) \
+                and not os.environ.get("VARNELO_REEXEC"):
+            os.environ["VARNELO_REEXEC"] = "1"
+            os.execv(system, [system] + sys.argv)
+        skip("python3-selenium is not installed")
+
+
+def browser(profile):
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which("chromium")
+    for argument in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                     f"--user-data-dir={profile}", "--window-size=2600,1800", "--force-device-scale-factor=1"):
+        options.add_argument(argument)
+    return webdriver.Chrome(service=Service(executable_path=shutil.which("chromedriver")), options=options)
+
+
+def declared_size(path):
+    """The width and height attributes of the svg element."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        head = f.read(4000)
+    tag = re.search(r"<svg\b[^>]*>", head, re.S)
+    if not tag:
+        return None
+    width = re.search(r'\bwidth="([^"]*)"', tag.group(0))
+    height = re.search(r'\bheight="([^"]*)"', tag.group(0))
+    return (width.group(1) if width else None, height.group(1) if height else None)
+
+
+def overlap(a, b, slack=0.5):
+    """The two boxes share more than `slack` pixels each way."""
+    return min(a[2], b[2]) - max(a[0], b[0]) > slack and min(a[3], b[3]) - max(a[1], b[1]) > slack
+
+
+def check_figure(driver, path, size):
+    """The problems of one figure: a list of sentences."""
+    problems = []
+    width, height = (int(v) for v in size.split("x"))
+    declared = declared_size(path)
+    if declared != (f"{width}px", f"{height}px"):
+        problems.append(f"declared size {declared}, expected {width}px x {height}px")
+    driver.get("file://" + path)
+    page, texts, points = driver.execute_script(MEASURE)
+    if abs((page[2] - page[0]) - width) > 1 or abs((page[3] - page[1]) - height) > 1:
+        problems.append(f"drawn {page[2] - page[0]:.0f}x{page[3] - page[1]:.0f} pixels")
+    boxes = [(t[0], (t[1], t[2], t[3], t[4])) for t in texts]
+    for text, b in boxes:
+        if b[0] < page[0] - 0.5 or b[1] < page[1] - 0.5 or b[2] > page[2] + 0.5 or b[3] > page[3] + 0.5:
+            problems.append(f"'{text}' at {[round(v) for v in b]} is cut by the page {[round(v) for v in page]}")
+    for i in range(len(boxes)):
+        for j in range(i + 1, len(boxes)):
+            if overlap(boxes[i][1], boxes[j][1]):
+                problems.append(f"'{boxes[i][0]}' and '{boxes[j][0]}' overlap")
+    for text, b in boxes:
+        inside = [p for p in points if b[0] + 1 < p[0] < b[2] - 1 and b[1] + 1 < p[1] < b[3] - 1]
+        if inside:
+            problems.append(f"'{text}' lies on a curve ({len(inside)} points under it)")
+    return problems, len(boxes)
+
+
+def main():
+    program, datadir, outdir = (os.path.abspath(a) for a in sys.argv[1:4])
+    for tool in ("chromium", "chromedriver"):
+        if shutil.which(tool) is None:
+            skip(f"{tool} is not installed")
+    import_selenium()
+    failures = []
+    figures = 0
+    with tempfile.TemporaryDirectory() as folder:
+        driver = browser(os.path.join(folder, "profile"))
+        try:
+            for name, data, options, statuses in RUNS:
+                for size in SIZES:
+                    plots = os.path.join(folder, re.sub(r"\W+", "-", name), size)
+                    done = subprocess.run([program, "analyse", os.path.join(datadir, data), *options,
+                                           "--plots", plots, "--plot-size", size, "--peaks", os.devnull],
+                                          capture_output=True, text=True, timeout=600)
+                    if done.returncode not in statuses:
+                        failures.append(f"{name} {size}: varnelo ended with {done.returncode}: {done.stderr}")
+                        continue
+                    drawn = sorted(glob.glob(os.path.join(plots, "**", "*.svg"), recursive=True))
+                    if not drawn:
+                        failures.append(f"{name} {size}: no figure drawn")
+                    for path in drawn:
+                        problems, texts = check_figure(driver, path, size)
+                        figures += 1
+                        if texts < 10:
+                            problems.append(f"only {texts} texts")
+                        failures += [f"{name} {size} {os.path.basename(path)}: {p}" for p in problems]
+                    if size == "1000x650" and drawn:
+                        os.makedirs(outdir, exist_ok=True)
+                        for path in drawn[:5]:
+                            shutil.copy(path, os.path.join(outdir, os.path.basename(path)))
+        finally:
+            driver.quit()
+    if failures:
+        print("\n".join(failures[:200]))
+        sys.exit(f"FAILED: {len(failures)} problems in {figures} figures")
+    print(f"{figures} figures checked at {', '.join(SIZES)}")
+
+
+if __name__ == "__main__":
+    main()
