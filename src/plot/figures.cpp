@@ -628,17 +628,18 @@ void draw_bandwidth(PlotDevice& device, const Layout& l, const Frame& f, double 
 }
 
 // Each placed peak: its label written upwards below the box's top edge,
-// and under it a triangle pointing at the peak's frequency, filled unless
-// the peaks are calibrated and this one is not within the family-wise level.
+// and under the labels, in one row, a triangle pointing at the peak's
+// frequency, filled unless the peaks are calibrated and this one is not
+// within the family-wise level.
 void draw_peaks(PlotDevice& device, const Layout& l, const Frame& f, const std::vector<PlacedPeak>& placed,
                 bool calibrated) {
   const double yPerPixel = (f.y.high - f.y.low) / l.box_height();
   const double xPerPixel = (f.x.high - f.x.low) / l.box_width();
   const double top = f.y.high - l.m.at(pad) * yPerPixel;
+  const double below = f.y.high - (peak_room(l, placed) - l.m.at(pad)) * yPerPixel;
   for (const PlacedPeak& p : placed) {
     device.plcol0(level_colour(p.peak.significance));
     device.plptex(p.x, top, 0.0, 1.0, 1.0, p.text);
-    const double below = top - (l.m.width(p.text, 1.0, true) + l.m.at(pad + markerSize)) * yPerPixel;
     draw_marker(device, p.x, below, l.m.at(markerSize) * xPerPixel, l.m.at(markerSize) * yPerPixel,
                 !calibrated || p.peak.familyPass);
   }

@@ -25,6 +25,7 @@ MONTHLY = ["--layout", "6", "--skip", "3", "--columns", "12", "--multiplier", "1
 RUNS = [
     ("ThreeSeries", "ThreeSeries.rwl", ["--layout", "1"], {0}),
     ("sunspots monthly", "sunspots_monthly.dat", MONTHLY, {1}),
+    ("sunspots monthly, linear axis", "sunspots_monthly.dat", MONTHLY + ["--frequency-axis", "linear"], {1}),
     ("nm580 BCS05B", "nm580.rwl", ["--series", "1"], {0}),
     ("nm580 calibrated", "nm580.rwl", ["--series", "1", "--calibrate", "40"], {0}),
     ("reconstruction", "ThreeSeries.rwl", ["--layout", "1", "--series", "2", "--reconstruct", "90"], {0}),
@@ -33,7 +34,8 @@ RUNS = [
 ]
 
 # Every text box of the figure in page pixels, the page's own box, and the
-# points of every polyline of more than 8 points (the curves) in page pixels.
+# points of every polyline of more than 8 points (the curves; PLplot writes
+# lines as polylines and fills as polygons) in page pixels.
 MEASURE = """
 var svg = document.documentElement;
 var page = svg.getBoundingClientRect();
@@ -44,15 +46,10 @@ svg.querySelectorAll('text').forEach(function (t) {
   boxes.push([t.textContent, b.left, b.top, b.right, b.bottom]);
 });
 var points = [];
-svg.querySelectorAll('polyline, path').forEach(function (p) {
+svg.querySelectorAll('polyline').forEach(function (p) {
+  var v = (p.getAttribute('points') || '').replace(/,/g, ' ').trim().split(/\s+/).map(Number);
+  if (v.length < 18) return;
   var m = p.getScreenCTM();
-  var raw = p.tagName === 'polyline' ? p.getAttribute('points') : p.getAttribute('d');
-  if (!raw) return;
-  var v = raw.replace(/[MLZmlz,]/g, ' ').trim().split(/\\s+/).map(Number);
-  if (v.length < 18 || p.getAttribute('fill') && p.getAttribute('fill') !== 'none'
-      && /fill:\\s*(?!none)/.test(p.getAttribute('style') || '')) return;
-  var style = (p.getAttribute('style') || '') + ' ' + (p.getAttribute('fill') || '');
-  if (/fill:\\s*#(?!.*none)/.test(style) && !/fill:\\s*none/.test(style)) return;
   for (var i = 0; i + 1 < v.length; i += 2) {
     var q = svg.createSVGPoint(); q.x = v[i]; q.y = v[i + 1];
     var r = q.matrixTransform(m);
