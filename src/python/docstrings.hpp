@@ -148,7 +148,8 @@ Analysis
     "b" and "k" of a e^(-b t) + k; or the spline's "length" and
     "lambda"; None without detrend).
     With calibrate: ``exceed`` and ``false_peaks``, float64 arrays of
-    shape (3,) at 90, 95 and 99 % (None otherwise, and
+    shape (3,) at 90, 95 and 99 %, and ``family_peaks`` (int: the peaks
+    whose p_family is at most 0.05) (None otherwise, and
     ``calibration_reason`` says why when the noise could not be drawn).
 
 Raises

@@ -286,6 +286,7 @@ struct Analysis {
   py::object lower95 = py::none(), upper95 = py::none(), detrend = py::none(), growth_curve = py::none();
   py::object peaks;
   py::object exceed = py::none(), false_peaks = py::none(), calibration_reason = py::none();
+  py::object family_peaks = py::none();
   float rho_data = 0.0f, rho_fit = 0.0f, tau_data = 0.0f, tau_fit = 0.0f;
   float mean_raw_level = 0.0f, mean_fit_level = 0.0f, bandwidth = 0.0f;
   std::string statistic;
@@ -407,6 +408,7 @@ Analysis to_python(const SeriesOutcome& out) {
     if (calibrated) {
       r.exceed = array_of(std::vector<double>(cal.exceed.begin(), cal.exceed.end()));
       r.false_peaks = array_of(std::vector<double>(cal.falsePeaks.begin(), cal.falsePeaks.end()));
+      r.family_peaks = py::int_(cal.familyPeaks);
     } else {
       r.calibration_reason = py::str(cal.reason);
     }
@@ -634,6 +636,7 @@ PYBIND11_MODULE(varnelo, m) {
       .def_readonly("peaks", &Analysis::peaks)
       .def_readonly("exceed", &Analysis::exceed)
       .def_readonly("false_peaks", &Analysis::false_peaks)
+      .def_readonly("family_peaks", &Analysis::family_peaks)
       .def_readonly("calibration_reason", &Analysis::calibration_reason)
       .def_readonly("rho_data", &Analysis::rho_data)
       .def_readonly("rho_fit", &Analysis::rho_fit)
