@@ -431,7 +431,9 @@ const OptionRow kOptionRows[] = {
     {"--jobs", "Series analysed at the same time", "N", "one per core", &RawOptions::jobs, 1, 1024},
     {"--calibrate",
      "Simulated noise series per series, drawn from the null and analysed alike: the levels' exceedances, "
-     "the peaks noise lists, and pLocal and pFamily of every peak",
+     "the peaks noise lists, and pLocal and pFamily of every peak; the summary counts the peaks within the "
+     "family-wise level (familyPeaks: pFamily at most ALPHA of --select family:ALPHA, else 0.05) and the figures "
+     "draw them filled",
      "R", "0 (off)", &RawOptions::calibrate, 0, 100000},
     {"--seed", "Seed of the simulated noise (--calibrate)", "S", "20261212", &RawOptions::seed},
     {"--select", "The peaks listed, counted and rebuilt: nominal (every peak the levels pass), or family:ALPHA "

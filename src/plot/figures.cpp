@@ -652,8 +652,10 @@ void peak_legend(std::vector<LegendEntry>& legend, bool calibrated, float alpha)
     legend.push_back({black, solid, 1.0, "peak periods (years)", Sample::filled_marker});
     return;
   }
-  legend.push_back({black, solid, 1.0, "peak periods, pFamily <= " + number(alpha), Sample::filled_marker});
-  legend.push_back({black, solid, 1.0, "peak periods, pFamily > " + number(alpha), Sample::hollow_marker});
+  // A heading over the two kinds of triangle.
+  legend.push_back({black, solid, 1.0, "peak periods (years):", Sample::none});
+  legend.push_back({black, solid, 1.0, "pFamily <= " + number(alpha), Sample::filled_marker});
+  legend.push_back({black, solid, 1.0, "pFamily > " + number(alpha), Sample::hollow_marker});
 }
 
 // The units of the values: those of the series, or the indices or

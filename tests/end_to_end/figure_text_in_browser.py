@@ -33,7 +33,8 @@ RUNS = [
                                               "--plot-band", "60y:2y", "--frequency-axis", "linear"], {0}),
 ]
 
-# Every text box of the figure in page pixels, the page's own box, and the
+# Every text box of the figure in page pixels and whether the text is turned
+# (written upwards), the page's own box, and the
 # points of every polyline of more than 8 points (the curves; PLplot writes
 # lines as polylines and fills as polygons) in page pixels.
 MEASURE = """
@@ -43,7 +44,8 @@ var boxes = [];
 svg.querySelectorAll('text').forEach(function (t) {
   if (!t.textContent.trim()) return;
   var b = t.getBoundingClientRect();
-  boxes.push([t.textContent, b.left, b.top, b.right, b.bottom]);
+  var m = t.getCTM();
+  boxes.push([t.textContent, b.left, b.top, b.right, b.bottom, Math.abs(m.b) > 0.5]);
 });
 var points = [];
 svg.querySelectorAll('polyline').forEach(function (p) {
@@ -117,19 +119,46 @@ def check_figure(driver, path, size):
     page, texts, points = driver.execute_script(MEASURE)
     if abs((page[2] - page[0]) - width) > 1 or abs((page[3] - page[1]) - height) > 1:
         problems.append(f"drawn {page[2] - page[0]:.0f}x{page[3] - page[1]:.0f} pixels")
-    boxes = [(t[0], (t[1], t[2], t[3], t[4])) for t in texts]
-    for text, b in boxes:
+    boxes = [(t[0], (t[1], t[2], t[3], t[4]), t[5]) for t in texts]
+    for text, b, _ in boxes:
         if b[0] < page[0] - 0.5 or b[1] < page[1] - 0.5 or b[2] > page[2] + 0.5 or b[3] > page[3] + 0.5:
             problems.append(f"'{text}' at {[round(v) for v in b]} is cut by the page {[round(v) for v in page]}")
     for i in range(len(boxes)):
         for j in range(i + 1, len(boxes)):
             if overlap(boxes[i][1], boxes[j][1]):
                 problems.append(f"'{boxes[i][0]}' and '{boxes[j][0]}' overlap")
-    for text, b in boxes:
+    for text, b, _ in boxes:
         inside = [p for p in points if b[0] + 1 < p[0] < b[2] - 1 and b[1] + 1 < p[1] < b[3] - 1]
         if inside:
             problems.append(f"'{text}' lies on a curve ({len(inside)} points under it)")
-    return problems, len(boxes)
+    # The texts, and whether each is written upwards (the peaks' labels).
+    return problems, [(text, upwards) for text, _, upwards in boxes]
+
+
+# The marks that must be there on nm580's first series, BCS05B (621 years):
+# the F-test's strongest maxima above its 99 % level, F = 229 at 18.6
+# years, 41.3 at 9.14, 35.3 at 2.44 and 32.0 at 2.67, and the spectrum's
+# 68.3-year peak at the 99 % level. No period beyond the 621 years (the
+# trend's 1/f is 256) is written.
+MARKS = {"f-test": ["18.6", "9.14", "2.44", "2.67"], "spectrum": ["68.3"]}
+
+
+def marks_problems(name, figure, texts):
+    if not name.startswith("nm580"):
+        return []
+    problems = []
+    kind = figure.split("-", 2)[-1].rsplit(".", 1)[0]
+    upwards = [text for text, up in texts if up]
+    for label in MARKS.get(kind, []):
+        if label not in upwards:
+            problems.append(f"no mark {label}")
+    for text in upwards:
+        try:
+            if float(text) > 621:
+                problems.append(f"the period {text} is longer than the series")
+        except ValueError:
+            pass
+    return problems
 
 
 def main():
@@ -158,8 +187,9 @@ def main():
                     for path in drawn:
                         problems, texts = check_figure(driver, path, size)
                         figures += 1
-                        if texts < 10:
-                            problems.append(f"only {texts} texts")
+                        if len(texts) < 10:
+                            problems.append(f"only {len(texts)} texts")
+                        problems += marks_problems(name, os.path.basename(path), texts)
                         failures += [f"{name} {size} {os.path.basename(path)}: {p}" for p in problems]
                     if size == "1000x650" and drawn:
                         os.makedirs(outdir, exist_ok=True)
