@@ -543,15 +543,16 @@ std::string peak_text(const FigurePeak& p, double span) {
 // A peak placed on the figure: its axis position and its label.
 struct PlacedPeak {
   FigurePeak peak;
-  double x;
+  double x;       // the label's axis position
+  double markX;   // the triangle's: the peak's own, held inside the box
   std::string text;
 };
 
 // The peaks whose marks are drawn: inside the window, the trend last and
 // once, the others by level and then statistic, strongest first; each kept
 // when its label stands clear of those kept before (the label's box is one
-// text height across) and inside the box. What is left out is in the
-// tables.
+// text height across). A label at the box's edge moves inside it, so the
+// edges take labels too. What is left out is in the tables.
 std::vector<PlacedPeak> placed_peaks(std::span<const FigurePeak> peaks, const Layout& l, const Frame& f,
                                      double span) {
   std::vector<FigurePeak> order;
@@ -567,24 +568,22 @@ std::vector<PlacedPeak> placed_peaks(std::span<const FigurePeak> peaks, const La
     return a.statistic > b.statistic;
   });
   const double across = l.m.at(textBoxHeight + 0.1);
+  if (l.box_width() < across) return {};
+  const auto axis_x = [&](double px) { return f.x.low + (px - l.left) / l.box_width() * (f.x.high - f.x.low); };
   std::vector<PlacedPeak> kept;
+  std::vector<double> keptPixels;
   bool trendKept = false;
   for (const FigurePeak& p : order) {
     if (trend(p) && trendKept) continue;
-    double x = f.x.at(p.frequency);
-    double px = pixel_x(l, f, x);
-    // The trend names the lowest frequencies, not one: its label moves
-    // off the box's left edge.
-    if (trend(p) && px - 0.5 * across < l.left) {
-      px = l.left + 0.5 * across;
-      x = f.x.low + (px - l.left) / l.box_width() * (f.x.high - f.x.low);
-    }
-    if (px - 0.5 * across < l.left - 1e-9 || px + 0.5 * across > l.right) continue;
-    const bool room = std::all_of(kept.begin(), kept.end(),
-                                  [&](const PlacedPeak& k) { return std::fabs(pixel_x(l, f, k.x) - px) >= across; });
+    const double at = pixel_x(l, f, f.x.at(p.frequency));
+    const double px = std::clamp(at, l.left + 0.5 * across, l.right - 0.5 * across);
+    const bool room =
+        std::all_of(keptPixels.begin(), keptPixels.end(), [&](double k) { return std::fabs(k - px) >= across; });
     if (!room) continue;
     trendKept = trendKept || trend(p);
-    kept.push_back({p, x, peak_text(p, span)});
+    const double half = l.m.at(0.5 * markerSize);
+    kept.push_back({p, axis_x(px), axis_x(std::clamp(at, l.left + half, l.right - half)), peak_text(p, span)});
+    keptPixels.push_back(px);
   }
   return kept;
 }
@@ -640,7 +639,7 @@ void draw_peaks(PlotDevice& device, const Layout& l, const Frame& f, const std::
   for (const PlacedPeak& p : placed) {
     device.plcol0(level_colour(p.peak.significance));
     device.plptex(p.x, top, 0.0, 1.0, 1.0, p.text);
-    draw_marker(device, p.x, below, l.m.at(markerSize) * xPerPixel, l.m.at(markerSize) * yPerPixel,
+    draw_marker(device, p.markX, below, l.m.at(markerSize) * xPerPixel, l.m.at(markerSize) * yPerPixel,
                 !calibrated || p.peak.familyPass);
   }
   device.plcol0(black);

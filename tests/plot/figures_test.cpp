@@ -592,21 +592,30 @@ TEST(Figures, PeakLabelsStrongestFirstAndClearOfEachOther) {
     const auto stronger = [](const FigurePeak& a, const FigurePeak& b) {
       return a.significance != b.significance ? a.significance > b.significance : a.statistic > b.statistic;
     };
+    // Where a peak's label goes: at its frequency, moved inside the box at
+    // its edges; and whether its period is written there.
+    const double left = box_pixel(d, 0.0) + 0.5 * clear;
+    const double right = box_pixel(d, 0.5) - 0.5 * clear;
+    const auto spot = [&](const FigurePeak& p) { return std::clamp(box_pixel(d, p.frequency), left, right); };
+    const auto labelled = [&](const FigurePeak& p) {
+      char period[16];
+      std::snprintf(period, sizeof period, "%.3g", 1.0 / p.frequency);
+      return std::any_of(labels.begin(), labels.end(), [&](const auto& l) {
+        return std::fabs(box_pixel(d, l.first) - spot(p)) < 0.5 && l.second == period;
+      });
+    };
     for (const FigurePeak& p : c->peaks) {
-      if (p.trend) continue;
-      const double px = box_pixel(d, p.frequency);
-      const bool labelled = std::any_of(labels.begin(), labels.end(),
-                                        [&](const auto& l) { return std::fabs(l.first - p.frequency) < 1e-6; });
-      if (labelled) continue;
-      // Left out: a stronger peak's label is too near, or the box's edge is.
-      bool excused = px < box_pixel(d, 0.0) + clear || px > box_pixel(d, 0.5) - clear;
-      for (const FigurePeak& q : c->peaks) {
-        const bool qLabelled = std::any_of(labels.begin(), labels.end(),
-                                           [&](const auto& l) { return std::fabs(l.first - q.frequency) < 1e-6; });
-        if (qLabelled && stronger(q, p) && std::fabs(box_pixel(d, q.frequency) - px) < clear) excused = true;
-      }
+      if (p.trend || labelled(p)) continue;
+      // Left out only beside a stronger peak's label.
+      const bool excused = std::any_of(c->peaks.begin(), c->peaks.end(), [&](const FigurePeak& q) {
+        return !q.trend && labelled(q) && stronger(q, p) && std::fabs(spot(q) - spot(p)) < clear;
+      });
       EXPECT_TRUE(excused) << p.frequency;
     }
+    // The strongest peak is always labelled.
+    const FigurePeak strongest = *std::min_element(
+        c->peaks.begin(), c->peaks.end() - 1, [&](const FigurePeak& a, const FigurePeak& b) { return stronger(a, b); });
+    EXPECT_TRUE(labelled(strongest));
   }
   // Alone, the trend is labelled "trend" (its label moved off the box's
   // edge) and its period (500) nowhere.
