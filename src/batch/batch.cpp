@@ -140,6 +140,11 @@ FigureStyle figure_style(const BatchOptions& options) {
   style.width = options.plotWidth;
   style.height = options.plotHeight;
   style.powerAxis = options.linearPowerAxis ? PowerAxis::linear : PowerAxis::log;
+  style.frequencyAxis = options.frequencyAxis == "log"      ? FrequencyAxis::log
+                        : options.frequencyAxis == "linear" ? FrequencyAxis::linear
+                                                            : FrequencyAxis::automatic;
+  style.bandLow = options.plotBandLow;
+  style.bandHigh = options.plotBandHigh;
   return style;
 }
 

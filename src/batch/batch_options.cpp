@@ -61,6 +61,8 @@ struct RawOptions {
   std::string plotFormat = "svg";
   std::string plotSize = "1000x650";
   std::string powerAxis = "log";
+  std::string plotBand;
+  std::string frequencyAxis = "auto";
   std::string data;
   std::string report;
   std::int32_t jobs = 0;
@@ -309,6 +311,39 @@ struct OptionRow {
 
 constexpr const char* kPlotFormats[] = {"svg", "png", "pdf"};
 constexpr const char* kPowerAxes[] = {"log", "linear"};
+constexpr const char* kFrequencyAxes[] = {"auto", "linear", "log"};
+
+// One end of --plot-band: a frequency in cycles per year (0 or more), or a
+// period in years written with a y (above 0), as its frequency 1/P.
+bool parse_band_end(std::string_view text, double& frequency) {
+  const bool period = !text.empty() && (text.back() == 'y' || text.back() == 'Y');
+  if (period) text.remove_suffix(1);
+  float v = 0.0f;
+  if (!parse_float(text, v)) return false;
+  if (period) {
+    if (!(v > 0.0f)) return false;
+    frequency = 1.0 / static_cast<double>(v);
+    return true;
+  }
+  frequency = v;
+  return v >= 0.0f;
+}
+
+// --plot-band FMIN:FMAX, each end a frequency or a period (2y:50y), in
+// either order; false when it is not one or the band is empty.
+bool parse_plot_band(const std::string& text, double& low, double& high) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos) return false;
+  double a = 0.0;
+  double b = 0.0;
+  if (!parse_band_end(std::string_view(text).substr(0, colon), a) ||
+      !parse_band_end(std::string_view(text).substr(colon + 1), b)) {
+    return false;
+  }
+  low = std::min(a, b);
+  high = std::max(a, b);
+  return high > low;
+}
 
 // The smallest and largest side of a figure, in pixels.
 constexpr std::int32_t kFigureSideMin = 200;
@@ -404,13 +439,24 @@ const OptionRow kOptionRows[] = {
     {"--plot-size", "Size of the drawings in pixels, WIDTHxHEIGHT", "WxH", "1000x650", &RawOptions::plotSize},
     {"--power-axis", "Power axis of the spectrum drawings", "log|linear", "log", &RawOptions::powerAxis, 0, 0, {},
      kPowerAxes},
+    {"--plot-band",
+     "Frequencies the spectral drawings show, FMIN:FMAX in cycles per year, or periods in years with a y "
+     "(2y:50y); a zoom of the drawings within the analysed band that leaves every number and table as it is "
+     "(--band changes the analysis)",
+     "FMIN:FMAX", "the analysed band", &RawOptions::plotBand},
+    {"--frequency-axis",
+     "Frequency axis of the spectral drawings: auto (log for values less than a year apart, such as monthly "
+     "data, whose decades a linear axis squeezes to its left edge; linear otherwise), linear or log",
+     "auto|linear|log", "auto", &RawOptions::frequencyAxis, 0, 0, {}, kFrequencyAxes},
     {"--data", "Folder for the plot-data files of every series", "", "none", &RawOptions::data},
     {"--report", "HTML page of the run: the summary of every series, its figures and peaks, in one file", "",
      "none", &RawOptions::report},
     {"--jobs", "Series analysed at the same time", "N", "one per core", &RawOptions::jobs, 1, 1024},
     {"--calibrate",
      "Simulated noise series per series, drawn from the null and analysed alike: the levels' exceedances, "
-     "the peaks noise lists, and pLocal and pFamily of every peak",
+     "the peaks noise lists, and pLocal and pFamily of every peak; the summary counts the peaks within the "
+     "family-wise level (familyPeaks: pFamily at most ALPHA of --select family:ALPHA, else 0.05) and the figures "
+     "draw them filled",
      "R", "0 (off)", &RawOptions::calibrate, 0, 100000},
     {"--seed", "Seed of the simulated noise (--calibrate)", "S", "20261212", &RawOptions::seed},
     {"--select", "The peaks listed, counted and rebuilt: nominal (every peak the levels pass), or family:ALPHA "
@@ -553,7 +599,7 @@ CommandKind parse_command_line(fio::Unit& out, int argc, const char* const* argv
     return CommandKind::usage_error;
   }
   // Size and power axis serve the drawings of --plots and the report's.
-  for (const char* flag : {"--plot-size", "--power-axis"}) {
+  for (const char* flag : {"--plot-size", "--power-axis", "--plot-band", "--frequency-axis"}) {
     if (cmd->count(flag) > 0 && raw.plots.empty() && options.reportPath.empty()) {
       message = std::string(flag) + " needs --plots DIR or --report FILE";
       return CommandKind::usage_error;
@@ -565,6 +611,12 @@ CommandKind parse_command_line(fio::Unit& out, int argc, const char* const* argv
     return CommandKind::usage_error;
   }
   options.linearPowerAxis = raw.powerAxis == "linear";
+  options.frequencyAxis = raw.frequencyAxis;
+  if (cmd->count("--plot-band") > 0 && !parse_plot_band(raw.plotBand, options.plotBandLow, options.plotBandHigh)) {
+    message = "--plot-band: " + raw.plotBand +
+              " is not FMIN:FMAX, each a frequency (0 or more) or a period in years such as 50y, FMIN < FMAX";
+    return CommandKind::usage_error;
+  }
   // With several files, one that cannot be read is reported when its turn
   // comes and the others are analysed.
   if (raw.files.size() == 1 && access(options.file.c_str(), R_OK) != 0) {

@@ -57,6 +57,13 @@ struct BatchOptions {
   std::int32_t plotWidth = 1000;   // pixels
   std::int32_t plotHeight = 650;
   bool linearPowerAxis = false;    // spectra on a linear power axis instead of a log one
+  // The frequencies the spectral drawings show (cycles per year), within
+  // the analysed band; 0:0 for the whole band. No number changes with it.
+  double plotBandLow = 0.0;
+  double plotBandHigh = 0.0;
+  // The drawings' frequency axis: "auto" (log for values less than a year
+  // apart, linear otherwise), "linear" or "log".
+  std::string frequencyAxis = "auto";
   std::string dataDir;      // empty: no plot-data files
   std::string reportPath;   // the HTML report: a file, - for standard output, or empty for none
   std::int32_t jobs = 0;    // 0: one worker per core

@@ -110,6 +110,7 @@ std::vector<std::string> summary_table(const std::vector<const FileSeries*>& ser
   rows.push_back(std::string(kSeriesColumns) +
                  ",rhoData,rho1,rhoFit,tauFit,meanRawLevel,meanFitLevel,peaks99,peaks95,peaks90,reason" +
                  (calibrated ? ",exceed90,exceed95,exceed99,seriesExceed99,falsePeaks90,falsePeaks95,falsePeaks99"
+                               ",familyPeaks"
                              : "") +
                  (detrended ? ",detrend" : ""));
   for (std::size_t i = 0; i < series.size() && i < results.size(); ++i) {
@@ -145,6 +146,8 @@ std::vector<std::string> summary_table(const std::vector<const FileSeries*>& ser
       // The series' own share above its 99 % curve, beside the surrogates'.
       share(r.seriesExceed99);
       for (double v : r.calibration.falsePeaks) share(v);
+      // The listed peaks within the family-wise level.
+      add(row, r.calibration.made ? std::to_string(r.calibration.familyPeaks) : std::string());
     }
     if (detrended) {
       add(row, r.detrendUsed == DetrendCurve::none ? std::string()

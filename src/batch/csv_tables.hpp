@@ -32,9 +32,10 @@ std::vector<std::string> peaks_table(const std::vector<const FileSeries*>& serie
                                      const std::vector<SeriesOutcome>& results, bool calibrated = false);
 
 // The header and rows of the summary table: one row per series. Calibrated
-// runs add exceed90, exceed95, exceed99 and falsePeaks90, falsePeaks95,
-// falsePeaks99 (empty, with the reason, where the series could not be
-// calibrated). Detrended runs (a curve other than none) end in the column
+// runs add exceed90, exceed95, exceed99, falsePeaks90, falsePeaks95,
+// falsePeaks99 and familyPeaks, the listed peaks whose pFamily is within
+// the family-wise level (empty, with the reason, where the series could
+// not be calibrated). Detrended runs (a curve other than none) end in the column
 // detrend: the curve taken out of each series, after any fallback (empty
 // where the run stopped before the detrending).
 std::vector<std::string> summary_table(const std::vector<const FileSeries*>& series,

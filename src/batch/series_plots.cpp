@@ -155,7 +155,9 @@ const char* figure_device(const std::string& format) {
 
 std::vector<FigurePeak> figure_peaks(const SeriesOutcome& outcome) {
   std::vector<FigurePeak> peaks;
-  for (const OutcomePeak& p : outcome.peaks) peaks.push_back({p.frequency, p.level, p.reconstructed});
+  for (const OutcomePeak& p : outcome.peaks) {
+    peaks.push_back({p.frequency, p.level, p.reconstructed, p.statistic, p.trend, p.familyPass});
+  }
   return peaks;
 }
 
@@ -172,6 +174,9 @@ FigureSource figure_source(const FileSeries& series, const SeriesOutcome& outcom
   source.values = outcome.values;
   if (reconstructed && outcome.reconstructed) source.reconstruction = outcome.reconstruction;
   source.peaks = peaks;
+  source.peaksAreF = outcome.fStatistic;
+  source.calibrated = outcome.calibration.made;
+  source.familyAlpha = static_cast<float>(outcome.calibration.familyAlpha);
   if (outcome.detrendUsed != DetrendCurve::none) {
     source.detrending = std::string(choice_word(detrendWords, code(outcome.detrendUsed))) +
                         (outcome.detrendIndex == IndexKind::ratio ? " ratio indices" : " differences");

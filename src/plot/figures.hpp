@@ -28,6 +28,11 @@ enum class FigureKind : std::uint8_t {
 // The power axis of the spectral figures.
 enum class PowerAxis : std::uint8_t { log, linear };
 
+// The frequency axis of the spectral figures: linear, logarithmic, or
+// chosen from the series (logarithmic when values are less than a year
+// apart, whose decades would otherwise be a sliver at the left edge).
+enum class FrequencyAxis : std::uint8_t { automatic, linear, log };
+
 // The kind's part of a file name: "spectrum", "f-test", "reshaped-harmonic",
 // "median-spectrum", "reconstruction".
 std::string_view figure_kind_name(FigureKind kind);
@@ -37,6 +42,9 @@ struct FigurePeak {
   float frequency = 0.0f;      // cycles per time unit
   float significance = 0.0f;   // 99, 95 or 90
   bool reconstructed = false;  // rebuilt in the reconstruction
+  float statistic = 0.0f;      // spectrum over background, or F: orders peaks of one level
+  bool trend = false;          // below the bandwidth 2W: marked "trend", never with a period
+  bool familyPass = false;     // calibrated and within the family-wise level
 };
 
 // Everything the figures of one series draw from. The spans and pointers
@@ -51,16 +59,30 @@ struct FigureSource {
   std::span<const float> values;   // the series, N values
   std::span<const float> reconstruction;  // the summed reconstruction (N values), or empty
   std::span<const FigurePeak> peaks;
+  // The listed peaks are maxima of the F statistic (the harmonic
+  // assumption): the F-test figure marks them; otherwise it marks the F
+  // maxima above its own levels (f_test_maxima).
+  bool peaksAreF = false;
+  // The peaks carry a calibration: those within `familyAlpha` (pFamily at
+  // most it) are drawn filled, the others hollow.
+  bool calibrated = false;
+  float familyAlpha = 0.05f;
   // What the values are when a growth curve was taken out, such as
   // "negexp ratio indices"; empty for the series as read.
   std::string detrending;
 };
 
-// Size and power axis of the figures.
+// Size, axes and frequency window of the figures.
 struct FigureStyle {
   std::int32_t width = 1000;   // pixels
   std::int32_t height = 650;
   PowerAxis powerAxis = PowerAxis::log;
+  FrequencyAxis frequencyAxis = FrequencyAxis::automatic;
+  // The frequencies drawn (cycles per year), cut to the analysed band;
+  // bandHigh 0 for the whole band. Only the drawing zooms: the curves and
+  // peaks are those of the analysis.
+  double bandLow = 0.0;
+  double bandHigh = 0.0;
 };
 
 // The figures of a series, in the order they are drawn: the kinds whose
@@ -73,6 +95,17 @@ std::vector<FigureKind> figure_kinds(const AnalysisSettings& settings, bool reco
 // then 1.5, 3, 4 and 7 times one where there is room) whose frequencies lie
 // in the window at least 6 % of its width apart, in decreasing period.
 std::vector<double> period_ticks(double xmin, double xmax);
+// The same on a log frequency axis (xmin > 0): the labels at least 6 % of
+// the window's width apart in log frequency.
+std::vector<double> period_ticks(double xmin, double xmax, bool log);
+
+// The maxima of the F statistic above its 90 % level, as the F-test figure
+// marks them: element i (1..M) is a maximum when F(i) > fconf(2) and no
+// element within bandwidthBins (at least 1) on either side is larger (the
+// first of equal values wins). Each gets the highest level it passes (99,
+// 95, 90 from fconf(4), fconf(3), fconf(2)), F as its statistic, and the
+// trend flag when its frequency is below `bandwidth`. Increasing frequency.
+std::vector<FigurePeak> f_test_maxima(const SpectrumCurves& curves, double bandwidth);
 
 // Draws one figure of `source` on `device` into the file `path` (a file
 // device writes it there; others ignore the path). False when the device

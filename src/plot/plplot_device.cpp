@@ -206,6 +206,36 @@ int drawing_file_close(void* cookie) {
   return file->error == 0 ? 0 : -1;
 }
 
+// PLplot's svg driver declares the page's width and height in points
+// (width="1000pt") over a view box of as many units; the figures' sizes are
+// pixels, so the unit "pt" of both is overwritten in place with "px" (the
+// same length: nothing else in the file moves). 0, or the errno of a
+// failed read or write.
+int declare_svg_pixels(const char* path) {
+  std::FILE* file = std::fopen(path, "r+b");
+  if (file == nullptr) return errno != 0 ? errno : EIO;
+  std::array<char, 1024> head{};
+  const std::size_t got = std::fread(head.data(), 1, head.size(), file);
+  const std::string_view text(head.data(), got);
+  const std::size_t open = text.find("<svg");
+  const std::size_t close = open == std::string_view::npos ? open : text.find('>', open);
+  int error = 0;
+  if (close != std::string_view::npos) {
+    for (std::string_view attribute : {" width=\"", " height=\"", "\twidth=\"", "\theight=\"", "\nwidth=\"",
+                                       "\nheight=\""}) {
+      const std::size_t at = text.find(attribute, open);
+      if (at == std::string_view::npos || at > close) continue;
+      const std::size_t end = text.find('"', at + attribute.size());
+      if (end == std::string_view::npos || end < 2 || text.substr(end - 2, 2) != "pt") continue;
+      if (std::fseek(file, static_cast<long>(end - 1), SEEK_SET) != 0 || std::fputc('x', file) == EOF) {
+        error = errno != 0 ? errno : EIO;
+      }
+    }
+  }
+  if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+  return error;
+}
+
 class PlplotDevice final : public PlotDevice {
  public:
   PlplotDevice(std::string_view name, Output output, fio::Unit& errorStream)
@@ -228,6 +258,7 @@ class PlplotDevice final : public PlotDevice {
 
   bool begin_drawing(std::int32_t number, std::string_view kindName) override {
     abandoned_ = false;
+    figure_ = false;
     if (output_ == Output::files) {
       std::snprintf(fileName_.data(), fileName_.size(), "varnelo-%03d-%.*s.%.*s", static_cast<int>(number),
                     static_cast<int>(kindName.size()), kindName.data(), static_cast<int>(extension_.size()),
@@ -240,6 +271,7 @@ class PlplotDevice final : public PlotDevice {
   bool begin_figure(std::string_view path) override {
     if (output_ != Output::files) return begin_drawing(0, "figure");
     abandoned_ = false;
+    figure_ = true;
     if (path.size() >= fileName_.size()) {
       fio::write_formatted(errorStream_, "(a,a,a)",
                            {"varnelo: cannot create ", path, ": the name is too long; the drawing is skipped"});
@@ -345,10 +377,11 @@ class PlplotDevice final : public PlotDevice {
     if (output_ != Output::files || abandoned_) return;
     // Every byte went through the drawing's own stream, its close included;
     // a driver that ended without writing leaves an empty file.
-    const int writeError = close_file();
+    int writeError = close_file();
     std::error_code ec;
     const auto size = std::filesystem::file_size(fileName_.data(), ec);
     std::string reason;
+    if (writeError == 0 && !ec && size > 0 && figure_ && name_ == "svg") writeError = declare_svg_pixels(fileName_.data());
     if (writeError != 0) {
       reason = std::strerror(writeError);
     } else if (ec) {
@@ -463,6 +496,7 @@ class PlplotDevice final : public PlotDevice {
   DrawingFile file_;                // the drawing's file while it is written
   std::FILE* stream_ = nullptr;     // PLplot's output stream on file_, until closed
   bool abandoned_ = false;  // the drawing in progress met an error that ends it
+  bool figure_ = false;     // the drawing is a figure of the command line (begin_figure)
   bool windowOpen_ = false;  // a screen stream is open, its window showing the last drawing
   PLINT errorCode_ = 0;     // plsError's code and message: PLplot writes
   std::array<char, errorMessageCapacity> errorMessage_{};  // there, not on the error stream

@@ -179,7 +179,8 @@ Analysis
     ``reconstruction`` (float32, shape (n,): the sum of the rebuilt
     signals, which leave out the mean; None without reconstruct).
     With calibrate: ``exceed`` and ``false_peaks``, float64 arrays of
-    shape (3,) at 90, 95 and 99 % (None otherwise, and
+    shape (3,) at 90, 95 and 99 %, and ``family_peaks`` (int: the peaks
+    whose p_family is at most 0.05) (None otherwise, and
     ``calibration_reason`` says why when the noise could not be drawn),
     and ``series_exceed99``, the share of the series' own frequencies
     above its 99 % curve, to set beside ``exceed[2]``.

@@ -394,6 +394,7 @@ struct Analysis {
   py::object exceed = py::none(), false_peaks = py::none(), calibration_reason = py::none();
   float rho_data = 0.0f, rho_fit = 0.0f, tau_data = 0.0f, tau_fit = 0.0f, rho1 = 0.0f;
   py::object series_exceed99 = py::none();
+  py::object family_peaks = py::none();
   float mean_raw_level = 0.0f, mean_fit_level = 0.0f, bandwidth = 0.0f;
   std::string statistic;
   std::vector<std::string> messages;
@@ -524,6 +525,7 @@ Analysis to_python(const SeriesOutcome& out) {
       r.exceed = array_of(std::vector<double>(cal.exceed.begin(), cal.exceed.end()));
       r.false_peaks = array_of(std::vector<double>(cal.falsePeaks.begin(), cal.falsePeaks.end()));
       r.series_exceed99 = py::float_(static_cast<double>(static_cast<float>(out.seriesExceed99)));
+      r.family_peaks = py::int_(cal.familyPeaks);
     } else {
       r.calibration_reason = py::str(cal.reason);
     }
@@ -947,6 +949,8 @@ PYBIND11_MODULE(varnelo, m) {
                     "float64 (3,): mean peaks a surrogate lists at 90, 95, 99 %; None uncalibrated")
       .def_readonly("calibration_reason", &Analysis::calibration_reason,
                     "str: why the calibration asked for could not be made; None otherwise")
+      .def_readonly("family_peaks", &Analysis::family_peaks,
+                    "int: the listed peaks whose p_family is at most 0.05; None uncalibrated")
       .def_readonly("rho_data", &Analysis::rho_data, "float: the series' lag-1 autocorrelation (red null)")
       .def_readonly("rho1", &Analysis::rho1,
                     "float: the series' own lag-1 autocorrelation, whatever the null")

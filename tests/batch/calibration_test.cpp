@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -158,6 +159,47 @@ TEST(Calibration, ASinusoidInRedNoiseIsSurprisingAcrossTheBandAndSurvivesTheFami
   EXPECT_LT(kept.size(), rows.size());
 }
 
+// familyPeaks counts each series' listed peaks whose pFamily is within the
+// family-wise level: 0.05 with every nominal peak listed, ALPHA with the
+// family selection (which lists only those).
+TEST(Calibration, FamilyPeaksCountThePeaksWithinTheFamilyLevel) {
+  const std::string file = data_path("nm580.rwl");
+  struct Case {
+    std::vector<std::string> select;
+    double alpha;
+  };
+  for (const Case& c : {Case{{}, 0.05}, Case{{"--select", "family:0.3"}, 0.3}}) {
+    SCOPED_TRACE(c.alpha);
+    const TempPath s("family_summary.csv");
+    const TempPath p("family_peaks.csv");
+    std::vector<std::string> args = {"analyse", file, "--layout", "1", "--series", "1-4", "--calibrate", "30",
+                                     "--summary", s.path(), "--peaks", p.path()};
+    args.insert(args.end(), c.select.begin(), c.select.end());
+    ASSERT_EQ(run_command(args).status, 0);
+    const auto summary = table_of(s.path());
+    const auto peaks = table_of(p.path());
+    ASSERT_EQ(summary.size(), 5u);
+    std::map<std::string, std::int32_t> within;
+    const std::size_t pFamily = column_of(peaks[0], "pFamily");
+    for (std::size_t i = 1; i < peaks.size(); ++i) {
+      if (as_number(peaks[i][pFamily]) <= c.alpha) ++within[peaks[i][column_of(peaks[0], "series")]];
+    }
+    std::int32_t total = 0;
+    for (std::size_t i = 1; i < summary.size(); ++i) {
+      const std::string& count = summary[i][column_of(summary[0], "familyPeaks")];
+      EXPECT_EQ(count, std::to_string(within[summary[i][column_of(summary[0], "series")]]));
+      total += within[summary[i][column_of(summary[0], "series")]];
+    }
+    // Some peaks pass and some do not (with the selection, all listed pass).
+    EXPECT_GT(total, 0);
+    if (c.select.empty()) {
+      EXPECT_LT(static_cast<std::size_t>(total), peaks.size() - 1);
+    } else {
+      EXPECT_EQ(static_cast<std::size_t>(total), peaks.size() - 1);
+    }
+  }
+}
+
 // The surrogates of a series come from its own stream: the number of
 // workers changes nothing, the same seed repeats the tables, another seed
 // draws other noise.
@@ -207,7 +249,7 @@ TEST(Calibration, ColumnsAppearOnlyWhenCalibrating) {
   const std::vector<std::string> summaryHeader = table_of(s.path())[0];
   const std::vector<std::string> tail(summaryHeader.end() - 8, summaryHeader.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"reason", "exceed90", "exceed95", "exceed99", "seriesExceed99",
-                                            "falsePeaks90", "falsePeaks95", "falsePeaks99"}));
+                                            "falsePeaks90", "falsePeaks95", "falsePeaks99", "familyPeaks"}));
   const std::vector<std::string> peaksHeader = table_of(p.path())[0];
   EXPECT_EQ(std::vector<std::string>(peaksHeader.end() - 3, peaksHeader.end()),
             (std::vector<std::string>{"reconstructed", "pLocal", "pFamily"}));

@@ -76,6 +76,20 @@ TEST(CommandLineUsage, ProblemsEndWithStatusTwoAndOneLineNamingThem) {
        "--power-axis"},
       {"jackknife with one taper", {"analyse", rwl, "--layout", "1", "--tapers", "1", "--jackknife"},
        "--jackknife needs at least 2 tapers"},
+      {"plot band without plots", {"analyse", rwl, "--layout", "1", "--plot-band", "0:0.1"}, "--plots"},
+      {"plot band of one end", {"analyse", rwl, "--layout", "1", "--plots", "/tmp/p", "--plot-band", "0.1"},
+       "--plot-band: 0.1 is not FMIN:FMAX"},
+      {"plot band empty", {"analyse", rwl, "--layout", "1", "--plots", "/tmp/p", "--plot-band", "0.1:0.1"},
+       "--plot-band"},
+      {"plot band of a negative frequency",
+       {"analyse", rwl, "--layout", "1", "--plots", "/tmp/p", "--plot-band", "-0.1:0.2"}, "--plot-band"},
+      {"plot band of a zero period", {"analyse", rwl, "--layout", "1", "--plots", "/tmp/p", "--plot-band", "0y:5y"},
+       "--plot-band"},
+      {"plot band of words", {"analyse", rwl, "--layout", "1", "--plots", "/tmp/p", "--plot-band", "low:high"},
+       "--plot-band"},
+      {"unknown frequency axis",
+       {"analyse", rwl, "--layout", "1", "--plots", "/tmp/p", "--frequency-axis", "sqrt"}, "--frequency-axis"},
+      {"frequency axis without plots", {"analyse", rwl, "--layout", "1", "--frequency-axis", "log"}, "--plots"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,7 +110,7 @@ TEST(CommandLineUsage, HelpListsEveryOptionWithItsDefault) {
                              "--tapers", "--resolution", "--pad", "--concentrations", "--null", "--background", "--fit", "--signal", "--estimate",
                              "--normalise", "--reshape", "--band", "--peaks", "--summary", "--spectra",
                              "--reconstruct", "--signals", "--plots", "--plot-format", "--plot-size",
-                             "--power-axis", "--data", "--jobs", "--jackknife"}) {
+                             "--power-axis", "--plot-band", "--frequency-axis", "--data", "--jobs", "--jackknife"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   // Defaults are shown after "=".
@@ -251,6 +265,41 @@ TEST(SettingsChoice, PaddingAndConcentrationsReachTheSettings) {
     EXPECT_EQ(apply_settings(options.settings, 621, 1.0f, a), "");
     EXPECT_EQ(a.padFactor, c.pad);
     EXPECT_EQ(a.concentrations, c.concentrations);
+  }
+}
+
+// --plot-band takes frequencies or periods (1/P) in either order, and
+// leaves the analysed band as it is; --frequency-axis is kept as given.
+TEST(CommandLineUsage, PlotBandOfFrequenciesOrPeriods) {
+  struct Case {
+    std::vector<std::string> options;
+    double low, high;
+    const char* axis;
+  };
+  const Case cases[] = {
+      {{}, 0.0, 0.0, "auto"},
+      {{"--plot-band", "0:0.1"}, 0.0, 0.1, "auto"},
+      {{"--plot-band", "2y:50y", "--frequency-axis", "log"}, 0.02, 0.5, "log"},
+      {{"--plot-band", "0.25:8y", "--frequency-axis", "linear"}, 0.125, 0.25, "linear"},
+      {{"--plot-band", "0.3:0.05"}, 0.05, 0.3, "auto"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"varnelo", "analyse", data_path("ThreeSeries.rwl"), "--layout", "1",
+                                      "--plots", "/tmp/p"};
+    words.insert(words.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(words.back());
+    std::vector<const char*> argv;
+    for (const std::string& w : words) argv.push_back(w.c_str());
+    batch::BatchOptions options;
+    std::string message;
+    ASSERT_EQ(batch::parse_command_line(fio::console(), static_cast<int>(argv.size()), argv.data(), options, message),
+              batch::CommandKind::analyse)
+        << message;
+    EXPECT_NEAR(options.plotBandLow, c.low, 1e-7);
+    EXPECT_NEAR(options.plotBandHigh, c.high, 1e-7);
+    EXPECT_EQ(options.frequencyAxis, c.axis);
+    EXPECT_FALSE(options.settings.fmin.has_value());
+    EXPECT_FALSE(options.settings.fmax.has_value());
   }
 }
 

@@ -230,24 +230,68 @@ TEST_F(PlotFiles, JackknifeBandInTheSpectrumFigure) {
     const batch_testing::CommandRun run = run_command(args);
     ASSERT_EQ(run.status, 0) << run.errors;
     const testing_support::SvgDrawing d = testing_support::read_svg(plots + "/002-538141-spectrum.svg");
-    std::size_t bands = 0;
-    for (const testing_support::SvgCurve& c : d.curves) {
-      if (c.stroke != "#cce7f7" || c.points.size() < 1024) continue;
-      ++bands;
+    const auto extent = [](const testing_support::SvgCurve& c) {
       double left = c.points.front().x;
       double right = left;
       for (const testing_support::SvgPoint& p : c.points) {
         left = std::min(left, p.x);
         right = std::max(right, p.x);
       }
-      // The box spans 0.085..0.745 of the page's 1000 pixels for the
-      // frequencies 0..0.5; the last one is 511/1024.
-      EXPECT_NEAR(left, 85.0, 0.5);
-      EXPECT_NEAR(right, 85.0 + 660.0 * 511.0 / 512.0, 0.5);
+      return std::pair{left, right};
+    };
+    // The spectrum: the black curve of the 512 frequencies 0..511/1024.
+    std::pair<double, double> spectrum{0.0, 0.0};
+    for (const testing_support::SvgCurve& c : d.curves) {
+      if (c.stroke == "#000000" && c.points.size() == 512) spectrum = extent(c);
+    }
+    ASSERT_LT(spectrum.first, spectrum.second);
+    std::size_t bands = 0;
+    for (const testing_support::SvgCurve& c : d.curves) {
+      if (c.stroke != "#cce7f7" || c.points.size() < 1024) continue;
+      ++bands;
+      // The band spans the spectrum's frequencies, under it.
+      const auto [left, right] = extent(c);
+      EXPECT_NEAR(left, spectrum.first, 0.5);
+      EXPECT_NEAR(right, spectrum.second, 0.5);
     }
     EXPECT_EQ(bands, jackknife ? 1u : 0u);
     EXPECT_EQ(has(d.texts, "95 % jackknife"), jackknife);
   }
+}
+
+// --plot-band zooms the figures and nothing else: every table is the same
+// byte for byte, the spectrum figure draws the frequencies of the band
+// only (2 to 20 years: 0.05..0.5 of the 512 frequencies j/1024, and one
+// beyond its low end), and every figure declares its size in pixels.
+TEST_F(PlotFiles, PlotBandZoomsTheFiguresAndLeavesTheTablesAlone) {
+  std::vector<std::string> tables[2];
+  std::size_t spectrumPoints[2] = {0, 0};
+  for (int zoomed = 0; zoomed < 2; ++zoomed) {
+    SCOPED_TRACE(zoomed);
+    const std::string out = root_ + (zoomed == 1 ? "/zoomed" : "/whole");
+    std::vector<std::string> args = {"analyse", data_path("ThreeSeries.rwl"), "--layout", "1", "--series", "2",
+                                     "--peaks", out + "-peaks.csv", "--summary", out + "-summary.csv", "--spectra",
+                                     out + "-spectra.csv", "--plots", out, "--plot-size", "900x600"};
+    if (zoomed == 1) {
+      for (const char* a : {"--plot-band", "20y:2y"}) args.emplace_back(a);
+    }
+    const batch_testing::CommandRun run = run_command(args);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    for (const char* table : {"-peaks.csv", "-summary.csv", "-spectra.csv"}) tables[zoomed].push_back(file_text(out + table));
+    for (const std::string& name : files_in(out)) {
+      const std::string head = file_text(out + "/" + name).substr(0, 400);
+      EXPECT_NE(head.find("width=\"900px\""), std::string::npos) << name;
+      EXPECT_NE(head.find("height=\"600px\""), std::string::npos) << name;
+    }
+    const testing_support::SvgDrawing d = testing_support::read_svg(out + "/002-538141-spectrum.svg");
+    for (const testing_support::SvgCurve& c : d.curves) {
+      if (c.stroke == "#000000") spectrumPoints[zoomed] = std::max(spectrumPoints[zoomed], c.points.size());
+    }
+  }
+  EXPECT_EQ(tables[0], tables[1]);
+  EXPECT_EQ(spectrumPoints[0], 512u);
+  // 0.05 .. 511/1024: j = 52..511 inside, and j = 51 beyond the low end.
+  EXPECT_EQ(spectrumPoints[1], 461u);
 }
 
 // A detrended series' figures say what was analysed: the curve used and

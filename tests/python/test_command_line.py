@@ -106,8 +106,10 @@ def compare(program, tmp_path, name, file, reading, reading_args, number, keywor
             assert f32(summary["exceed" + level]) == np.float32(r.exceed[j]), name
             assert f32(summary["falsePeaks" + level]) == np.float32(r.false_peaks[j]), name
         assert f32(summary["seriesExceed99"]) == np.float32(r.series_exceed99), name
+        assert int(summary["familyPeaks"]) == r.family_peaks == int(np.sum(r.peaks["p_family"] <= 0.05)), name
     else:
         assert r.exceed is None and r.false_peaks is None and r.series_exceed99 is None
+        assert r.family_peaks is None
 
     peaks = table(tmp_path / "peaks.csv")
     assert len(peaks) == len(r.peaks), name
