@@ -55,6 +55,7 @@ struct Inputs {
   std::vector<FileSeries> all;
   std::vector<std::size_t> fileStarts;  // where each file's series begin in `all`, then all.size()
   std::vector<std::string> filesRead;
+  std::vector<std::string> layoutsRead;  // the layout each file read was read as, in words
   std::vector<std::string> folders;     // each file's folder of figures, with several files
   bool passedOver = false;              // a reader passed over something
   std::int32_t filesFailed = 0;
@@ -68,6 +69,18 @@ std::string file_folder(const BatchOptions& options, const std::string& path, st
   std::string folder = std::filesystem::path(path).filename().string();
   if (std::find(taken.begin(), taken.end(), folder) != taken.end()) folder += '-' + std::to_string(place);
   return folder;
+}
+
+// The layout a file was read as, in words: the one given, or the one the
+// automatic layout found, as its note says ("...: <file>: read as <kind>").
+std::string layout_read(std::int32_t layout, const std::string& path, const std::vector<std::string>& notes) {
+  if (layout != 0) return "layout " + layout_name(layout);
+  const std::string said = ": " + path + ": read as ";
+  for (const std::string& note : notes) {
+    const std::size_t at = note.find(said);
+    if (at != std::string::npos) return note.substr(at + said.size());
+  }
+  return "layout " + layout_name(layout);
 }
 
 // Reads each file in turn, on this thread; its series keep their numbers
@@ -97,6 +110,7 @@ bool read_inputs(const BatchOptions& options, const Streams& io, Inputs& in) {
     in.passedOver = in.passedOver || !readMessages.empty();
     in.fileStarts.push_back(in.all.size());
     in.filesRead.push_back(path);
+    in.layoutsRead.push_back(layout_read(options.layout, path, notes));
     const std::string folder = file_folder(options, path, place, in.folders);
     if (!folder.empty()) in.folders.push_back(folder);
     for (FileSeries& s : series) {
@@ -200,7 +214,7 @@ bool open_outputs(const BatchOptions& options, const Streams& io, const Inputs& 
     output.style = figure_style(options);
     o.figures = std::make_unique<batch::FigureWriter>(output);
   }
-  if (o.report.is_open()) o.reportPage = std::make_unique<batch::ReportBuilder>(figure_style(options));
+  if (o.report.is_open()) o.reportPage = std::make_unique<batch::ReportBuilder>();
   if (!options.dataDir.empty()) o.plotData = std::make_unique_for_overwrite<PlotRecords>();
   return true;
 }
@@ -224,7 +238,7 @@ void deliver_series(const BatchOptions& options, const FileSeries& series, Serie
   }
   if (o.figures) o.figuresDrawn += o.figures->draw(series, outcome, o.problems);
   if (o.plotData) batch::write_series_plot_data(options.dataDir, series, outcome, *o.plotData, o.problems);
-  if (o.reportPage) o.reportPage->add_series(series, outcome, o.problems);
+  if (o.reportPage) o.reportPage->add_series(series, outcome);
   outcome.release_curves();
 }
 
@@ -296,13 +310,13 @@ bool write_outputs(const BatchOptions& options, const Streams& io, const Inputs&
   if (!o.reportPage) return true;
   std::string command = "varnelo";
   for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
-  std::string files;
-  for (const std::string& f : in.filesRead) files += (files.empty() ? "" : ", ") + f;
+  batch::ReportRun run{{}, command, options.exports.surrogates, options.exports.seed, options.settings.detrend,
+                       options.linearPowerAxis, {}};
+  for (std::size_t f = 0; f < in.filesRead.size(); ++f) run.inputs.push_back({in.filesRead[f], in.layoutsRead[f]});
+  std::error_code ec;
+  run.workingFolder = std::filesystem::current_path(ec).string();
   std::string reason;
-  if (!o.reportPage->write_page(o.report,
-                                {files, options.layout, command, options.exports.surrogates, options.exports.seed,
-                                 options.settings.detrend},
-                                selected, outcomes, reason)) {
+  if (!o.reportPage->write_page(o.report, run, selected, outcomes, reason)) {
     o.report.abandon();
     io.error_line(head + "cannot write the report to " + options.reportPath + ": " + reason);
     return false;

@@ -1,6 +1,6 @@
 // The report of a whole-file analysis: one self-contained HTML page with the
 // run's settings, a sortable table of every series, and per series its
-// figures and its significant peaks.
+// charts (drawn in the page from its numbers) and its significant peaks.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +13,6 @@
 
 #include "batch/batch_options.hpp"
 #include "analysis/series_outcome.hpp"
-#include "batch/report_figures.hpp"
-#include "plot/figures.hpp"
 #include "batch/table_stream.hpp"
 #include "input/whole_file.hpp"
 
@@ -23,61 +21,59 @@ namespace varnelo::batch {
 // `text` as HTML text or attribute value: &, <, >, " and ' as entities.
 std::string html_escaped(std::string_view text);
 
-// An SVG document written shorter with the same drawing: blanks between
-// tags dropped, blanks inside a tag made one, trailing zeros of decimals in
-// attribute values removed ("1.500000" as "1.5", "2.000000" as "2"), and
-// fill and stroke opacities of 1 (the default) left out.
-std::string compact_svg(std::string_view svg);
+// A data file as the page names it: relative to the working folder when
+// given as an absolute path inside it, otherwise as given.
+std::string shown_file(const std::string& path, const std::string& workingFolder);
 
-// An SVG document made fit to sit inside a page: everything before the
-// <svg element (XML declaration, document type, comments) removed, the
-// rest compact_svg'd, and
-// every id given the prefix `prefix`, with the references to it
-// (url(#id), href="#id") changed to match, so that figures of one page do
-// not share ids. A text without an <svg element gives an empty string.
-std::string inline_svg(std::string_view svg, std::string_view prefix);
+// A data file of the run and how it was read.
+struct ReportInput {
+  std::string file;    // as named on the command line
+  std::string layout;  // the layout it was read as, in words
+};
 
 // What the page says about the run.
 struct ReportRun {
-  std::string file;     // the data file as named on the command line
-  std::int32_t layout = 0;
+  std::vector<ReportInput> inputs;
   std::string command;  // the command line, words separated by blanks
   std::int32_t surrogates = 0;  // --calibrate: surrogates per series, 0 for none
   std::uint64_t seed = 0;       // their seed
   DetrendChoice detrend = {};   // --detrend and --index
+  bool linearPower = false;     // the charts' power axis starts linear rather than log
+  std::string workingFolder = {};  // the folder file names are shown relative to (none when empty)
 };
 
 // The page up to and including the table of every series, one row per
-// series with the columns of the summary table; each row links to the
+// series with the columns of the summary table (and, calibrated, the count
+// of peaks that pass the family-wise level); each row links to the
 // series' section. `settings` are those of a series analysed in the run
 // (the choices common to every series), or null when none was.
 std::string report_head(const ReportRun& run, const AnalysisSettings* settings,
                         const std::vector<const FileSeries*>& series, const std::vector<SeriesOutcome>& results);
 
-// The section of one series: its name, years, N and dt, its band, its
-// figures (inline_svg'd) and the table of its peaks (frequency, period,
-// level, statistic); or the reason it was not analysed.
-std::string series_section(const FileSeries& series, const SeriesOutcome& result, const AnalysisSettings* settings,
-                           const std::vector<std::string>& figureCaptions, const std::vector<std::string>& figureSvgs);
+// The section of one series: its name, years, N and dt, its band, the
+// places of its charts with their data (chart_json), and the table of its
+// peaks (frequency, period, level, statistic, calibrated p-values; the
+// peaks that pass the family-wise level marked); or the reason it was not
+// analysed.
+std::string series_section(const FileSeries& series, const SeriesOutcome& result, const AnalysisSettings* settings);
 
-// The end of the page: the sorting script and the closing tags.
+// The end of the page: the charting library, the page's script and the
+// closing tags.
 std::string report_tail();
 
 // The page built as the series come: each series' section, with its
-// figures drawn from its outcome, is held in a temporary file (so that only
-// one series' figures are in memory at a time), and the page is written at
-// the end, when the table of every series can be made.
+// chart data, is held in a temporary file (so that only one series' curves
+// are in memory at a time), and the page is written at the end, when the
+// table of every series can be made.
 class ReportBuilder {
  public:
-  explicit ReportBuilder(const FigureStyle& style);
+  ReportBuilder();
   ~ReportBuilder();
   ReportBuilder(const ReportBuilder&) = delete;
   ReportBuilder& operator=(const ReportBuilder&) = delete;
 
   // The section of `series` from its outcome, after those added before.
-  // Problems with figures are appended to `problems`; the section is still
-  // written without them.
-  void add_series(const FileSeries& series, const SeriesOutcome& outcome, std::vector<std::string>& problems);
+  void add_series(const FileSeries& series, const SeriesOutcome& outcome);
 
   // Writes the whole page on `page` (opened, not yet finished): the head
   // with the table of every series, the sections added, the end. The
@@ -92,7 +88,6 @@ class ReportBuilder {
   // lines; false, with the reason, when they cannot be read back whole.
   bool copy_held(const std::function<void(std::string_view)>& rows, std::string& reason);
 
-  ReportFigureSource figures_;
   std::FILE* held_ = nullptr;
   std::size_t heldBytes_ = 0;  // the bytes of the sections written whole to `held_`
   std::string inMemory_;       // the sections after those, when `held_` failed

@@ -255,8 +255,8 @@ TEST(Calibration, ColumnsAppearOnlyWhenCalibrating) {
             (std::vector<std::string>{"reconstructed", "pLocal", "pFamily"}));
   EXPECT_NE(calibrated.errors.find("calibrated with 10 surrogates, seed 99"), std::string::npos);
 
-  // The report: the seed, the six columns in the table of series and the
-  // two in each peaks table.
+  // The report: the seed, the six columns and the count of family-wise
+  // peaks in the table of series, and the two in each peaks table.
   const TempPath report("columns_report.html");
   ASSERT_EQ(run_command({"analyse", file, "--layout", "1", "--series", "1", "--calibrate", "10", "--seed", "99",
                          "--peaks", p.path(), "--report", report.path()})
@@ -265,7 +265,9 @@ TEST(Calibration, ColumnsAppearOnlyWhenCalibrating) {
   const std::string page = file_text(report.path());
   EXPECT_NE(page.find("10 simulated noise series per series, seed 99"), std::string::npos);
   EXPECT_NE(page.find(">exceed99</th>"), std::string::npos);
-  EXPECT_NE(page.find("<th>pLocal</th><th>pFamily</th>"), std::string::npos);
+  EXPECT_NE(page.find(">familyPeaks</th>"), std::string::npos);
+  EXPECT_NE(page.find("data-type=\"number\">pLocal</th><th tabindex=\"0\" data-type=\"number\">pFamily</th>"),
+            std::string::npos);
 }
 
 // Choices the options refuse, with their exit status 2.

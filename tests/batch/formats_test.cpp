@@ -223,7 +223,7 @@ TEST(SeveralFiles, PlotFilesInAFolderOfEachFile) {
   std::filesystem::remove_all(dir);
 }
 
-// The report of several files: every file named, and each series' section
+// The report of several files: every file named with its layout, and each series' section
 // found from its row although the numbers repeat from file to file.
 TEST(SeveralFiles, TheReportNamesEveryFileAndKeepsTheSectionsApart) {
   const std::string rwl = data_path("ThreeSeries.rwl");
@@ -234,7 +234,9 @@ TEST(SeveralFiles, TheReportNamesEveryFileAndKeepsTheSectionsApart) {
   EXPECT_EQ(run.status, 0) << run.errors;
   const std::string html = file_text(page.path());
   EXPECT_NE(html.find(rwl + ", " + crn), std::string::npos);
-  EXPECT_NE(html.find("<dd>auto</dd>"), std::string::npos);
+  // Each file with the layout the automatic layout found for it.
+  EXPECT_NE(html.find("<code>" + rwl + "</code>, read as decade ring widths (layout 1)</dd>"), std::string::npos);
+  EXPECT_NE(html.find("<code>" + crn + "</code>, read as decade chronology (layout 2)</dd>"), std::string::npos);
   for (const char* id : {"s1", "f2s1"}) {
     SCOPED_TRACE(id);
     EXPECT_NE(html.find("href=\"#" + std::string(id) + "\""), std::string::npos);

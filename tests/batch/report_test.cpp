@@ -1,6 +1,6 @@
-// The HTML report: text from files escaped, figures made fit to share a
-// page, the series table and sections, and the page written whole or not
-// at all by the command line.
+// The HTML report: text from files escaped, the series table and sections
+// with their chart data, and the page written whole or not at all by the
+// command line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,45 +45,6 @@ TEST(HtmlEscaped, MarkupCharactersBecomeEntities) {
   for (const auto& c : cases) EXPECT_EQ(batch::html_escaped(c.text), c.escaped) << c.text;
 }
 
-TEST(InlineSvg, PrologGoesIdsArePrefixedAndReferencesFollow) {
-  const std::string drawing =
-      "<?xml version=\"1.0\" standalone=\"no\"?>\n"
-      "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n"
-      "<!-- made by a plot device -->\n"
-      "<svg\n  xmlns=\"http://www.w3.org/2000/svg\"\n  viewBox=\"0 0 720 540\"\n  >\n"
-      "  <clipPath id=\"clip0\">\n    <polygon points=\"0,0 0,540.000000 720,540\"/>\n  </clipPath>\n"
-      "  <g clip-path=\"url(#clip0)\">\n"
-      "    <polyline\n      stroke-width=\"1.000000e+00\"\n      stroke-opacity=\"1.000000\"\n"
-      "      fill-opacity=\"0.500000\"\n      points=\"86.40,80.99 100,10.050\"\n      />\n"
-      "    <use xlink:href=\"#clip0\" href=\"#clip0\"/>\n"
-      "    <text x=\"1.250\" grid=\"1\">a  1.50 b</text>\n"
-      "  </g>\n</svg>\n";
-  const std::string first = batch::inline_svg(drawing, "s1f1-");
-  const std::string second = batch::inline_svg(drawing, "s1f2-");
-
-  EXPECT_EQ(first.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 720 540\">", 0), 0u) << first;
-  EXPECT_EQ(first.find("<?xml"), std::string::npos);
-  EXPECT_EQ(first.find("DOCTYPE"), std::string::npos);
-  EXPECT_EQ(first.find("made by"), std::string::npos);
-  // Each figure's ids are its own; every reference names the id of its figure.
-  EXPECT_NE(first.find("id=\"s1f1-clip0\""), std::string::npos) << first;
-  EXPECT_NE(second.find("id=\"s1f2-clip0\""), std::string::npos);
-  EXPECT_EQ(occurrences(first, "url(#s1f1-clip0)"), 1u);
-  EXPECT_EQ(occurrences(first, "href=\"#s1f1-clip0\""), 2u);
-  EXPECT_EQ(occurrences(first, "clip0"), 4u);
-  // Shorter numbers with the same value; text content untouched, as are
-  // attributes whose name merely ends in "id" and whole numbers.
-  EXPECT_NE(first.find("points=\"0,0 0,540 720,540\""), std::string::npos) << first;
-  EXPECT_NE(first.find("points=\"86.4,80.99 100,10.05\""), std::string::npos);
-  EXPECT_NE(first.find("stroke-width=\"1e+00\""), std::string::npos);
-  EXPECT_EQ(first.find("stroke-opacity"), std::string::npos);
-  EXPECT_NE(first.find("fill-opacity=\"0.5\""), std::string::npos);
-  EXPECT_NE(first.find("<text x=\"1.25\" grid=\"1\">a  1.50 b</text>"), std::string::npos);
-  EXPECT_NE(first.find("</g></svg>"), std::string::npos);
-
-  EXPECT_EQ(batch::inline_svg("<html>no drawing</html>", "p-"), "");
-}
-
 // Three series of a file, the second with characters that mean something in HTML.
 struct ThreeSeries {
   std::vector<FileSeries> files;
@@ -111,44 +72,99 @@ struct ThreeSeries {
 
 TEST(ReportPage, OneRowPerSeriesLinkedToItsSectionWithFileTextEscaped) {
   const ThreeSeries s;
-  const batch::ReportRun run{"dir/<file>.rwl", 1, "varnelo analyse dir/<file>.rwl --layout 1"};
+  const batch::ReportRun run{{{"dir/<file>.rwl", "decade ring widths (layout 1)"}},
+                             "varnelo analyse dir/<file>.rwl --layout 1"};
   const std::string head = batch::report_head(run, nullptr, s.series, s.results);
   EXPECT_EQ(head.rfind("<!DOCTYPE html>", 0), 0u);
   EXPECT_EQ(head.find("<file>"), std::string::npos);
-  EXPECT_NE(head.find("dir/&lt;file&gt;.rwl"), std::string::npos);
+  EXPECT_NE(head.find("<code>dir/&lt;file&gt;.rwl</code>, read as decade ring widths (layout 1)"), std::string::npos);
   EXPECT_EQ(occurrences(head, "<tr>"), 4u);  // header and three series
   for (const char* link : {"href=\"#s1\"", "href=\"#s2\"", "href=\"#s3\""}) {
     EXPECT_EQ(occurrences(head, link), 1u) << link;
   }
   EXPECT_NE(head.find(">&lt;b&gt;&amp;&quot;x&quot;</a>"), std::string::npos);
   EXPECT_EQ(head.find("<b>"), std::string::npos);
-  // Names sort as text, numbers by value; the shown number is rounded, the
-  // sort key is the summary table's.
+  // Names sort as text, numbers by value; the shown number is rounded, in
+  // one format for the column, the sort key is the summary table's.
   EXPECT_NE(head.find("class=\"text\" data-type=\"text\">name</th>"), std::string::npos);
   EXPECT_NE(head.find("data-type=\"number\">rhoFit</th>"), std::string::npos);
   EXPECT_NE(head.find("<td data-v=\"0.123456\">0.1235</td>"), std::string::npos);
-  EXPECT_NE(head.find("<td data-v=\"0.5\">0.5</td>"), std::string::npos);
+  EXPECT_NE(head.find("<td data-v=\"0.5\">0.5000</td>"), std::string::npos);
   EXPECT_NE(head.find("too short: &lt;10 values"), std::string::npos);
 
-  const std::string analysed = batch::series_section(s.files[0], s.results[0], nullptr, {"Spectrum"},
-                                                     {"<?xml version=\"1.0\"?>\n<svg id=\"a\"><path d=\"M0 0\"/></svg>"});
+  const std::string analysed = batch::series_section(s.files[0], s.results[0], nullptr);
   EXPECT_NE(analysed.find("<section class=\"series\" id=\"s1\">"), std::string::npos);
-  EXPECT_NE(analysed.find("<svg id=\"s1f1-a\"><path d=\"M0 0\"/></svg>"), std::string::npos) << analysed;
-  EXPECT_NE(analysed.find("<figcaption>Spectrum</figcaption>"), std::string::npos);
-  // The peak at 1/8 has the period 8; the trend has none.
-  EXPECT_NE(analysed.find("<td>0.125</td><td>8</td><td>99 %</td><td>4.5</td>"), std::string::npos) << analysed;
-  EXPECT_NE(analysed.find("<td>0.004</td><td></td><td>95 %</td><td>3</td><td class=\"text\">trend"),
+  EXPECT_NE(analysed.find("<div class=\"chart\" data-src=\"data-s1\" data-kind=\"spectrum\">"), std::string::npos)
+      << analysed;
+  EXPECT_EQ(occurrences(analysed, "<script type=\"application/json\" id=\"data-s1\">{"), 1u);
+  // The peak at 1/8 has the period 8; the trend has none. Each column in
+  // one format (0.004 needs six decimals for four digits, so 0.125 has six).
+  EXPECT_NE(analysed.find("<td data-v=\"0.125\">0.125000</td><td data-v=\"8\">8</td><td data-v=\"99\">99 %</td>"
+                          "<td data-v=\"4.5\">4.500</td>"),
+            std::string::npos)
+      << analysed;
+  EXPECT_NE(analysed.find("<td data-v=\"0.004\">0.004000</td><td data-v=\"\"></td><td data-v=\"95\">95 %</td>"
+                          "<td data-v=\"3\">3.000</td><td class=\"text\">trend"),
             std::string::npos);
+  EXPECT_NE(analysed.find("<table class=\"peaks sortable\">"), std::string::npos);
 
-  const std::string refused = batch::series_section(s.files[2], s.results[2], nullptr, {}, {});
+  const std::string refused = batch::series_section(s.files[2], s.results[2], nullptr);
   EXPECT_NE(refused.find("Not analysed: too short: &lt;10 values"), std::string::npos);
-  EXPECT_EQ(refused.find("<svg"), std::string::npos);
-  const std::string named = batch::series_section(s.files[1], s.results[1], nullptr, {}, {});
+  EXPECT_EQ(refused.find("class=\"chart\""), std::string::npos);
+  EXPECT_EQ(refused.find("application/json"), std::string::npos);
+  const std::string named = batch::series_section(s.files[1], s.results[1], nullptr);
   EXPECT_NE(named.find("<h2>2. &lt;b&gt;&amp;&quot;x&quot;</h2>"), std::string::npos);
+  // In the chart data the name is a JSON string that cannot end the script.
+  EXPECT_NE(named.find("\"name\":\"\\u003cb\\u003e\\u0026\\\"x\\\"\""), std::string::npos) << named;
 
+  // The charting library and the page's script are inline, each script
+  // element closed once.
   const std::string tail = batch::report_tail();
-  EXPECT_NE(tail.find("<script>"), std::string::npos);
+  EXPECT_NE(tail.find("uPlot"), std::string::npos);
+  EXPECT_EQ(occurrences(tail, "<script>"), 2u);
+  EXPECT_EQ(occurrences(tail, "</script>"), 2u);
   EXPECT_EQ(tail.substr(tail.size() - 8), "</html>\n");
+}
+
+// A series whose name would close the script element that holds its data.
+TEST(ReportPage, SeriesNameCannotCloseTheDataScript) {
+  ThreeSeries s;
+  s.files[0].name = "</script><script>alert(1)</script>";
+  const std::string section = batch::series_section(s.files[0], s.results[0], nullptr);
+  EXPECT_EQ(occurrences(section, "</script>"), 1u) << section;
+}
+
+// Calibrated peaks that pass the family-wise level are marked in the table
+// and counted above the charts.
+TEST(ReportPage, FamilyWisePeaksMarkedAndCounted) {
+  ThreeSeries s;
+  SeriesOutcome& r = s.results[0];
+  r.calibration.asked = r.calibration.made = true;
+  r.calibration.familyPeaks = 1;
+  r.peaks[0].pFamily = 0.01f;
+  r.peaks[0].familyPass = true;
+  r.peaks[1].pFamily = 0.5f;
+  const std::string section = batch::series_section(s.files[0], r, nullptr);
+  EXPECT_EQ(occurrences(section, "<tr class=\"family\">"), 1u);
+  EXPECT_NE(section.find("<tr class=\"family\"><td data-v=\"0.125\">"), std::string::npos) << section;
+  EXPECT_NE(section.find("data-family=\"1\"><span>1 of 2</span> peaks pass"), std::string::npos) << section;
+  EXPECT_NE(section.find("<th tabindex=\"0\" data-type=\"number\">pFamily</th>"), std::string::npos);
+  EXPECT_NE(section.find("\"alpha\":0.05"), std::string::npos);
+}
+
+// File names absolute inside the working folder are shown relative to it;
+// others as given.
+TEST(ReportPage, FileNamesRelativeToTheWorkingFolder) {
+  const struct {
+    const char* given;
+    const char* shown;
+  } cases[] = {{"/home/me/data/a.rwl", "data/a.rwl"},
+               {"/home/me/./data/../b.rwl", "b.rwl"},
+               {"/home/other/c.rwl", "/home/other/c.rwl"},
+               {"data/d.rwl", "data/d.rwl"},
+               {"/home/meat/e.rwl", "/home/meat/e.rwl"}};
+  for (const auto& c : cases) EXPECT_EQ(batch::shown_file(c.given, "/home/me"), c.shown) << c.given;
+  EXPECT_EQ(batch::shown_file("/home/me/a.rwl", ""), "/home/me/a.rwl");
 }
 
 class ReportFile : public ::testing::Test {
@@ -186,11 +202,16 @@ TEST_F(ReportFile, WrittenWholeWithEverySeriesAndNothingElseLeft) {
   EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
   EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
   EXPECT_EQ(occurrences(page, "<section class=\"series\""), 3u);
-  EXPECT_EQ(occurrences(page, "<svg "), 12u);  // four kinds with the start settings
-  EXPECT_EQ(occurrences(page, "<?xml"), 0u);
-  // Nothing is fetched: no sources, no links out of the page.
+  // Three charts a series with the start settings (spectrum, F-test,
+  // reshaped), one block of data each.
+  EXPECT_EQ(occurrences(page, "<div class=\"chart\""), 9u);
+  EXPECT_EQ(occurrences(page, "<script type=\"application/json\""), 3u);
+  EXPECT_EQ(occurrences(page, "<svg"), 0u);
+  // Nothing is fetched: no sources, no links out of the page, no address.
   EXPECT_EQ(page.find(" src="), std::string::npos);
   EXPECT_EQ(page.find("href=\"http"), std::string::npos);
+  EXPECT_EQ(page.find("fetch("), std::string::npos);
+  EXPECT_EQ(page.find("XMLHttpRequest"), std::string::npos);
 }
 
 TEST_F(ReportFile, PathThatCannotBeWrittenEndsTheRunBeforeTheAnalysis) {
@@ -207,18 +228,7 @@ TEST_F(ReportFile, PathThatCannotBeWrittenEndsTheRunBeforeTheAnalysis) {
   EXPECT_TRUE(files().empty());
 }
 
-// `text` as PLplot's svg device writes it: each character as &#xNN;.
-std::string as_drawn(const std::string& text) {
-  std::string out;
-  char entity[16];
-  for (unsigned char c : text) {
-    std::snprintf(entity, sizeof entity, "&#x%x;", c);
-    out += entity;
-  }
-  return out;
-}
-
-TEST_F(ReportFile, TwoRunsInOneFolderEachGetTheirOwnFigures) {
+TEST_F(ReportFile, TwoRunsInOneFolderEachGetTheirOwnSeries) {
   const std::string program = VARNELO_BATCH_DRIVER;
   const std::string many = program + " analyse " + data_path("nm580.rwl") + " --layout 1 --report a.html --peaks a.csv";
   const std::string few =
@@ -228,15 +238,16 @@ TEST_F(ReportFile, TwoRunsInOneFolderEachGetTheirOwnFigures) {
   EXPECT_EQ(files(), (std::vector<std::string>{"a.csv", "a.html", "b.csv", "b.html"}));
   const std::string a = file_text(root_ + "/a.html");
   const std::string b = file_text(root_ + "/b.html");
-  // The first figure of a series carries its name in the title.
+  // The data of a series' charts carry its name.
   for (const char* name : {"538132", "538141", "538142"}) {
-    EXPECT_NE(b.find(as_drawn(name)), std::string::npos) << name;
-    EXPECT_EQ(a.find(as_drawn(name)), std::string::npos) << name;
+    const std::string named = std::string("\"name\":\"") + name + "\"";
+    EXPECT_NE(b.find(named), std::string::npos) << name;
+    EXPECT_EQ(a.find(named), std::string::npos) << name;
   }
-  EXPECT_EQ(occurrences(b, "<svg "), 12u);
-  EXPECT_EQ(occurrences(a, "<svg "), 476u);
-  EXPECT_NE(a.find(as_drawn("BCS05B")), std::string::npos);
-  EXPECT_EQ(b.find(as_drawn("BCS05B")), std::string::npos);
+  EXPECT_EQ(occurrences(b, "<script type=\"application/json\""), 3u);
+  EXPECT_EQ(occurrences(a, "<script type=\"application/json\""), 119u);
+  EXPECT_NE(a.find("\"name\":\"BCS05B\""), std::string::npos);
+  EXPECT_EQ(b.find("\"name\":\"BCS05B\""), std::string::npos);
 }
 
 }  // namespace
@@ -254,16 +265,14 @@ TEST(ReportBuilder, HeldSectionsComeBackWhole) {
     s.results[i] = SeriesOutcome{};
     s.results[i].reason = std::string(70000, static_cast<char>('a' + i)) + " " + std::to_string(i);
   }
-  const batch::ReportRun run{"three.rwl", 1, "varnelo analyse three.rwl --report page.html"};
-  batch::ReportBuilder builder(FigureStyle{});
-  std::vector<std::string> problems;
+  const batch::ReportRun run{{{"three.rwl", "layout 1"}}, "varnelo analyse three.rwl --report page.html"};
+  batch::ReportBuilder builder;
   std::string expected = batch::report_head(run, nullptr, s.series, s.results);
   for (std::size_t i = 0; i < 3; ++i) {
-    builder.add_series(s.files[i], s.results[i], problems);
-    expected += batch::series_section(s.files[i], s.results[i], nullptr, {}, {});
+    builder.add_series(s.files[i], s.results[i]);
+    expected += batch::series_section(s.files[i], s.results[i], nullptr);
   }
   expected += batch::report_tail();
-  EXPECT_TRUE(problems.empty());
 
   const batch_testing::TempPath page("held_sections.html");
   batch::TableStream stream;

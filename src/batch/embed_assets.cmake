@@ -1,0 +1,31 @@
+# Writes a C++ header that holds files as byte arrays, each with a
+# std::string_view over it: cmake -DOUTPUT=<header> -DNAMES=<a|b>
+# -DFILES=<fileA|fileB> -P embed_assets.cmake. The texts are embedded in
+# an HTML page inside <script> and <style>, so a file holding "</script"
+# or "</style" is refused.
+string(REPLACE "|" ";" NAMES "${NAMES}")
+string(REPLACE "|" ";" FILES "${FILES}")
+list(LENGTH NAMES count)
+math(EXPR last "${count} - 1")
+set(text "// Generated at build time from the charting library's files; not edited by hand.\n#pragma once\n\n#include <string_view>\n\nnamespace varnelo::batch::assets {\n")
+foreach(i RANGE ${last})
+  list(GET NAMES ${i} name)
+  list(GET FILES ${i} file)
+  file(READ "${file}" plain)
+  string(TOLOWER "${plain}" lower)
+  string(FIND "${lower}" "</script" a)
+  string(FIND "${lower}" "</style" b)
+  if(NOT a EQUAL -1 OR NOT b EQUAL -1)
+    message(FATAL_ERROR "${file} holds a closing script or style tag and cannot be embedded in a page")
+  endif()
+  file(READ "${file}" hex HEX)
+  string(LENGTH "${hex}" digits)
+  math(EXPR bytes "${digits} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," hex "${hex}")
+  string(REGEX REPLACE "((0x..,){32})" "\\1\n" hex "${hex}")
+  string(APPEND text "inline constexpr char ${name}Bytes[] = {\n${hex}0};\n")
+  string(APPEND text "inline constexpr std::string_view ${name}(${name}Bytes, ${bytes});\n")
+endforeach()
+string(APPEND text "\n}  // namespace varnelo::batch::assets\n")
+file(WRITE "${OUTPUT}.tmp" "${text}")
+file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")
