@@ -247,7 +247,7 @@ TEST(Calibration, ColumnsAppearOnlyWhenCalibrating) {
                                        "--seed", "99", "--summary", s.path(), "--peaks", p.path()});
   ASSERT_EQ(calibrated.status, 0);
   const std::vector<std::string> summaryHeader = table_of(s.path())[0];
-  const std::vector<std::string> tail(summaryHeader.end() - 8, summaryHeader.end());
+  const std::vector<std::string> tail(summaryHeader.end() - 9, summaryHeader.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"reason", "exceed90", "exceed95", "exceed99", "seriesExceed99",
                                             "falsePeaks90", "falsePeaks95", "falsePeaks99", "familyPeaks"}));
   const std::vector<std::string> peaksHeader = table_of(p.path())[0];

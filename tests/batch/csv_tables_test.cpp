@@ -106,7 +106,8 @@ TEST(CsvTables, AFileNameWithACommaIsQuoted) {
   const std::vector<const FileSeries*> series = {&s};
   const std::vector<std::string> peaks = batch::peaks_table(series, results);
   ASSERT_EQ(peaks.size(), 2u);
-  EXPECT_EQ(peaks[1], "\"site 1,2.rwl\",3,BCS05B,1901,2000,100,1,0.25,4,95,4,ratio,no,no");
+  // No bandwidth in this outcome: the period range is the period itself.
+  EXPECT_EQ(peaks[1], "\"site 1,2.rwl\",3,BCS05B,1901,2000,100,1,0.25,4,4,4,95,4,ratio,no,no");
   const std::vector<std::string> summary = batch::summary_table(series, results);
   ASSERT_EQ(summary.size(), 2u);
   EXPECT_EQ(summary[1].rfind("\"site 1,2.rwl\",3,BCS05B,1901,2000,100,1,", 0), 0u) << summary[1];
