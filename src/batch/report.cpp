@@ -170,7 +170,16 @@ constexpr std::string_view kScript = R"(<script>
     ftest: function (d) {
       var s = [line('F', '#5f3dc4', d.F)];
       [90, 95, 99].forEach(function (p, j) { s.push(line(p + ' %', levelColours[j + 1], filled(d.n, d.fconf[j]), 1, [5, 4])); });
-      return {series: d.onF ? s.concat(peakMarks(d, d.F)) : s, y: 'F', log: false};
+      if (d.onF) return {series: s.concat(peakMarks(d, d.F)), y: 'F', log: false};
+      // Under a ratio statistic the listed peaks are not F's: its own
+      // maxima above its levels are marked.
+      var own = filled(d.n, null);
+      (d.fpeaks || []).forEach(function (p) {
+        var i = Math.round((p[0] - d.f0) / d.df);
+        if (i >= 0 && i < d.n) own[i] = d.F[i];
+      });
+      s.push({label: 'F maxima', stroke: '#5f3dc4', fill: '#fff', size: 7, values: own, marks: true});
+      return {series: s, y: 'F', log: false};
     },
     reshaped: function (d) {
       return {series: [line('reshaped', '#1c5fa8', patched(d.raw, d.reshaped)),

@@ -11,6 +11,7 @@
 
 #include "batch/csv_tables.hpp"
 #include "input/reader_support.hpp"
+#include "plot/figures.hpp"
 
 namespace varnelo::batch {
 namespace {
@@ -79,6 +80,26 @@ void add_peaks(std::string& out, const SeriesOutcome& r) {
     append_json_number(out, p.level, chartDigits);
     out += p.familyPass ? ",1" : ",0";
     out += p.trend ? ",1]" : ",0]";
+  }
+  out += ']';
+}
+
+// The F maxima above their levels, as the F-test figure marks them when the
+// listed peaks are ratio peaks: [frequency, F, level] each.
+void add_f_maxima(std::string& out, const SeriesOutcome& r) {
+  add_key(out, "fpeaks");
+  out += '[';
+  bool first = true;
+  for (const FigurePeak& p : f_test_maxima(r.spectrum, r.settings.bandwidth)) {
+    if (!first) out += ',';
+    first = false;
+    out += '[';
+    append_json_exact(out, p.frequency);
+    out += ',';
+    append_json_number(out, p.statistic, chartDigits);
+    out += ',';
+    append_json_number(out, p.significance, chartDigits);
+    out += ']';
   }
   out += ']';
 }
@@ -192,6 +213,7 @@ std::string chart_json(const FileSeries& series, const SeriesOutcome& r) {
   add_key(out, "onF");
   out += r.fStatistic ? "true" : "false";
   add_peaks(out, r);
+  if (r.computed.fTest && !r.fStatistic) add_f_maxima(out, r);
   if (r.calibration.made) {
     add_key(out, "alpha");
     append_json_number(out, r.calibration.familyAlpha, 6);

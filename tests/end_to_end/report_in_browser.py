@@ -187,6 +187,31 @@ def check_chart_data(driver, spectra, number, section):
     return compared
 
 
+def check_f_marks(driver, spectra, number, section):
+    """Under the ratio statistic the F-test chart marks F's own maxima: each mark sits on F, at a
+    local maximum, at or above the 90 % level of the spectra table; and there is at least one."""
+    rows = [r for r in spectra if int(r["series"]) == number]
+    selector = f"#{section} .chart[data-kind=ftest]"
+    scroll_to(driver, selector)
+    c = chart(driver, selector)
+    if c is None or "F maxima" not in c["labels"]:
+        fail(f"{selector} marks no F maxima: {c and c['labels']}")
+    f = c["data"][c["labels"].index("F")]
+    marks = c["data"][c["labels"].index("F maxima")]
+    placed = 0
+    for i, mark in enumerate(marks):
+        if mark is None:
+            continue
+        placed += 1
+        level = float(rows[i]["F90"])
+        neighbours = [f[j] for j in (i - 1, i + 1) if 0 <= j < len(f) and f[j] is not None]
+        if mark != f[i] or f[i] < level * (1 - 1e-4) or any(v > f[i] for v in neighbours):
+            fail(f"{selector}: a mark at {rows[i]['frequency']} ({mark}) is not an F maximum above {level}")
+    if placed == 0:
+        fail(f"{selector}: no F maximum marked")
+    return placed
+
+
 def check_zoom_and_hover(driver, selector):
     """A drag across the chart narrows its x scale to the dragged span; the legend then gives the
     values under the pointer; a double click shows every frequency again."""
@@ -364,6 +389,7 @@ def main():
 
             count = check_lazy_charts(driver, len(rows))
             compared = check_chart_data(driver, spectra, 1, "s1")
+            check_f_marks(driver, spectra, 1, "s1")
             check_zoom_and_hover(driver, "#s1 .chart[data-kind=spectrum]")
             check_log_frequency(driver, "#s1 .chart[data-kind=spectrum]")
             check_sorting(driver, header, rows)
