@@ -66,18 +66,23 @@ void add_differences(std::string& out, std::string_view key, const Vector1<float
   out += ']';
 }
 
+// One peak's row: its frequency exactly, its statistic and level.
+void append_peak_row(std::string& out, float frequency, float statistic, float level) {
+  out += '[';
+  append_json_exact(out, frequency);
+  out += ',';
+  append_json_number(out, statistic, chartDigits);
+  out += ',';
+  append_json_number(out, level, chartDigits);
+}
+
 void add_peaks(std::string& out, const SeriesOutcome& r) {
   add_key(out, "peaks");
   out += '[';
   for (std::size_t k = 0; k < r.peaks.size(); ++k) {
     const OutcomePeak& p = r.peaks[k];
     if (k > 0) out += ',';
-    out += '[';
-    append_json_exact(out, p.frequency);
-    out += ',';
-    append_json_number(out, p.statistic, chartDigits);
-    out += ',';
-    append_json_number(out, p.level, chartDigits);
+    append_peak_row(out, p.frequency, p.statistic, p.level);
     out += p.familyPass ? ",1" : ",0";
     out += p.trend ? ",1]" : ",0]";
   }
@@ -93,12 +98,7 @@ void add_f_maxima(std::string& out, const SeriesOutcome& r) {
   for (const FigurePeak& p : f_test_maxima(r.spectrum, r.settings.bandwidth)) {
     if (!first) out += ',';
     first = false;
-    out += '[';
-    append_json_exact(out, p.frequency);
-    out += ',';
-    append_json_number(out, p.statistic, chartDigits);
-    out += ',';
-    append_json_number(out, p.significance, chartDigits);
+    append_peak_row(out, p.frequency, p.statistic, p.significance);
     out += ']';
   }
   out += ']';

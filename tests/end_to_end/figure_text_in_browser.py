@@ -16,7 +16,8 @@ import subprocess
 import sys
 import tempfile
 
-SKIP = 77
+from browser_support import browser as chromium, import_selenium
+
 SIZES = ["600x400", "1000x650", "800x800", "2400x1600"]
 MONTHLY = ["--layout", "6", "--skip", "3", "--columns", "12", "--multiplier", "1"]
 
@@ -62,33 +63,8 @@ return [[page.left, page.top, page.right, page.bottom], boxes, points];
 """
 
 
-def skip(reason):
-    print(f"SKIPPED: {reason} (scripts/install-deps test installs it)")
-    sys.exit(SKIP)
-
-
-def import_selenium():
-    try:
-        import selenium  # noqa: F401
-    except ImportError:
-        system = "/usr/bin/python3"
-        if os.path.exists(system) and os.path.realpath(sys.executable) != os.path.realpath(system) \
-                and not os.environ.get("VARNELO_REEXEC"):
-            os.environ["VARNELO_REEXEC"] = "1"
-            os.execv(system, [system] + sys.argv)
-        skip("python3-selenium is not installed")
-
-
 def browser(profile):
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
-    options = webdriver.ChromeOptions()
-    options.binary_location = shutil.which("chromium")
-    for argument in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                     f"--user-data-dir={profile}", "--window-size=2600,1800", "--force-device-scale-factor=1"):
-        options.add_argument(argument)
-    return webdriver.Chrome(service=Service(executable_path=shutil.which("chromedriver")), options=options)
+    return chromium(profile, "2600,1800", "--force-device-scale-factor=1")
 
 
 def declared_size(path):
@@ -163,9 +139,6 @@ def marks_problems(name, figure, texts):
 
 def main():
     program, datadir, outdir = (os.path.abspath(a) for a in sys.argv[1:4])
-    for tool in ("chromium", "chromedriver"):
-        if shutil.which(tool) is None:
-            skip(f"{tool} is not installed")
     import_selenium()
     failures = []
     figures = 0

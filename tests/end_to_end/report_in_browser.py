@@ -12,31 +12,11 @@ Exits 77 (skipped) when Chromium, its driver or Selenium is missing.
 import csv
 import math
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 
-SKIP = 77
-
-
-def skip(reason):
-    print(f"SKIPPED: {reason} (scripts/install-deps test installs it)")
-    sys.exit(SKIP)
-
-
-def import_selenium():
-    try:
-        import selenium  # noqa: F401
-    except ImportError:
-        # Debian's python3-selenium lives beside Debian's own interpreter;
-        # run under it when this one is another.
-        system = "/usr/bin/python3"
-        if os.path.exists(system) and os.path.realpath(sys.executable) != os.path.realpath(system) \
-                and not os.environ.get("VARNELO_REEXEC"):
-            os.environ["VARNELO_REEXEC"] = "1"
-            os.execv(system, [system] + sys.argv)
-        skip("python3-selenium is not installed")
+from browser_support import browser as chromium, import_selenium
 
 
 def fail(message):
@@ -49,18 +29,9 @@ def summary_rows(path):
 
 
 def browser(profile):
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
-    options = webdriver.ChromeOptions()
-    options.binary_location = shutil.which("chromium")
-    for argument in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                     f"--user-data-dir={profile}", "--window-size=1400,1000",
-                     # No network: anything the page fetched from outside would fail.
-                     "--proxy-server=127.0.0.1:9", "--proxy-bypass-list=<-loopback>"):
-        options.add_argument(argument)
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    return webdriver.Chrome(service=Service(executable_path=shutil.which("chromedriver")), options=options)
+    # No network: anything the page fetched from outside would fail.
+    return chromium(profile, "1400,1000", "--proxy-server=127.0.0.1:9", "--proxy-bypass-list=<-loopback>",
+                    console=True)
 
 
 def column(driver, index):
@@ -347,9 +318,6 @@ def console_errors(driver):
 
 def main():
     program, data, outdir = (os.path.abspath(a) for a in sys.argv[1:4])
-    for tool in ("chromium", "chromedriver"):
-        if shutil.which(tool) is None:
-            skip(f"{tool} is not installed")
     import_selenium()
     from selenium.webdriver.common.by import By
 

@@ -27,14 +27,17 @@ namespace varnelo::fuzzing {
 
 inline constexpr unsigned kReaderCount = 7;
 
+// A new empty file under /tmp whose name begins with `prefix`.
+inline std::string new_scratch_file(const char* prefix) {
+  std::string name = std::string("/tmp/") + prefix + "-XXXXXX";
+  const int fd = mkstemp(name.data());
+  if (fd >= 0) close(fd);
+  return name;
+}
+
 // The data file every run writes and the reader opens (one per process).
 inline const std::string& scratch_file() {
-  static const std::string path = [] {
-    char name[] = "/tmp/varnelo-readers-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    return std::string(name);
-  }();
+  static const std::string path = new_scratch_file("varnelo-readers");
   return path;
 }
 

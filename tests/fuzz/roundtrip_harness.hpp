@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "input/whole_file.hpp"
+#include "readers_harness.hpp"
 #include "records/reader_tables.hpp"
 #include "records/shared_records.hpp"
 
@@ -290,12 +291,7 @@ inline Damage damage_file(Draw& d, WrittenFile& f) {
 
 // The file every run writes and reads (one per process).
 inline const std::string& roundtrip_file() {
-  static const std::string path = [] {
-    char name[] = "/tmp/varnelo-roundtrip-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    return std::string(name);
-  }();
+  static const std::string path = new_scratch_file("varnelo-roundtrip");
   return path;
 }
 
