@@ -197,9 +197,12 @@ ArResiduals prewhiten_series(std::span<const float> values) {
   return fit;
 }
 
-double biweight_mean(std::span<double> work) {
+namespace {
+
+// biweight_mean with the caller's buffer of the deviations |x - M|.
+double biweight_with(std::span<double> work, std::vector<double>& deviation) {
   const double median = median_of(work);
-  std::vector<double> deviation(work.size());
+  deviation.resize(work.size());
   for (std::size_t i = 0; i < work.size(); ++i) deviation[i] = std::fabs(work[i] - median);
   const double mad = median_of(deviation);
   const double scale = biweightTuning * mad + biweightEpsilon;
@@ -214,6 +217,13 @@ double biweight_mean(std::span<double> work) {
   }
   // At least the values at the median have weight 1.
   return weighted / weights;
+}
+
+}  // namespace
+
+double biweight_mean(std::span<double> work) {
+  std::vector<double> deviation;
+  return biweight_with(work, deviation);
 }
 
 Chronology build_chronology(std::span<const YearSeries> series, const ChronologyChoice& choice) {
@@ -272,6 +282,7 @@ Chronology build_chronology(std::span<const YearSeries> series, const Chronology
   }
   c.first = from + static_cast<std::int32_t>(begin);
   std::vector<double> work;
+  std::vector<double> deviation;
   double depthSum = 0.0;
   for (std::size_t k = begin; k < end; ++k) {
     const std::int32_t year = from + static_cast<std::int32_t>(k);
@@ -281,7 +292,7 @@ Chronology build_chronology(std::span<const YearSeries> series, const Chronology
     }
     double value = 0.0;
     if (choice.method == ChronologyMethod::robust) {
-      value = biweight_mean(work);
+      value = biweight_with(work, deviation);
     } else {
       value = std::accumulate(work.begin(), work.end(), 0.0) / static_cast<double>(work.size());
     }
