@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/chronology.hpp"
 #include "batch/batch_options.hpp"
 #include "batch/csv_tables.hpp"
 #include "batch/report.hpp"
@@ -149,6 +150,107 @@ bool select_series(const BatchOptions& options, const Streams& io, Inputs& in,
   return true;
 }
 
+// The chronologies of the run: per file, the chronology of its selected
+// series and the one more series it is analysed as.
+struct FileChronology {
+  Chronology chronology;
+  FileSeries series;
+};
+struct Chronologies {
+  std::vector<std::unique_ptr<FileChronology>> built;
+  std::vector<const Chronology*> of;          // per selected series: its chronology, or null for a core
+  std::vector<const SettingsChoice*> choiceOf;  // per selected series: the chronology's settings, or null
+  SettingsChoice settings;                    // the run's settings without the detrending
+  bool someRefused = false;                   // a file's chronology could not be built
+};
+
+// The name of a file's chronology: the file's name without its extension.
+std::string chronology_name(const std::string& path) {
+  const std::string stem = std::filesystem::path(path).stem().string();
+  return stem.empty() ? std::string("chronology") : stem;
+}
+
+// The chronology of one file's series `cores` (its f-th file read), or
+// null after a line on why it cannot be built. Series refused by the
+// reading or not one year apart stay out, each named on the error stream.
+std::unique_ptr<FileChronology> file_chronology(const BatchOptions& options, const Streams& io, const Inputs& in,
+                                                std::size_t f, const std::vector<const FileSeries*>& cores) {
+  const std::string& path = in.filesRead[f];
+  std::vector<YearSeries> years;
+  std::vector<const FileSeries*> used;
+  for (const FileSeries* s : cores) {
+    std::string out;
+    if (!s->refusal.empty()) {
+      out = "not read whole";
+    } else if (s->dt != 1.0f) {
+      out = "its values are not one year apart (dt " + batch::csv_number(s->dt) + ")";
+    }
+    if (!out.empty()) {
+      io.error_line(head + path + ": " + series_label(*s) + " left out of the chronology: " + out);
+      continue;
+    }
+    const std::size_t n = std::min(s->values.size(), static_cast<std::size_t>(std::max(s->count, 0)));
+    years.push_back(YearSeries{s->first, std::span<const float>(s->values.data(), n)});
+    used.push_back(s);
+  }
+  auto fc = std::make_unique<FileChronology>();
+  fc->chronology = site_chronology(years, options.settings.detrend, options.chronologyChoice);
+  const Chronology& c = fc->chronology;
+  for (std::size_t k = 0; k < c.leftOut.size(); ++k) {
+    io.error_line(head + path + ": " + series_label(*used[c.leftOut[k]]) +
+                  " left out of the chronology: " + c.leftOutReasons[k]);
+  }
+  if (!c.built) {
+    io.error_line(head + path + ": no chronology: " + c.reason);
+    return nullptr;
+  }
+  FileSeries& s = fc->series;
+  s.file = path;
+  s.fileNumber = static_cast<std::int32_t>(f + 1);
+  s.folder = in.folders.empty() ? std::string() : in.folders[f];
+  s.number = static_cast<std::int32_t>(in.fileStarts[f + 1] - in.fileStarts[f]) + 1;
+  s.name = chronology_name(path);
+  s.first = c.first;
+  s.count = static_cast<std::int32_t>(c.values.size());
+  s.last = c.first + s.count - 1;
+  s.dt = 1.0f;
+  s.values = c.values;
+  return fc;
+}
+
+// With --chronology: each file's selected series followed by its
+// chronology (or the chronology alone with --chronology-only), in file
+// order, in place of `selected`.
+void add_chronologies(const BatchOptions& options, const Streams& io, const Inputs& in,
+                      std::vector<const FileSeries*>& selected, Chronologies& chron) {
+  chron.settings = options.settings;
+  chron.settings.detrend = DetrendChoice{};
+  std::vector<const FileSeries*> all;
+  for (std::size_t f = 0; f < in.filesRead.size(); ++f) {
+    std::vector<const FileSeries*> cores;
+    for (const FileSeries* s : selected) {
+      if (s->fileNumber == static_cast<std::int32_t>(f + 1)) cores.push_back(s);
+    }
+    if (!options.chronologyOnly) {
+      for (const FileSeries* s : cores) {
+        all.push_back(s);
+        chron.of.push_back(nullptr);
+        chron.choiceOf.push_back(nullptr);
+      }
+    }
+    std::unique_ptr<FileChronology> fc = file_chronology(options, io, in, f, cores);
+    if (!fc) {
+      chron.someRefused = true;
+      continue;
+    }
+    all.push_back(&fc->series);
+    chron.of.push_back(&fc->chronology);
+    chron.choiceOf.push_back(&chron.settings);
+    chron.built.push_back(std::move(fc));
+  }
+  selected = std::move(all);
+}
+
 FigureStyle figure_style(const BatchOptions& options) {
   FigureStyle style;
   style.width = options.plotWidth;
@@ -221,7 +323,8 @@ bool open_outputs(const BatchOptions& options, const Streams& io, const Inputs& 
 
 // Writes everything of one series that goes out as the series come, then
 // lets its curves go: only the peaks and scalars stay for the tables.
-void deliver_series(const BatchOptions& options, const FileSeries& series, SeriesOutcome& outcome, Outputs& o) {
+void deliver_series(const BatchOptions& options, const FileSeries& series, SeriesOutcome& outcome,
+                    const Chronology* chronology, Outputs& o) {
   if (o.spectra.is_open() && outcome.analysed) {
     std::string rows;
     batch::append_spectra_rows(series, outcome, rows);
@@ -238,7 +341,7 @@ void deliver_series(const BatchOptions& options, const FileSeries& series, Serie
   }
   if (o.figures) o.figuresDrawn += o.figures->draw(series, outcome, o.problems);
   if (o.plotData) batch::write_series_plot_data(options.dataDir, series, outcome, *o.plotData, o.problems);
-  if (o.reportPage) o.reportPage->add_series(series, outcome);
+  if (o.reportPage) o.reportPage->add_series(series, outcome, chronology);
   outcome.release_curves();
 }
 
@@ -284,7 +387,7 @@ bool report_series(const BatchOptions& options, const Streams& io, const std::ve
 // missing beside them. False after one line on what could not be written.
 bool write_outputs(const BatchOptions& options, const Streams& io, const Inputs& in, int argc, char** argv,
                    const std::vector<const FileSeries*>& selected, const std::vector<SeriesOutcome>& outcomes,
-                   Outputs& o) {
+                   const Chronologies& chron, Outputs& o) {
   const auto finished = [&](batch::TableStream& table, const std::string& path, const char* what) {
     std::string reason;
     if (table.finish(reason)) return true;
@@ -303,7 +406,9 @@ bool write_outputs(const BatchOptions& options, const Streams& io, const Inputs&
   const bool calibrated = options.exports.surrogates > 0;
   const bool detrended = options.settings.detrend.curve != DetrendCurve::none;
   if (!options.summaryPath.empty() &&
-      !put(options.summaryPath, batch::summary_table(selected, outcomes, calibrated, detrended), "summary")) {
+      !put(options.summaryPath,
+           batch::summary_table(selected, outcomes, calibrated, detrended, options.chronology ? &chron.of : nullptr),
+           "summary")) {
     return false;
   }
   if (!put(options.peaksPath, batch::peaks_table(selected, outcomes, calibrated), "peaks")) return false;
@@ -311,7 +416,8 @@ bool write_outputs(const BatchOptions& options, const Streams& io, const Inputs&
   std::string command = "varnelo";
   for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
   batch::ReportRun run{{}, command, options.exports.surrogates, options.exports.seed, options.settings.detrend,
-                       options.linearPowerAxis, {}};
+                       options.linearPowerAxis, {}, {}};
+  if (options.chronology) run.chronologies = chron.of;
   for (std::size_t f = 0; f < in.filesRead.size(); ++f) run.inputs.push_back({in.filesRead[f], in.layoutsRead[f]});
   std::error_code ec;
   run.workingFolder = std::filesystem::current_path(ec).string();
@@ -355,6 +461,8 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
   if (!read_inputs(options, io, in)) return 2;
   std::vector<const FileSeries*> selected;
   if (!select_series(options, io, in, selected)) return 2;
+  Chronologies chron;
+  if (options.chronology) add_chronologies(options, io, in, selected, chron);
   Outputs o;
   if (!open_outputs(options, io, in, o)) return 2;
 
@@ -367,16 +475,18 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
   std::vector<SeriesOutcome> outcomes;
   const std::function<void(std::size_t)> progress = progress_line(io, selected.size(), o);
   // Every series is delivered, so that its curves go once written.
-  const auto deliver = [&](std::size_t i) { deliver_series(options, *selected[i], outcomes[i], o); };
-  batch::analyse_all(selected, options.settings, options.exports, jobs, outcomes, progress, deliver);
+  const auto deliver = [&](std::size_t i) {
+    deliver_series(options, *selected[i], outcomes[i], i < chron.of.size() ? chron.of[i] : nullptr, o);
+  };
+  batch::analyse_all(selected, options.settings, options.exports, jobs, outcomes, progress, deliver, chron.choiceOf);
   if (progress) io.error_line("");
 
   const bool someRefused = report_series(options, io, selected, outcomes);
   for (const std::string& n : o.notes) io.error_line(head + n);
   for (const std::string& p : o.problems) io.error_line(head + p);
   o.figures.reset();
-  if (!write_outputs(options, io, in, argc, argv, selected, outcomes, o)) return 2;
-  return someRefused || in.passedOver || in.filesFailed > 0 || !o.problems.empty() ? 1 : 0;
+  if (!write_outputs(options, io, in, argc, argv, selected, outcomes, chron, o)) return 2;
+  return someRefused || chron.someRefused || in.passedOver || in.filesFailed > 0 || !o.problems.empty() ? 1 : 0;
 }
 
 }  // namespace varnelo

@@ -69,6 +69,10 @@ struct RawOptions {
   std::int32_t calibrate = 0;
   std::string seed;
   std::string select = "nominal";
+  std::string chronology;
+  std::int32_t minDepth = defaultMinDepth;
+  bool prewhiten = false;
+  bool chronologyOnly = false;
 };
 
 // Writes `text` on `out`, one record per line.
@@ -292,6 +296,21 @@ std::string check_exports(const RawOptions& raw, const CLI::App& cmd, ExportChoi
   return {};
 }
 
+// The chronology asked for: --min-depth, --prewhiten and --chronology-only
+// need --chronology. The first problem, or empty.
+std::string check_chronology(const RawOptions& raw, const CLI::App& cmd, BatchOptions& options) {
+  for (const char* flag : {"--min-depth", "--prewhiten", "--chronology-only"}) {
+    if (cmd.count(flag) > 0 && raw.chronology.empty()) return std::string(flag) + " needs --chronology mean|robust";
+  }
+  if (raw.chronology.empty()) return {};
+  options.chronology = true;
+  options.chronologyChoice.method = raw.chronology == "mean" ? ChronologyMethod::mean : ChronologyMethod::robust;
+  options.chronologyChoice.minDepth = raw.minDepth;
+  options.chronologyChoice.prewhiten = raw.prewhiten;
+  options.chronologyOnly = raw.chronologyOnly;
+  return {};
+}
+
 // One option of `analyse`: its flag, help, the value's name and the default
 // the help shows, where its value goes, and how the value is checked (an
 // integer range when lo < hi, a named choice when `words` is not empty, one
@@ -312,6 +331,7 @@ struct OptionRow {
 constexpr const char* kPlotFormats[] = {"svg", "png", "pdf"};
 constexpr const char* kPowerAxes[] = {"log", "linear"};
 constexpr const char* kFrequencyAxes[] = {"auto", "linear", "log"};
+constexpr const char* kChronologyMethods[] = {"mean", "robust"};
 
 // One end of --plot-band: a frequency in cycles per year (0 or more), or a
 // period in years written with a y (above 0), as its frequency 1/P.
@@ -461,6 +481,20 @@ const OptionRow kOptionRows[] = {
     {"--seed", "Seed of the simulated noise (--calibrate)", "S", "20261212", &RawOptions::seed},
     {"--select", "The peaks listed, counted and rebuilt: nominal (every peak the levels pass), or family:ALPHA "
      "(those with pFamily at most ALPHA; needs --calibrate)", "nominal|family:ALPHA", "nominal", &RawOptions::select},
+    {"--chronology",
+     "Per file, the site chronology of its series (their indices with --detrend): each year's mean, or Tukey's "
+     "biweight robust mean (one step from the median, C = 9 unscaled median absolute deviations), with its "
+     "sample depth; analysed after the file's series as one more series named after the file, the summary "
+     "giving its kind, rbar and EPS",
+     "mean|robust", "none", &RawOptions::chronology, 0, 0, {}, kChronologyMethods},
+    {"--min-depth", "Years of the chronology need at least D series (the longest run of such years is kept)", "D",
+     "3", &RawOptions::minDepth, 1, 1000000},
+    {"--prewhiten",
+     "Residual chronology: each series replaced by the residuals of its Yule-Walker autoregressive fit "
+     "(order by AIC, at most 10 log10 N) before the averaging (needs --chronology)",
+     "", "", &RawOptions::prewhiten},
+    {"--chronology-only", "Analyse each file's chronology alone, not its series (needs --chronology)", "", "",
+     &RawOptions::chronologyOnly},
 };
 
 // Adds one row of the table to the command, its value going into `raw`.
@@ -623,6 +657,8 @@ CommandKind parse_command_line(fio::Unit& out, int argc, const char* const* argv
     message = "cannot read the data file " + options.file;
     return CommandKind::usage_error;
   }
+  message = check_chronology(raw, *cmd, options);
+  if (!message.empty()) return CommandKind::usage_error;
   message = take_answers(options.layout, raw, *cmd, options.answers);
   if (message.empty()) message = check_settings(raw, *cmd, options.settings);
   if (message.empty() && !parse_series_list(raw.series, options.series, message)) return CommandKind::usage_error;

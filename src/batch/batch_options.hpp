@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/calibration.hpp"
+#include "analysis/chronology.hpp"
 #include "analysis/settings_choice.hpp"
 #include "formatted_io/formatted_io.hpp"
 #include "input/whole_file.hpp"
@@ -67,6 +68,12 @@ struct BatchOptions {
   std::string dataDir;      // empty: no plot-data files
   std::string reportPath;   // the HTML report: a file, - for standard output, or empty for none
   std::int32_t jobs = 0;    // 0: one worker per core
+  // --chronology: per file, the chronology of its selected series (their
+  // indices with --detrend), analysed after them as one more series; with
+  // `chronologyOnly`, in their place.
+  bool chronology = false;
+  ChronologyChoice chronologyChoice;
+  bool chronologyOnly = false;
 };
 
 // What the command line asks for.

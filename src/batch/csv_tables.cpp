@@ -105,14 +105,15 @@ std::vector<std::string> peaks_table(const std::vector<const FileSeries*>& serie
 }
 
 std::vector<std::string> summary_table(const std::vector<const FileSeries*>& series,
-                                       const std::vector<SeriesOutcome>& results, bool calibrated, bool detrended) {
+                                       const std::vector<SeriesOutcome>& results, bool calibrated, bool detrended,
+                                       const std::vector<const Chronology*>* chronologies) {
   std::vector<std::string> rows;
   rows.push_back(std::string(kSeriesColumns) +
                  ",rhoData,rho1,rhoFit,tauFit,meanRawLevel,meanFitLevel,peaks99,peaks95,peaks90,reason" +
                  (calibrated ? ",exceed90,exceed95,exceed99,seriesExceed99,falsePeaks90,falsePeaks95,falsePeaks99"
                                ",familyPeaks"
                              : "") +
-                 (detrended ? ",detrend" : ""));
+                 (detrended ? ",detrend" : "") + (chronologies != nullptr ? ",kind,rbar,eps" : ""));
   for (std::size_t i = 0; i < series.size() && i < results.size(); ++i) {
     const SeriesOutcome& r = results[i];
     std::string row = series_columns(*series[i]);
@@ -152,6 +153,12 @@ std::vector<std::string> summary_table(const std::vector<const FileSeries*>& ser
     if (detrended) {
       add(row, r.detrendUsed == DetrendCurve::none ? std::string()
                                                    : std::string(choice_word(detrendWords, code(r.detrendUsed))));
+    }
+    if (chronologies != nullptr) {
+      const Chronology* c = i < chronologies->size() ? (*chronologies)[i] : nullptr;
+      add(row, c != nullptr ? "chronology" : "core");
+      add(row, c != nullptr && std::isfinite(c->rbar) ? csv_number(static_cast<float>(c->rbar)) : std::string());
+      add(row, c != nullptr && std::isfinite(c->eps) ? csv_number(static_cast<float>(c->eps)) : std::string());
     }
     rows.push_back(row);
   }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/chronology.hpp"
 #include "analysis/series_outcome.hpp"
 #include "input/whole_file.hpp"
 
@@ -37,10 +38,14 @@ std::vector<std::string> peaks_table(const std::vector<const FileSeries*>& serie
 // the family-wise level (empty, with the reason, where the series could
 // not be calibrated). Detrended runs (a curve other than none) end in the column
 // detrend: the curve taken out of each series, after any fallback (empty
-// where the run stopped before the detrending).
+// where the run stopped before the detrending). Runs with chronologies
+// (`chronologies` given: per series its chronology, or null for a core)
+// end in kind (core or chronology), rbar and EPS (the chronology's rows
+// only; empty where not defined).
 std::vector<std::string> summary_table(const std::vector<const FileSeries*>& series,
                                        const std::vector<SeriesOutcome>& results, bool calibrated = false,
-                                       bool detrended = false);
+                                       bool detrended = false,
+                                       const std::vector<const Chronology*>* chronologies = nullptr);
 
 // The fields of one CSV row as csv_field writes them, quotes undone.
 std::vector<std::string> csv_fields(std::string_view row);

@@ -185,6 +185,14 @@ constexpr std::string_view kScript = R"(<script>
       return {series: [line('reshaped', '#1c5fa8', patched(d.raw, d.reshaped)),
                        line('harmonic lines', '#c92a2a', patched(d.raw, d.harmonic), 1)], y: 'power', log: logPower};
     },
+    chronology: function (d) {
+      var t = d.values.map(function (_, k) { return d.first + k; });
+      return {x: t, xLabel: 'year', series: [line('chronology', '#1c5fa8', d.values, 1.5)], y: 'index', log: false};
+    },
+    depth: function (d) {
+      var t = d.depth.map(function (_, k) { return d.first + k; });
+      return {x: t, xLabel: 'year', series: [line('sample depth', '#2b8a3e', d.depth, 2)], y: 'series', log: false};
+    },
     reconstruction: function (d) {
       var t = d.values.map(function (_, k) { return Math.fround(d.t0 + k * d.dt); });
       return {x: t, xLabel: 'time', series: [line('series less its mean', '#868e96', d.values, 1),
@@ -444,6 +452,13 @@ std::string report_head(const ReportRun& run, const AnalysisSettings* settings,
                  (d.index == IndexKind::ratio ? "ratio of its values to" : "difference of its values from") +
                  " its curve (the curve used: column detrend)");
   }
+  for (const Chronology* c : run.chronologies) {
+    if (c == nullptr) continue;
+    add_fact(page, "Chronologies",
+             "one per file, analysed as one more series named after its file (kind chronology) without a further "
+             "detrending: " + html_escaped(c->how) + "; the file's rbar and EPS in the columns rbar and eps");
+    break;
+  }
   if (run.surrogates > 0) {
     add_fact(page, "Calibration",
              std::to_string(run.surrogates) + " simulated noise series per series, seed " + std::to_string(run.seed) +
@@ -464,7 +479,8 @@ std::string report_head(const ReportRun& run, const AnalysisSettings* settings,
   // The summary table's own columns and values, so that the page and the
   // CSV never disagree; calibrated, the count of family-wise peaks beside.
   const std::vector<std::string> lines =
-      summary_table(series, results, run.surrogates > 0, run.detrend.curve != DetrendCurve::none);
+      summary_table(series, results, run.surrogates > 0, run.detrend.curve != DetrendCurve::none,
+                    run.chronologies.empty() ? nullptr : &run.chronologies);
   TableCells t;
   t.header = csv_fields(lines.front());
   for (std::size_t r = 1; r < lines.size(); ++r) t.rows.push_back(csv_fields(lines[r]));
@@ -567,7 +583,43 @@ std::string peaks_table(const SeriesOutcome& r) {
 
 }  // namespace
 
-std::string series_section(const FileSeries& s, const SeriesOutcome& r, const AnalysisSettings* settings) {
+namespace {
+
+// A chronology's numbers in its section: rbar and EPS, the series that
+// entered, and the data of its charts of values and sample depth.
+std::string chronology_part(const std::string& id, const Chronology& c) {
+  const auto shown = [](double v) { return std::isfinite(v) ? float_text(static_cast<float>(v)) : std::string("none"); };
+  std::int32_t least = c.depth.front();
+  std::int32_t most = c.depth.front();
+  for (std::int32_t d : c.depth) {
+    least = std::min(least, d);
+    most = std::max(most, d);
+  }
+  std::string page = "<p class=\"chronology\">Site chronology of " + std::to_string(c.seriesUsed) +
+                     " series: rbar = <span class=\"rbar\">" + shown(c.rbar) + "</span> (" +
+                     std::to_string(c.rbarPairs) + " pairs), EPS = <span class=\"eps\">" + shown(c.eps) +
+                     "</span>, sample depth " + std::to_string(least) + "\xE2\x80\x93" + std::to_string(most) +
+                     " series (mean " + shown(c.meanDepth) + ").</p>\n<p class=\"facts\">" + html_escaped(c.how) +
+                     ".</p>\n";
+  page += "<div class=\"charts\">\n";
+  add_chart(page, id + "-chronology", "chronology", "The chronology over the years");
+  add_chart(page, id + "-chronology", "depth", "Sample depth: the series averaged in each year");
+  std::string json = "{\"first\":" + std::to_string(c.first) + ",\"values\":";
+  append_json_array(json, c.values, chartDigits);
+  json += ",\"depth\":[";
+  for (std::size_t k = 0; k < c.depth.size(); ++k) {
+    if (k > 0) json += ',';
+    json += std::to_string(c.depth[k]);
+  }
+  json += "]}";
+  page += "</div>\n<script type=\"application/json\" id=\"data-" + id + "-chronology\">" + json + "</script>\n";
+  return page;
+}
+
+}  // namespace
+
+std::string series_section(const FileSeries& s, const SeriesOutcome& r, const AnalysisSettings* settings,
+                           const Chronology* chronology) {
   const std::string id = section_id(s);
   std::string page = "<section class=\"series\" id=\"" + id + "\">\n<h2>" + std::to_string(s.number) + ". " +
                      html_escaped(shown_name(s.name)) + "</h2>\n";
@@ -581,6 +633,7 @@ std::string series_section(const FileSeries& s, const SeriesOutcome& r, const An
     page += "; detrended by its " + std::string(choice_word(detrendWords, code(r.detrendUsed))) + " curve";
   }
   page += " \xC2\xB7 <a href=\"#series\">back to the table</a></p>\n";
+  if (chronology != nullptr && chronology->built) page += chronology_part(id, *chronology);
   if (!r.analysed) {
     page += "<p class=\"reason\">Not analysed: " + html_escaped(printable(r.reason)) + "</p>\n</section>\n";
     return page;
@@ -627,13 +680,13 @@ ReportBuilder::~ReportBuilder() {
   if (held_ != nullptr) std::fclose(held_);
 }
 
-void ReportBuilder::add_series(const FileSeries& series, const SeriesOutcome& outcome) {
+void ReportBuilder::add_series(const FileSeries& series, const SeriesOutcome& outcome, const Chronology* chronology) {
   const AnalysisSettings* settings = nullptr;
   if (outcome.analysed) {
     settings = &outcome.settings;
     if (!common_) common_ = std::make_unique<AnalysisSettings>(outcome.settings);
   }
-  const std::string section = series_section(series, outcome, settings);
+  const std::string section = series_section(series, outcome, settings, chronology);
   if (held_ != nullptr && std::fwrite(section.data(), 1, section.size(), held_) == section.size()) {
     heldBytes_ += section.size();
     return;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/chronology.hpp"
 #include "batch/batch_options.hpp"
 #include "analysis/series_outcome.hpp"
 #include "batch/table_stream.hpp"
@@ -40,6 +41,9 @@ struct ReportRun {
   DetrendChoice detrend = {};   // --detrend and --index
   bool linearPower = false;     // the charts' power axis starts linear rather than log
   std::string workingFolder = {};  // the folder file names are shown relative to (none when empty)
+  // With chronologies: per series its chronology, or null for a core
+  // (empty in a run without them).
+  std::vector<const Chronology*> chronologies = {};
 };
 
 // The page up to and including the table of every series, one row per
@@ -54,8 +58,10 @@ std::string report_head(const ReportRun& run, const AnalysisSettings* settings,
 // places of its charts with their data (chart_json), and the table of its
 // peaks (frequency, period, level, statistic, calibrated p-values; the
 // peaks that pass the family-wise level marked); or the reason it was not
-// analysed.
-std::string series_section(const FileSeries& series, const SeriesOutcome& result, const AnalysisSettings* settings);
+// analysed. A chronology's section adds its rbar and EPS, how it was
+// built, and charts of its values and its sample depth over the years.
+std::string series_section(const FileSeries& series, const SeriesOutcome& result, const AnalysisSettings* settings,
+                           const Chronology* chronology = nullptr);
 
 // The end of the page: the charting library, the page's script and the
 // closing tags.
@@ -73,7 +79,7 @@ class ReportBuilder {
   ReportBuilder& operator=(const ReportBuilder&) = delete;
 
   // The section of `series` from its outcome, after those added before.
-  void add_series(const FileSeries& series, const SeriesOutcome& outcome);
+  void add_series(const FileSeries& series, const SeriesOutcome& outcome, const Chronology* chronology = nullptr);
 
   // Writes the whole page on `page` (opened, not yet finished): the head
   // with the table of every series, the sections added, the end. The

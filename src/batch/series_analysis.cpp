@@ -50,8 +50,12 @@ SeriesOutcome analyse_file_series(const FileSeries& series, const SettingsChoice
 void analyse_all(const std::vector<const FileSeries*>& series, const SettingsChoice& choice,
                  const ExportChoice& exports, std::int32_t jobs, std::vector<SeriesOutcome>& outcomes,
                  const std::function<void(std::size_t)>& progress,
-                 const std::function<void(std::size_t)>& deliver) {
+                 const std::function<void(std::size_t)>& deliver,
+                 const std::vector<const SettingsChoice*>& choiceOf) {
   const std::size_t total = series.size();
+  const auto choice_for = [&](std::size_t i) -> const SettingsChoice& {
+    return i < choiceOf.size() && choiceOf[i] != nullptr ? *choiceOf[i] : choice;
+  };
   outcomes.assign(total, SeriesOutcome{});
   const std::size_t workerCount =
       std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), total));
@@ -62,7 +66,7 @@ void analyse_all(const std::vector<const FileSeries*>& series, const SettingsCho
   // worker runs on its own so that writing them overlaps the analysis.
   if (workerCount == 1 && !deliver) {
     for (std::size_t i = 0; i < total; ++i) {
-      outcomes[i] = analyse_file_series(*series[i], choice, exports, *workers[0]);
+      outcomes[i] = analyse_file_series(*series[i], choice_for(i), exports, *workers[0]);
       if (progress) progress(i + 1);
     }
     if (total == 0 && progress) progress(0);
@@ -89,7 +93,7 @@ void analyse_all(const std::vector<const FileSeries*>& series, const SettingsCho
         if (next >= total) return;
         i = next++;
       }
-      SeriesOutcome outcome = analyse_file_series(*series[i], choice, exports, worker);
+      SeriesOutcome outcome = analyse_file_series(*series[i], choice_for(i), exports, worker);
       {
         const std::lock_guard<std::mutex> guard(lock);
         outcomes[i] = std::move(outcome);

@@ -29,10 +29,13 @@ SeriesOutcome analyse_file_series(const FileSeries& series, const SettingsChoice
 // in file order as soon as that series and all before it are done, to
 // write its outputs and release its curves; workers run at most a few
 // series ahead of the last delivered, so the curves held stay bounded for
-// files of any length.
+// files of any length. `choiceOf`, when not empty, gives series i its own
+// settings where choiceOf[i] is not null (a chronology, whose values are
+// indices already, is not detrended again).
 void analyse_all(const std::vector<const FileSeries*>& series, const SettingsChoice& choice,
                  const ExportChoice& exports, std::int32_t jobs, std::vector<SeriesOutcome>& outcomes,
                  const std::function<void(std::size_t)>& progress,
-                 const std::function<void(std::size_t)>& deliver = {});
+                 const std::function<void(std::size_t)>& deliver = {},
+                 const std::vector<const SettingsChoice*>& choiceOf = {});
 
 }  // namespace varnelo::batch

@@ -294,4 +294,55 @@ TypeError, ValueError
     As `analyse`.
 )";
 
+inline constexpr const char* chronologyDoc = R"(The site chronology of annual series.
+
+Each year's mean, or Tukey's biweight robust mean, of the series that hold
+it, after each series is detrended (and, with prewhiten, replaced by the
+residuals of its autoregressive fit). The biweight is one step from the
+median M: u = (x - M) / (9 MAD + 1e-6) with MAD the unscaled median
+absolute deviation median |x - M|, weights (1 - u^2)^2 for |u| <= 1 and 0
+beyond. The chronology keeps the longest run of years with at least
+min_depth series.
+
+Parameters
+----------
+series : list
+    varnelo.Series one year apart (as varnelo.read gives them), or pairs
+    (first year, values); the values are taken as float32.
+method : {"robust", "mean"}, optional
+    The biweight robust mean (the default) or the arithmetic mean.
+min_depth : int, optional
+    The least number of series in a year of the chronology (default 3).
+detrend : {"mean", "linear", "negexp", "spline"}, optional
+    The growth curve taken out of each series first, as for `analyse`
+    (None: the values as they are, for series that are indices already).
+spline_length : float, optional
+    As for `analyse`.
+index : {"ratio", "difference"}, optional
+    As for `analyse`.
+prewhiten : bool, optional
+    Residual chronology: each series replaced by mean + the residuals of
+    its Yule-Walker autoregressive fit, the order chosen by AIC up to
+    floor(10 log10 n), before the averaging (the first `order` years of a
+    series have no residual).
+
+Returns
+-------
+Chronology
+    ``years`` (int32), ``values`` (float32) and ``depth`` (int32), shape
+    (n,); ``rbar``: the mean Pearson correlation of every pair of series
+    over the years both hold (pairs sharing fewer than 30 years left out),
+    of the series as averaged; ``eps`` = n rbar / (1 + (n - 1) rbar) with n
+    the mean sample depth ``mean_depth``; ``pairs``, ``series_used``,
+    ``ar_orders`` (with prewhiten), ``how`` (in words).
+
+Raises
+------
+TypeError
+    An argument of the wrong type.
+ValueError
+    A refused series or one not one year apart, a value not finite, an
+    unknown word, or no year with min_depth series.
+)";
+
 }  // namespace varnelo::python

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "analysis/calibration.hpp"
+#include "analysis/chronology.hpp"
 #include "analysis/detrend.hpp"
 #include "analysis/settings.hpp"
 #include "analysis/settings_choice.hpp"
@@ -586,6 +587,105 @@ struct Series {
   py::object refusal = py::none();
 };
 
+
+// --- Chronologies --------------------------------------------------------
+
+// A site chronology as varnelo.chronology returns it.
+struct SiteChronology {
+  py::object years, values, depth, ar_orders;
+  double rbar = 0.0, eps = 0.0, mean_depth = 0.0;
+  std::int32_t pairs = 0, series_used = 0;
+  std::string method, how;
+};
+
+constexpr Parameter kChronologyParameters[] = {
+    {"series", "list", "", true},                 {"method", "str", "\"robust\"", true},
+    {"min_depth", "int", "3", true},              {"detrend", "str | None", "None", false},
+    {"spline_length", "float | None", "None", false}, {"index", "str | None", "None", false},
+    {"prewhiten", "bool", "False", false}};
+
+// One series of the list: a varnelo.Series (annual, not refused) or a
+// pair (first year, values); its values go to `store`.
+YearSeries year_series(const py::handle& item, std::size_t place, std::vector<float>& store) {
+  const std::string where = "series[" + std::to_string(place) + "]";
+  std::int32_t first = 0;
+  py::object values;
+  if (py::isinstance<Series>(item)) {
+    const Series& s = item.cast<const Series&>();
+    if (!s.refusal.is_none()) throw py::value_error(where + " is refused: " + py::str(s.refusal).cast<std::string>());
+    if (s.dt != 1.0f) throw py::value_error(where + ": a chronology needs values one year apart, not dt " + number_text(s.dt));
+    first = s.first;
+    values = s.values;
+  } else if (py::isinstance<py::tuple>(item) && py::len(item) == 2) {
+    const auto f = int_argument(item.cast<py::tuple>()[0], (where + "[0]").c_str());
+    first = f.value_or(0);
+    values = item.cast<py::tuple>()[1];
+  } else {
+    throw py::type_error(where + " must be a varnelo.Series or a pair (first year, values), not " + type_name(item));
+  }
+  store = float_values(values, (where + " values").c_str());
+  return YearSeries{first, store};
+}
+
+py::object chronology(const py::args& args, const py::kwargs& kwargs) {
+  const std::vector<py::object> given = take_arguments("chronology", kChronologyParameters, args, kwargs);
+  if (!py::isinstance<py::list>(given[0]) && !py::isinstance<py::tuple>(given[0])) {
+    throw py::type_error("series must be a list, not " + type_name(given[0]));
+  }
+  ChronologyChoice choice;
+  const std::string method = str_argument(given[1], "method").value_or("robust");
+  if (method != "robust" && method != "mean") throw py::value_error("method must be \"robust\" or \"mean\", not \"" + method + "\"");
+  choice.method = method == "robust" ? ChronologyMethod::robust : ChronologyMethod::mean;
+  choice.minDepth = int_argument(given[2], "min_depth").value_or(defaultMinDepth);
+  if (choice.minDepth < 1) throw py::value_error("min_depth must be 1 or more");
+  choice.prewhiten = bool_argument(given[6], "prewhiten").value_or(false);
+  DetrendChoice detrend;
+  if (const auto word = str_argument(given[3], "detrend")) {
+    detrend.curve = static_cast<DetrendCurve>(word_code(detrendWords, *word, "detrend"));
+  }
+  if (const auto word = str_argument(given[5], "index")) {
+    if (detrend.curve == DetrendCurve::none) throw py::value_error("index needs detrend=\"mean\", \"linear\", \"negexp\" or \"spline\"");
+    detrend.index = static_cast<IndexKind>(word_code(indexWords, *word, "index"));
+  }
+  if (const auto length = real_argument(given[4], "spline_length")) {
+    if (detrend.curve != DetrendCurve::spline) throw py::value_error("spline_length needs detrend=\"spline\"");
+    const auto l = static_cast<float>(*length);
+    if (!(std::isfinite(l) && l > 0.0f)) throw py::value_error("spline_length must be a positive number");
+    detrend.splineLength = static_cast<double>(l);
+  }
+  const py::sequence list = given[0].cast<py::sequence>();
+  std::vector<std::vector<float>> stores(py::len(list));
+  std::vector<YearSeries> series;
+  for (std::size_t i = 0; i < stores.size(); ++i) series.push_back(year_series(list[i], i, stores[i]));
+  Chronology c;
+  {
+    py::gil_scoped_release release;
+    c = site_chronology(series, detrend, choice);
+  }
+  if (!c.built) throw py::value_error("no chronology: " + c.reason);
+  SiteChronology out;
+  const auto n = static_cast<py::ssize_t>(c.values.size());
+  py::array_t<std::int32_t> years(n), depth(n);
+  py::array_t<float> values(n);
+  for (py::ssize_t k = 0; k < n; ++k) {
+    years.mutable_at(k) = c.first + static_cast<std::int32_t>(k);
+    depth.mutable_at(k) = c.depth[static_cast<std::size_t>(k)];
+    values.mutable_at(k) = c.values[static_cast<std::size_t>(k)];
+  }
+  out.years = years;
+  out.values = values;
+  out.depth = depth;
+  out.ar_orders = choice.prewhiten ? py::object(py::array_t<std::int32_t>(static_cast<py::ssize_t>(c.arOrders.size()), c.arOrders.data())) : py::none();
+  out.rbar = c.rbar;
+  out.eps = c.eps;
+  out.mean_depth = c.meanDepth;
+  out.pairs = c.rbarPairs;
+  out.series_used = c.seriesUsed;
+  out.method = method;
+  out.how = c.how;
+  return py::cast(out);
+}
+
 // A series analyse_many was asked to collect and the analysis refused.
 struct Refused {
   std::int32_t index = 0;
@@ -995,6 +1095,23 @@ PYBIND11_MODULE(varnelo, m) {
                std::to_string(s.last) + ", " + std::to_string(py::len(s.values)) + " values>";
       });
 
+  py::class_<SiteChronology>(m, "Chronology", "A site chronology; see varnelo.chronology for its attributes.")
+      .def_readonly("years", &SiteChronology::years, "int32 (n,): the years, one apart")
+      .def_readonly("values", &SiteChronology::values, "float32 (n,): the chronology in each year")
+      .def_readonly("depth", &SiteChronology::depth, "int32 (n,): the series averaged in each year")
+      .def_readonly("rbar", &SiteChronology::rbar, "float: mean inter-series correlation (nan when no pair)")
+      .def_readonly("eps", &SiteChronology::eps, "float: expressed population signal")
+      .def_readonly("mean_depth", &SiteChronology::mean_depth, "float: the n of EPS, the mean sample depth")
+      .def_readonly("pairs", &SiteChronology::pairs, "int: the pairs of series in rbar")
+      .def_readonly("series_used", &SiteChronology::series_used, "int: the series averaged")
+      .def_readonly("ar_orders", &SiteChronology::ar_orders, "int32 (s,): each series' AR order; None unprewhitened")
+      .def_readonly("method", &SiteChronology::method, "str: \"robust\" or \"mean\"")
+      .def_readonly("how", &SiteChronology::how, "str: how it was built, in words")
+      .def("__repr__", [](const SiteChronology& c) -> std::string {
+        return "<varnelo.Chronology " + c.method + ", " + std::to_string(py::len(c.values)) + " years, rbar " +
+               varnelo::number_text(static_cast<float>(c.rbar)) + ", EPS " + varnelo::number_text(static_cast<float>(c.eps)) + ">";
+      });
+
   m.def("read", &read_file, readDoc, py::arg("path"), py::arg("layout") = "auto", py::kw_only(),
         py::arg("skip") = py::none(), py::arg("columns") = py::none(), py::arg("filler") = py::none(),
         py::arg("multiplier") = py::none(), py::arg("format") = py::none());
@@ -1008,8 +1125,11 @@ PYBIND11_MODULE(varnelo, m) {
       documented("analyse_many", with_keywords(kManyLeading), "list of Analysis or Refused", analyseManyDoc);
   static const std::string reconstructText =
       documented("reconstruct", kReconstructParameters, "Reconstruction", reconstructDoc);
+  static const std::string chronologyText =
+      documented("chronology", kChronologyParameters, "Chronology", chronologyDoc);
   py::options options;
   options.disable_function_signatures();
+  m.def("chronology", &chronology, chronologyText.c_str());
   m.def("analyse", &analyse, analyseText.c_str());
   m.def("analyse_many", &analyse_many, manyText.c_str());
   m.def("reconstruct", &reconstruct, reconstructText.c_str());

@@ -5,7 +5,7 @@ import re
 
 import varnelo
 
-FUNCTIONS = [varnelo.read, varnelo.analyse, varnelo.analyse_many, varnelo.reconstruct]
+FUNCTIONS = [varnelo.read, varnelo.analyse, varnelo.analyse_many, varnelo.reconstruct, varnelo.chronology]
 
 
 def parameters(function):
