@@ -15,7 +15,7 @@ ReconRunOutcome reconstruction_run(const SignalList& signals, const TimeSeries& 
     if (signals.reconstruct[i] != 1) continue;
     const float f = signals.frequency[i];
     const ReconOutcome outcome =
-        recon(series.values, settings.taperCount, settings.resolution, series.dt, n, settings.bandwidth, f,
+        recon(series.values, settings.taperCount, settings.timeBandwidth, series.dt, n, settings.bandwidth, f,
               settings.constraintOption, spectral, work, reconstruction.signal);
     if (outcome.status != ReconStatus::ok) {
       ++run.failed;

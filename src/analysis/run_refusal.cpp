@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/settings.hpp"
 #include "spectral/spec.hpp"
 
 namespace varnelo {
@@ -22,9 +23,7 @@ RunRefusal check_run(const TimeSeries& series, const AnalysisSettings& a) {
   if (a.taperCount < 1 || a.taperCount > kMaxTapers || a.taperCount > n) return RunRefusal::tapers_out_of_range;
   // The jackknife leaves one taper out in turn: one taper leaves none.
   if (a.jackknife && a.taperCount < 2) return RunRefusal::jackknife_one_taper;
-  if (a.resolution < 1 || 2 * static_cast<std::int64_t>(a.resolution) >= n) {
-    return RunRefusal::resolution_out_of_range;
-  }
+  if (check_time_bandwidth(a.timeBandwidth, n) != SettingRefusal::none) return RunRefusal::resolution_out_of_range;
   if (!pad_factor_valid(a.padFactor) || transform_length(n, a.padFactor) > transformCapacity) {
     return RunRefusal::padding_out_of_range;
   }

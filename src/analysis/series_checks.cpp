@@ -28,10 +28,21 @@ std::string fixed3(double v) {
   return text;
 }
 
-// The most tapers well concentrated in the bandwidth 2W = 2p/N: 2p - 1
-// (about 2NW - 1 have concentrations near 1; Slepian 1978; Percival &
-// Walden 1993, sec. 8.3).
-std::int32_t concentrated_tapers(const AnalysisSettings& s) { return 2 * s.resolution - 1; }
+// The most tapers well concentrated in the bandwidth 2W = 2p/N: 2p - 1,
+// rounded down for a real p (about 2NW - 1 have concentrations near 1;
+// Slepian 1978; Percival & Walden 1993, sec. 8.3).
+std::int32_t concentrated_tapers(const AnalysisSettings& s) {
+  return static_cast<std::int32_t>(std::floor(2.0 * static_cast<double>(s.timeBandwidth))) - 1;
+}
+
+// 2p - 1 as the warning writes it: the whole number, or for a 2p that is
+// not whole its value and the count of tapers it stands for.
+std::string concentrated_text(const AnalysisSettings& s) {
+  const std::int32_t limit = concentrated_tapers(s);
+  const float twoP = 2.0f * s.timeBandwidth;  // exact: a doubling
+  if (twoP == std::floor(twoP)) return std::to_string(limit);
+  return time_bandwidth_text(twoP - 1.0f) + " (rounded down, " + std::to_string(limit) + ")";
+}
 
 }  // namespace
 
@@ -45,7 +56,7 @@ std::vector<double> extra_taper_concentrations(const AnalysisSettings& settings,
     for (std::int32_t j = 1; j <= k; ++j) lambda[idx(j - 1)] = rec.lambda[idx(j)];
   } else {
     // W as the run takes it: p in 32-bit over N.
-    const double w = static_cast<double>(static_cast<float>(settings.resolution)) / static_cast<double>(n);
+    const double w = static_cast<double>(settings.timeBandwidth) / static_cast<double>(n);
     if (!exact_concentrations(n, k, w, rec.eigen.eigenvectors.range(1, idx(k) * idx(n)), transform_length(n),
                               rec.fourier, rec.eigen.work.range(1, idx(n)), lambda)) {
       return {};
@@ -58,15 +69,16 @@ std::string taper_count_warning(const AnalysisSettings& settings, const std::vec
   if (extra.empty()) return {};
   const std::int32_t limit = concentrated_tapers(settings);
   const std::int32_t k = settings.taperCount;
-  std::string text = std::to_string(k) + " tapers at resolution " + std::to_string(settings.resolution) +
-                     " are more than the 2p - 1 = " + std::to_string(limit) +
+  std::string text = std::to_string(k) + " tapers at resolution " + time_bandwidth_text(settings.timeBandwidth) +
+                     " are more than the 2p - 1 = " + concentrated_text(settings) +
                      " concentrated in the bandwidth; the share of energy inside it is ";
   for (std::size_t j = 0; j < extra.size(); ++j) {
     if (j > 0) text += j + 1 == extra.size() ? " and " : ", ";
     text += percent_text(std::clamp(extra[j], 0.0, 1.0)) + " for taper " + std::to_string(limit + 1 + static_cast<std::int32_t>(j));
   }
+  // All k are concentrated from 2p - 1 = k, p = (k + 1)/2.
   text += ": their leakage biases the spectrum (use at most " + std::to_string(limit) + " tapers, or a resolution of " +
-          std::to_string((k + 2) / 2) + ")";
+          time_bandwidth_text(static_cast<float>(k + 1) / 2.0f) + ")";
   return text;
 }
 

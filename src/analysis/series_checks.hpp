@@ -16,7 +16,8 @@ namespace varnelo {
 
 // The exact concentrations (energy share inside |f| <= W, W = p/N) of the
 // tapers 2p..K of the completed run on `rec` (its 64-bit eigenvectors, N
-// values, K tapers, resolution p), in taper order; empty when K <= 2p - 1.
+// values, K tapers, resolution p), in taper order; empty when K <= 2p - 1
+// (2p - 1 rounded down for a real p).
 // rec.fourier and rec.eigen.work are used as scratch. When the run itself
 // used exact concentrations they are read from rec.lambda. Empty also when
 // they cannot be computed.

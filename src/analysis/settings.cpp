@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace varnelo {
 namespace {
@@ -58,7 +59,7 @@ void reset_settings(AnalysisSettings& s, std::int32_t count, float dt) {
   s = AnalysisSettings{};
   s.constraintOption = constraint;
   s.rayleighFrequency = 1.0f / (dt * static_cast<float>(count));
-  s.bandwidth = static_cast<float>(s.resolution) * 2.0f * s.rayleighFrequency;
+  s.bandwidth = s.timeBandwidth * 2.0f * s.rayleighFrequency;
   s.fmin = 0.0f;
   s.fmax = nyquist(dt);
   s.frequencyRange = s.fmax - s.fmin;
@@ -88,6 +89,13 @@ SettingRefusal check_resolution(std::int32_t p, std::int32_t count) {
                                                               : SettingRefusal::resolution_out_of_range;
 }
 
+SettingRefusal check_time_bandwidth(float p, std::int32_t count) {
+  // As for a whole p: W = p/N below 1/2 (NaN fails the first test).
+  return p >= 1.0f && std::isfinite(p) && 2.0 * static_cast<double>(p) < static_cast<double>(count)
+             ? SettingRefusal::none
+             : SettingRefusal::resolution_out_of_range;
+}
+
 SettingRefusal check_tapers(std::int32_t k) {
   return k >= 1 && k <= kMaxTapers ? SettingRefusal::none : SettingRefusal::tapers_out_of_range;
 }
@@ -111,9 +119,18 @@ SettingRefusal check_fsmooth(float fsmooth, const AnalysisSettings& s) {
 }
 
 void set_resolution(AnalysisSettings& s, std::int32_t p, std::int32_t k) {
+  set_time_bandwidth(s, static_cast<float>(p), k);
   s.resolution = p;
+}
+
+void set_time_bandwidth(AnalysisSettings& s, float p, std::int32_t k) {
+  // The whole part, for the menu alone, held within 0 .. 2^31 - 1.
+  const double whole = std::floor(static_cast<double>(p));
+  s.resolution = whole >= 0.0 ? static_cast<std::int32_t>(std::min(whole, 2147483647.0)) : 0;
+  s.timeBandwidth = p;
   s.taperCount = k;
-  s.bandwidth = static_cast<float>(s.resolution) * 2.0f * s.rayleighFrequency;
+  // 2W = 2p/(N dt), in 32-bit.
+  s.bandwidth = s.timeBandwidth * 2.0f * s.rayleighFrequency;
   if (s.bandwidth > s.fsmooth) s.fsmooth = s.bandwidth;
 }
 

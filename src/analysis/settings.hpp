@@ -56,6 +56,8 @@ std::string_view refusal_text(SettingRefusal r);
 
 // Checks of one choice, for a series of `count` values `dt` apart.
 SettingRefusal check_resolution(std::int32_t p, std::int32_t count);
+// The real p of the command line and the module: 1 <= p < N/2.
+SettingRefusal check_time_bandwidth(float p, std::int32_t count);
 SettingRefusal check_tapers(std::int32_t k);
 SettingRefusal check_fmin(float fmin, float dt);
 // `fmax` as typed: clamp_to_nyquist is applied first.
@@ -72,6 +74,10 @@ SmoothingRange smoothing_range(const AnalysisSettings& s);
 
 // Option 1: p and K; the bandwidth follows p and fsmooth never lies below it.
 void set_resolution(AnalysisSettings& s, std::int32_t p, std::int32_t k);
+
+// Option 1 with a real p (the command line, the module), applied as
+// set_resolution applies a whole one: a whole p gives the same settings.
+void set_time_bandwidth(AnalysisSettings& s, float p, std::int32_t k);
 
 // Option 4's band: fmin and fmax (checked), the band width, and fsmooth back
 // to a fifth of the band, never below the bandwidth.

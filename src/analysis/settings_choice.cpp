@@ -2,6 +2,8 @@
 // each choice.
 #include "analysis/settings_choice.hpp"
 
+#include <cmath>
+
 #include "analysis/settings.hpp"
 #include "records/spectral_records.hpp"
 #include "spectral/spec.hpp"
@@ -11,7 +13,9 @@ namespace varnelo {
 std::string apply_settings(const SettingsChoice& c, std::int32_t count, float dt, AnalysisSettings& a) {
   reset_settings(a, count, dt);
   // Option 1: resolution and tapers.
-  if (c.resolution || c.tapers) set_resolution(a, c.resolution.value_or(a.resolution), c.tapers.value_or(a.taperCount));
+  if (c.resolution || c.tapers) {
+    set_time_bandwidth(a, c.resolution.value_or(a.timeBandwidth), c.tapers.value_or(a.taperCount));
+  }
   // Option 4: estimate, normalisation, reshaping and the band.
   if (c.estimateKind || c.normalization || c.reshaping || c.fmin || c.fmax) {
     if (c.estimateKind) a.estimateKind = *c.estimateKind;
@@ -52,7 +56,10 @@ std::string check_choice(const SettingsChoice& c, const OptionVoice& voice) {
   if (c.tapers && (*c.tapers < 1 || *c.tapers > taperCapacity)) {
     return name("tapers") + ": the number of tapers K must be between 1 and " + std::to_string(taperCapacity);
   }
-  if (c.resolution && *c.resolution < 1) return name("resolution") + ": the resolution p must be at least 1";
+  if (c.resolution && !(*c.resolution >= 1.0f)) return name("resolution") + ": the resolution p must be at least 1";
+  if (c.resolution && !std::isfinite(*c.resolution)) {
+    return name("resolution") + ": the resolution p must be a finite number";
+  }
   if (c.fmin && *c.fmin < 0.0f) return name("band") + ": fmin must be at least 0";
   if (c.fmin && c.fmax && !(*c.fmax > *c.fmin)) return name("band") + ": fmax must lie above fmin";
   if (c.pad && !pad_factor_valid(*c.pad)) return name("pad") + ": " + std::to_string(*c.pad) + " is not one of 1, 2, 4, 8";

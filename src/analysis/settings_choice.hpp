@@ -26,8 +26,9 @@ struct DetrendChoice {
 // The main menu's settings as chosen. A field left empty keeps the start
 // value the dialogue gives after data input.
 struct SettingsChoice {
-  // Option 1: variance/resolution trade-off.
-  std::optional<std::int32_t> resolution;
+  // Option 1: variance/resolution trade-off; p is any real number of at
+  // least 1 (below N/2 for each series), taken as float32.
+  std::optional<float> resolution;
   std::optional<std::int32_t> tapers;
   // Option 2: null hypothesis and background.
   std::optional<NullHypothesis> nullHypothesis;
@@ -73,7 +74,7 @@ struct OptionVoice {
 inline constexpr OptionVoice keywordVoice{"", "", "=\"", "\""};
 
 // The first problem of `choice` that no series could mend (a count of
-// tapers outside 1..8, a resolution below 1, a band that is not one, a
+// tapers outside 1..8, a resolution below 1 or not finite, a band that is not one, a
 // padding factor other than 1, 2, 4 or 8, the jackknife with one taper, a
 // null hypothesis other than the
 // locally-white one under the harmonic assumption), in the words of

@@ -37,7 +37,7 @@ struct RawOptions {
   std::string format;
   std::string series = "all";
   std::int32_t tapers = 3;
-  std::int32_t resolution = 2;
+  float resolution = 2.0f;
   std::int32_t pad = 1;
   std::int32_t nullHypothesis = 0;
   std::int32_t background = 1;
@@ -402,8 +402,10 @@ const OptionRow kOptionRows[] = {
     {"--format", "Format of a data row, in parentheses (layout 7)", "", "", &RawOptions::format},
     {"--series", "Series to analyse, such as 1,3,7-9, or all", "", "all", &RawOptions::series},
     {"--tapers", "Number of tapers K", "1..8", "3", &RawOptions::tapers, 1, 8},
-    {"--resolution", "Resolution p in multiples of the Rayleigh frequency (below N/2)", "P", "2",
-     &RawOptions::resolution, 1, 16383},
+    {"--resolution",
+     "Resolution p in multiples of the Rayleigh frequency 1/(N dt), the tapers' time-bandwidth product NW: any "
+     "real number from 1 to below N/2, such as 2.5 (bandwidth 2p/(N dt))",
+     "P", "2", &RawOptions::resolution},
     {"--pad",
      "Zero-padding of the transform to FACTOR times its length: a finer frequency grid (1, 2, 4 or 8; "
      "the padded transform holds at most 32768 values). Without it, the smallest factor whose transform "

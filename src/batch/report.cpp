@@ -427,7 +427,8 @@ std::string report_head(const ReportRun& run, const AnalysisSettings* settings,
   add_fact(page, "Command", "<code>" + html_escaped(printable(run.command)) + "</code>");
   if (settings != nullptr) {
     const AnalysisSettings& a = *settings;
-    add_fact(page, "Resolution p, tapers K", std::to_string(a.resolution) + ", " + std::to_string(a.taperCount));
+    add_fact(page, "Resolution p, tapers K",
+             time_bandwidth_text(a.timeBandwidth) + ", " + std::to_string(a.taperCount));
     add_fact(page, "Spectrum", a.estimateKind == EstimateKind::adaptive ? "adaptive" : "high resolution");
     add_fact(page, "Normalisation", normalisation_text(a.normalization));
     add_fact(page, "Null hypothesis", null_text(a.nullHypothesis));

@@ -66,22 +66,22 @@ void resolution_dialogue(fio::Unit& c, AnalysisSettings& s, std::int32_t count) 
     say(c, line);
     return;
   }
+  // p and K are set together once both are chosen, so that the whole
+  // number and the real p the analysis reads never differ.
+  std::int32_t p = 0;
   for (;;) {
     say(c, "   resolution in \"p\" multiples of Rayleigh frequency");
     prompt(c);
-    const std::int32_t p = read_int(c);
-    if (check_resolution(p, count) == SettingRefusal::none) {
-      s.resolution = p;
-      break;
-    }
+    p = read_int(c);
+    if (check_resolution(p, count) == SettingRefusal::none) break;
     fio::write_list(c, {"WARNING: the resolution must be at least 1 and below N/2 =", 0.5f * static_cast<float>(count)});
   }
   for (;;) {
-    fio::write_list(c, {"   number of tapers (suggested = ", 2 * s.resolution - 1, " ) "});
+    fio::write_list(c, {"   number of tapers (suggested = ", 2 * p - 1, " ) "});
     prompt(c);
     const std::int32_t k = read_int(c);
     if (check_tapers(k) == SettingRefusal::none) {
-      set_resolution(s, s.resolution, k);
+      set_resolution(s, p, k);
       break;
     }
     warn_range(c, 1, 8);

@@ -250,7 +250,7 @@ std::vector<std::string> subtitle_phrases(const FigureSource& s) {
   return {std::to_string(s.first) + "-" + std::to_string(s.last) + ",",
           "N = " + std::to_string(s.values.size()) + ",",
           "dt = " + spacing_text(s.dt) + " year;",
-          "p = " + std::to_string(a.resolution) + ",",
+          "p = " + time_bandwidth_text(a.timeBandwidth) + ",",
           "K = " + std::to_string(a.taperCount) + ",",
           "null: " + std::string(null_text(a.nullHypothesis)) + ",",
           std::string("background: ") + (a.backgroundEstimation == BackgroundEstimation::robust ? "robust" : "raw")};

@@ -90,9 +90,12 @@ given is a choice made, as an option given on the command line is, even
 when it is the default's (signal="harmonic" with null="red" is refused as
 ``--signal harmonic --null red`` is).
 
-resolution : int, optional
-    Resolution p in multiples of the Rayleigh frequency 1/(n dt), below
-    n/2 (None: 2).
+resolution : float, optional
+    Resolution p in multiples of the Rayleigh frequency 1/(n dt): the
+    tapers' time-bandwidth product NW, any real number from 1 to below
+    n/2, such as 2.5 or 3.5 (None: 2), taken as float32. The bandwidth is
+    2W = 2p/(n dt); about 2p - 1 tapers are well concentrated in it, so
+    choose tapers <= 2p - 1 (NW = 2.5 with 4 tapers, 3.5 with 6).
 tapers : int, optional
     Number of tapers K, 1 to 8 (None: 3).
 null : {"red", "white", "local"}, optional
@@ -274,8 +277,8 @@ dt : float, optional
 constraint : {"misfit", "norm", "slope", "roughness"}, optional
     The envelope: the minimum-misfit blend of the three constraints (the
     default), or one constraint alone.
-resolution : int, optional
-    Resolution p, as for `analyse` (None: 2).
+resolution : float, optional
+    Resolution p, any real number as for `analyse` (None: 2).
 tapers : int, optional
     Number of tapers K, as for `analyse` (None: 3).
 

@@ -147,6 +147,15 @@ std::optional<double> real_argument(const py::object& v, const char* name) {
   return py::float_(v).cast<double>();
 }
 
+// The resolution p, any real number (int, float, numpy's), taken as
+// float32 as the command line reads it; empty for None. Its range is
+// checked with the other choices.
+std::optional<float> resolution_argument(const py::object& v) {
+  const std::optional<double> p = real_argument(v, "resolution");
+  if (!p) return std::nullopt;
+  return static_cast<float>(*p);
+}
+
 // --- Values in ---------------------------------------------------------
 
 // A series or list of frequencies as float32 values, or why the values
@@ -243,7 +252,7 @@ std::optional<E> word_choice(std::span<const ChoiceWord> words, const py::object
 // keyword given is a choice made, as an option given on the command line
 // is, even when it names the start value.
 constexpr Parameter kAnalysisKeywords[] = {
-    {"resolution", "int | None", "None", false},     {"tapers", "int | None", "None", false},
+    {"resolution", "float | None", "None", false},   {"tapers", "int | None", "None", false},
     {"null", "str | None", "None", false},           {"background", "str | None", "None", false},
     {"fit", "str | None", "None", false},            {"signal", "str | None", "None", false},
     {"estimate", "str | None", "None", false},       {"normalise", "str | None", "None", false},
@@ -322,7 +331,7 @@ std::optional<std::pair<double, double>> pair_argument(const py::object& band, c
 // options; ValueError with the reason when one is refused.
 SettingsChoice settings_choice(const Keywords& k) {
   SettingsChoice c;
-  c.resolution = int_argument(k["resolution"], "resolution");
+  c.resolution = resolution_argument(k["resolution"]);
   c.tapers = int_argument(k["tapers"], "tapers");
   c.nullHypothesis = word_choice<NullHypothesis>(nullWords, k["null"], "null");
   c.backgroundEstimation = word_choice<BackgroundEstimation>(backgroundWords, k["background"], "background");
@@ -860,7 +869,7 @@ constexpr ChoiceWord kConstraintWords[] = {{"misfit", 0}, {"norm", 1}, {"slope",
 constexpr Parameter kReconstructParameters[] = {
     {"values", "array_like", "", true},          {"frequencies", "array_like", "", true},
     {"dt", "float", "1.0", true},                {"constraint", "str", "\"misfit\"", false},
-    {"resolution", "int | None", "None", false}, {"tapers", "int | None", "None", false}};
+    {"resolution", "float | None", "None", false}, {"tapers", "int | None", "None", false}};
 
 // Each frequency within 0 < f <= the Nyquist frequency 0.5/dt (float32).
 void check_frequencies(std::span<const float> f, float dt) {
@@ -884,7 +893,7 @@ Rebuilt reconstruct(const py::args& args, const py::kwargs& kwargs) {
   const std::int32_t code =
       word_code(kConstraintWords, str_argument(given[3], "constraint").value_or("misfit"), "constraint");
   SettingsChoice choice;
-  choice.resolution = int_argument(given[4], "resolution");
+  choice.resolution = resolution_argument(given[4]);
   choice.tapers = int_argument(given[5], "tapers");
   const std::string problem = check_choice(choice, keywordVoice);
   if (!problem.empty()) throw py::value_error(problem);

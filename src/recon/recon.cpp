@@ -206,7 +206,7 @@ void blend_search(std::int32_t n, ReconstructionWork& work) {
   work.misfit = best;
 }
 
-ReconOutcome recon(const Array1<float, seriesCapacity>& values, std::int32_t k, std::int32_t p, float dt,
+ReconOutcome recon(const Array1<float, seriesCapacity>& values, std::int32_t k, float p, float dt,
                    std::int32_t n, float bandwidth, float f, std::int32_t constraint, SpectralRecords& spectral,
                    ReconstructionWork& work, Array1<float, seriesCapacity>& signal) {
   ReconOutcome outcome;
@@ -230,7 +230,7 @@ ReconOutcome recon(const Array1<float, seriesCapacity>& values, std::int32_t k, 
   // are not used here).
   Array1<float, reconTaperCapacity> sums;
   Array1<double, reconTaperCapacity> lambda;
-  outcome.tapers = taper2(n, k, static_cast<float>(p), spectral.eigen, work.v.view(), sums.range(1, uk),
+  outcome.tapers = taper2(n, k, p, spectral.eigen, work.v.view(), sums.range(1, uk),
                           lambda.range(1, uk));
   if (outcome.tapers.status != EigenStatus::ok) {
     outcome.status = ReconStatus::taperFailure;

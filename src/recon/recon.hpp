@@ -52,7 +52,8 @@ struct ReconOutcome {
 };
 
 // recon: the signal of frequency f rebuilt from the series values(1..n)
-// (sampling interval dt) with k tapers of time-bandwidth product p:
+// (sampling interval dt) with k tapers of time-bandwidth product p (any
+// real p with 1 <= p < n/2):
 //   - the grid of work.grid (nfft from recon_grid_length, df = 1/(dt nfft),
 //     fmin 0, knots from knot_layout);
 //   - the tapers (taper2, on spectral.eigen) and the eigencoefficients of
@@ -67,7 +68,7 @@ struct ReconOutcome {
 // Out: signal(1..n). Constraint 0 leaves signal(n + 1..) as it was; the
 // others set it to 0. A failed reconstruction sets signal(1..n) to 0,
 // except for refused arguments (badArgument), which leave it untouched.
-ReconOutcome recon(const Array1<float, seriesCapacity>& values, std::int32_t k, std::int32_t p, float dt,
+ReconOutcome recon(const Array1<float, seriesCapacity>& values, std::int32_t k, float p, float dt,
                    std::int32_t n, float bandwidth, float f, std::int32_t constraint, SpectralRecords& spectral,
                    ReconstructionWork& work, Array1<float, seriesCapacity>& signal);
 

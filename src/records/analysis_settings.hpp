@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace varnelo {
 
@@ -48,6 +49,10 @@ enum class DetrendCurve : std::int32_t { none = 0, mean = 1, linear = 2, negexp 
 // the difference (residuals around 0).
 enum class IndexKind : std::int32_t { ratio = 0, difference = 1 };
 
+// p as the report, figures and messages write it: the shortest decimal,
+// without exponent, that reads back as the same float32 ("2", "2.5", "3.3").
+std::string time_bandwidth_text(float p);
+
 // The number of a choice, as the menus show it and the level tables index it.
 template <class E>
 constexpr std::int32_t code(E e) {
@@ -57,7 +62,14 @@ constexpr std::int32_t code(E e) {
 // Every choice of the main menu. The start values are set after every data
 // input (constraintOption excepted, which starts at 0 once per program).
 struct AnalysisSettings {
-  std::int32_t resolution = 2;   // p, in multiples of the Rayleigh frequency
+  // p, the resolution in multiples of the Rayleigh frequency 1/(N dt),
+  // which is the time-bandwidth product N W of the tapers. `resolution` is
+  // the main menu's whole number; `timeBandwidth` is p as every analysis
+  // reads it: the dialogue sets it to its whole number, the command line
+  // and the module to any real p with 1 <= p < N/2 (taken as float32),
+  // whose whole part is then kept in `resolution`.
+  std::int32_t resolution = 2;
+  float timeBandwidth = 2.0f;
   std::int32_t taperCount = 3;   // K
   float rayleighFrequency = 0.0f;  // 1/(N dt)
   float bandwidth = 0.0f;          // 2W = 2 p / (N dt)

@@ -32,10 +32,11 @@ std::size_t idx(std::int32_t i) { return static_cast<std::size_t>(i); }
 bool acceptable(const TimeSeries& series, const AnalysisSettings& settings) {
   const std::int32_t n = series.count;
   const std::int32_t k = settings.taperCount;
-  const std::int32_t p = settings.resolution;
+  const float p = settings.timeBandwidth;
   if (n < shortestSeries || n > spectralSeriesLimit) return false;
   if (k < 1 || k > taperCapacity || k > n) return false;
-  if (p < 1 || 2 * static_cast<std::int64_t>(p) >= n) return false;
+  // 1 <= p < N/2 (NaN fails the first test).
+  if (!(p >= 1.0f) || !std::isfinite(p) || 2.0 * static_cast<double>(p) >= static_cast<double>(n)) return false;
   if (!pad_factor_valid(settings.padFactor) || transform_length(n, settings.padFactor) > transformCapacity) {
     return false;
   }
@@ -63,7 +64,7 @@ void frequency_grid(const TimeSeries& series, const AnalysisSettings& settings, 
   run.nyquist = 0.5f / dt;
   const float rayleigh = 1.0f / (static_cast<float>(run.n) * dt);
   run.nper = static_cast<std::int32_t>(rayleigh / df);
-  result.bandwidthBins = static_cast<std::int32_t>(2.0f * static_cast<float>(settings.resolution) * rayleigh / df);
+  result.bandwidthBins = static_cast<std::int32_t>(2.0f * settings.timeBandwidth * rayleigh / df);
   result.frequencyCount = run.m + 1;
   result.frequencySpacing = df;
   result.f0 = run.f0;
@@ -199,7 +200,7 @@ SpecStatus spec(const TimeSeries& series, const AnalysisSettings& settings, Spec
   // 9. The tapers for p = the resolution and their concentrations of the
   // kind chosen, made on every run unless the caller has them already.
   if (!tapersReady) {
-    status.tapers = taper2(run.n, run.k, static_cast<float>(settings.resolution), rec.eigen, rec.tapers.view(),
+    status.tapers = taper2(run.n, run.k, settings.timeBandwidth, rec.eigen, rec.tapers.view(),
                            rec.taperSum.range(1, idx(run.k)), rec.lambda.range(1, idx(run.k)));
   }
   if (status.tapers.status != EigenStatus::ok) {
@@ -210,7 +211,7 @@ SpecStatus spec(const TimeSeries& series, const AnalysisSettings& settings, Spec
   // (the solver's work space, free again, holds the kernel), on the
   // unpadded transform length.
   if (!tapersReady && settings.concentrations == Concentrations::exact) {
-    const double w = static_cast<double>(static_cast<float>(settings.resolution)) / static_cast<double>(run.n);
+    const double w = static_cast<double>(settings.timeBandwidth) / static_cast<double>(run.n);
     if (!exact_concentrations(run.n, run.k, w, rec.eigen.eigenvectors.range(1, idx(run.k) * n),
                               transform_length(run.n), rec.fourier, rec.eigen.work.range(1, n),
                               rec.lambda.range(1, idx(run.k)))) {

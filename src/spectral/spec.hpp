@@ -37,7 +37,8 @@ struct SpecStatus {
 // Fills `result` (grid, spectra, confidence factors, levels, AR(1)
 // parameters) and the working records in `rec` (tapers, eigencoefficients,
 // demeaned series, smoothed spectrum). The caller keeps to 3 <= N <= 32768,
-// 1 <= K <= min(8, N), 1 <= p < N/2 and a positive finite dt; otherwise the
+// 1 <= K <= min(8, N), 1 <= p < N/2 (p = settings.timeBandwidth, any real
+// number) and a positive finite dt; otherwise the
 // run is refused and nothing changes; so is a padding factor that is not
 // one of padFactors or makes the transform longer than transformCapacity.
 // Prints nothing: the status carries what the caller's messages need. With

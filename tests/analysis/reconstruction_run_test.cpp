@@ -32,7 +32,7 @@ TEST(ReconstructionRun, SumsTheMarkedSignals) {
   }
   AnalysisSettings settings;
   settings.taperCount = 3;
-  settings.resolution = 2;
+  settings.timeBandwidth = 2.0f;
   settings.bandwidth = 4.0f / (n * 0.5f);
   settings.constraintOption = 1;
   SignalList signals;

@@ -19,7 +19,7 @@ TEST(RunRefusal, EachReasonAndItsOption) {
     std::int32_t count;
     float dt;
     std::int32_t tapers;
-    std::int32_t resolution;
+    float resolution;
     RunRefusal expected;
     std::int32_t option;
     bool jackknife = false;
@@ -37,6 +37,10 @@ TEST(RunRefusal, EachReasonAndItsOption) {
       {"more tapers than values", 4, 1.0f, 5, 1, RunRefusal::tapers_out_of_range, 1},
       {"p at N/2", 10, 1.0f, 3, 5, RunRefusal::resolution_out_of_range, 1},
       {"p zero", 10, 1.0f, 3, 0, RunRefusal::resolution_out_of_range, 1},
+      {"real p 4.5 below N/2", 10, 1.0f, 3, 4.5f, RunRefusal::none, 0},
+      {"real p 5.5 at N/2 of 11", 11, 1.0f, 3, 5.5f, RunRefusal::resolution_out_of_range, 1},
+      {"real p just below 1", 10, 1.0f, 3, 0.99f, RunRefusal::resolution_out_of_range, 1},
+      {"real p infinite", 10, 1.0f, 3, inf, RunRefusal::resolution_out_of_range, 1},
       {"equal values", -100, 1.0f, 3, 2, RunRefusal::no_variance, 7},
       {"jackknife, one taper", 100, 1.0f, 1, 2, RunRefusal::jackknife_one_taper, 1, true},
       {"jackknife, two tapers", 100, 1.0f, 2, 2, RunRefusal::none, 0, true},
@@ -51,7 +55,7 @@ TEST(RunRefusal, EachReasonAndItsOption) {
     series->dt = c.dt;
     AnalysisSettings settings;
     settings.taperCount = c.tapers;
-    settings.resolution = c.resolution;
+    settings.timeBandwidth = c.resolution;
     settings.jackknife = c.jackknife;
     settings.fmin = 0.0f;
     settings.fmax = 0.5f;  // the Nyquist frequency of dt = 1

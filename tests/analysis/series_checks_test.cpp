@@ -97,6 +97,45 @@ TEST(SeriesChecks, ExtraTapersConcentrationsAreThePeers) {
   }
 }
 
+// A real p: 2p - 1 rounded down tapers are concentrated; the warning names
+// p as given and the peer's concentrations (scipy's dpss(1000, NW, 8,
+// return_ratios=True)) of the rest, and advises p = (K + 1)/2.
+TEST(SeriesChecks, RealResolutionWarnsBeyondTwoPMinusOne) {
+  Records r;
+  struct Case {
+    float p;
+    std::int32_t k;
+    std::vector<double> extra;  // the peer's, tapers floor(2p)..K
+    const char* opening;
+    const char* advice;
+  };
+  const Case cases[] = {
+      {2.5f, 5, {0.7138865237965238}, "5 tapers at resolution 2.5 are more than the 2p - 1 = 4 concentrated",
+       "(use at most 4 tapers, or a resolution of 3)"},
+      {2.25f, 4, {0.8745905480688165}, "4 tapers at resolution 2.25 are more than the 2p - 1 = 3.5 (rounded down, 3) "
+       "concentrated", "(use at most 3 tapers, or a resolution of 2.5)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opening);
+    SettingsChoice choice;
+    choice.resolution = c.p;
+    choice.tapers = c.k;
+    const SeriesRun run = r.run(ar1(1000, 0.0, 5), choice);
+    ASSERT_TRUE(run.analysed) << run.reason;
+    const std::vector<double> extra = extra_taper_concentrations(r.settings, 1000, *r.spectral);
+    ASSERT_EQ(extra.size(), c.extra.size());
+    for (std::size_t j = 0; j < extra.size(); ++j) EXPECT_NEAR(extra[j], c.extra[j], 1e-11);
+    ASSERT_EQ(run.warnings.size(), 1u);
+    EXPECT_EQ(run.warnings[0].rfind(c.opening, 0), 0u) << run.warnings[0];
+    EXPECT_NE(run.warnings[0].find(c.advice), std::string::npos) << run.warnings[0];
+  }
+  // p = 2.5 with its 4 concentrated tapers: no warning.
+  SettingsChoice fine;
+  fine.resolution = 2.5f;
+  fine.tapers = 4;
+  EXPECT_TRUE(r.run(ar1(1000, 0.0, 5), fine).warnings.empty());
+}
+
 // c1/c0 of the demeaned values, in 64-bit.
 double lag1_of(const std::vector<float>& x) {
   double mean = 0.0;

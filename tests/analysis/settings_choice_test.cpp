@@ -2,8 +2,11 @@
 // the command line and of the module.
 #include "analysis/settings_choice.hpp"
 
+#include "analysis/settings.hpp"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -26,6 +29,14 @@ TEST(SettingsChoice, ChecksInEachFrontEndsWords) {
        "tapers: the number of tapers K must be between 1 and 8"},
       {"p = 0", [](SettingsChoice& c) { c.resolution = 0; }, "--resolution: the resolution p must be at least 1",
        "resolution: the resolution p must be at least 1"},
+      {"p = 2.5", [](SettingsChoice& c) { c.resolution = 2.5f; }, "", ""},
+      {"p just below 1", [](SettingsChoice& c) { c.resolution = 0.99f; },
+       "--resolution: the resolution p must be at least 1", "resolution: the resolution p must be at least 1"},
+      {"p NaN", [](SettingsChoice& c) { c.resolution = NAN; }, "--resolution: the resolution p must be at least 1",
+       "resolution: the resolution p must be at least 1"},
+      {"p infinite", [](SettingsChoice& c) { c.resolution = INFINITY; },
+       "--resolution: the resolution p must be a finite number",
+       "resolution: the resolution p must be a finite number"},
       {"band below 0", [](SettingsChoice& c) { c.fmin = -0.1f; c.fmax = 0.2f; },
        "--band: fmin must be at least 0", "band: fmin must be at least 0"},
       {"band of no width", [](SettingsChoice& c) { c.fmin = 0.2f; c.fmax = 0.2f; },
@@ -60,6 +71,32 @@ TEST(SettingsChoice, ChecksInEachFrontEndsWords) {
     EXPECT_EQ(check_choice(choice), c.commandLine);
     EXPECT_EQ(check_choice(choice, keywordVoice), c.module);
   }
+}
+
+// A real p is applied as option 1 applies a whole one: the bandwidth
+// 2p/(N dt) in 32-bit, the tapers kept; a whole p given as a real number
+// gives the dialogue's settings.
+TEST(SettingsChoice, RealResolutionSetsTheBandwidth) {
+  const std::int32_t n = 1000;
+  const float dt = 0.5f;
+  SettingsChoice choice;
+  choice.resolution = 2.5f;
+  AnalysisSettings a;
+  ASSERT_EQ(apply_settings(choice, n, dt, a), "");
+  EXPECT_EQ(a.timeBandwidth, 2.5f);
+  EXPECT_EQ(a.taperCount, 3);
+  EXPECT_EQ(a.bandwidth, 2.5f * 2.0f * (1.0f / (dt * static_cast<float>(n))));
+  EXPECT_FLOAT_EQ(a.bandwidth, 0.01f);  // 2 x 2.5 / (1000 x 0.5)
+  choice.resolution = 3.0f;
+  choice.tapers = 5;
+  ASSERT_EQ(apply_settings(choice, n, dt, a), "");
+  AnalysisSettings dialogue;
+  reset_settings(dialogue, n, dt);
+  set_resolution(dialogue, 3, 5);
+  EXPECT_EQ(a.resolution, 3);
+  EXPECT_EQ(a.timeBandwidth, dialogue.timeBandwidth);
+  EXPECT_EQ(a.bandwidth, dialogue.bandwidth);
+  EXPECT_EQ(a.fsmooth, dialogue.fsmooth);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 
@@ -59,9 +60,26 @@ TEST(Settings, DerivedValuesFollowEachChange) {
        [](AnalysisSettings& s) { set_resolution(s, 4, 7); },
        [&](const AnalysisSettings& s) {
          EXPECT_EQ(s.resolution, 4);
+         EXPECT_EQ(s.timeBandwidth, 4.0f);
          EXPECT_EQ(s.taperCount, 7);
          EXPECT_EQ(s.bandwidth, 4.0f * 2.0f * rayleigh);
          EXPECT_EQ(s.fsmooth, 0.1f);
+       }},
+      {"real p 2.5: bandwidth 5/N, the menu's whole part 2",
+       [](AnalysisSettings& s) { set_time_bandwidth(s, 2.5f, 4); },
+       [&](const AnalysisSettings& s) {
+         EXPECT_EQ(s.timeBandwidth, 2.5f);
+         EXPECT_EQ(s.resolution, 2);
+         EXPECT_EQ(s.taperCount, 4);
+         EXPECT_EQ(s.bandwidth, 2.5f * 2.0f * rayleigh);
+         EXPECT_EQ(s.fsmooth, 0.1f);
+       }},
+      {"real p 150.75: the bandwidth 301.5/N lifts fsmooth",
+       [](AnalysisSettings& s) { set_time_bandwidth(s, 150.75f, 3); },
+       [&](const AnalysisSettings& s) {
+         EXPECT_EQ(s.bandwidth, 150.75f * 2.0f * rayleigh);
+         EXPECT_EQ(s.fsmooth, s.bandwidth);
+         EXPECT_EQ(s.resolution, 150);
        }},
       {"resolution 100: the bandwidth 200/N lifts fsmooth",
        [](AnalysisSettings& s) { set_resolution(s, 100, 3); },
@@ -145,6 +163,13 @@ TEST(Settings, ChecksAndTheirReasons) {
       {"p just below N/2", check_resolution(310, kCount), SettingRefusal::none},
       {"p at N/2 of an even N", check_resolution(5, 10), SettingRefusal::resolution_out_of_range},
       {"p far beyond 32 bits of 2p", check_resolution(2000000000, kCount), SettingRefusal::resolution_out_of_range},
+      {"real p = 1", check_time_bandwidth(1.0f, kCount), SettingRefusal::none},
+      {"real p 2.5", check_time_bandwidth(2.5f, kCount), SettingRefusal::none},
+      {"real p just below 1", check_time_bandwidth(0.9999f, kCount), SettingRefusal::resolution_out_of_range},
+      {"real p just below N/2", check_time_bandwidth(310.49f, kCount), SettingRefusal::none},
+      {"real p at N/2 of an odd N", check_time_bandwidth(310.5f, kCount), SettingRefusal::resolution_out_of_range},
+      {"real p NaN", check_time_bandwidth(NAN, kCount), SettingRefusal::resolution_out_of_range},
+      {"real p infinite", check_time_bandwidth(INFINITY, kCount), SettingRefusal::resolution_out_of_range},
       {"K = 8", check_tapers(8), SettingRefusal::none},
       {"K = 9", check_tapers(9), SettingRefusal::tapers_out_of_range},
       {"K = 0", check_tapers(0), SettingRefusal::tapers_out_of_range},

@@ -32,6 +32,11 @@ TEST(CommandLineUsage, ProblemsEndWithStatusTwoAndOneLineNamingThem) {
       {"missing reader answer", {"analyse", rwl, "--layout", "5", "--skip", "0", "--filler", "*"}, "--columns"},
       {"answer the layout does not ask", {"analyse", rwl, "--layout", "3", "--skip", "2"}, "--skip"},
       {"tapers beyond 8", {"analyse", rwl, "--layout", "1", "--tapers", "9"}, "--tapers"},
+      {"resolution below 1", {"analyse", rwl, "--layout", "1", "--resolution", "0.5"},
+       "--resolution: the resolution p must be at least 1"},
+      {"resolution not a number", {"analyse", rwl, "--layout", "1", "--resolution", "two"}, "--resolution"},
+      {"resolution NaN", {"analyse", rwl, "--layout", "1", "--resolution", "nan"}, "--resolution"},
+      {"resolution infinite", {"analyse", rwl, "--layout", "1", "--resolution", "inf"}, "--resolution"},
       {"band upside down", {"analyse", rwl, "--layout", "1", "--band", "0.3:0.2"}, "--band"},
       {"band without a colon", {"analyse", rwl, "--layout", "1", "--band", "0.3"}, "--band"},
       {"missing file", {"analyse", "/no/such/file.rwl", "--layout", "1"}, "/no/such/file.rwl"},
@@ -157,6 +162,7 @@ TEST(SeriesList, RangesAndListsInFileOrder) {
 // Every field of the settings record, compared one by one.
 void expect_same_settings(const AnalysisSettings& a, const AnalysisSettings& b) {
   EXPECT_EQ(a.resolution, b.resolution);
+  EXPECT_EQ(a.timeBandwidth, b.timeBandwidth);
   EXPECT_EQ(a.taperCount, b.taperCount);
   EXPECT_EQ(a.rayleighFrequency, b.rayleighFrequency);
   EXPECT_EQ(a.bandwidth, b.bandwidth);
@@ -230,6 +236,36 @@ TEST(SettingsChoice, EqualsTheDialoguesAfterTheSameChoices) {
     if (c.option3 != nullptr) signal_assumption_dialogue(fio::console(), fromDialogue);
     EXPECT_EQ(console.unread(), "");
     expect_same_settings(fromCommandLine, fromDialogue);
+  }
+}
+
+// A real resolution reaches the settings as it was written (in float32),
+// with the bandwidth 2p/(N dt); beyond N/2 it is the series' refusal, not
+// the command line's.
+TEST(SettingsChoice, RealResolutionReachesTheSettings) {
+  const std::int32_t n = 621;
+  struct Case {
+    const char* text;
+    float p;
+  };
+  for (const Case c : {Case{"2.5", 2.5f}, Case{"3.5", 3.5f}, Case{"5.5", 5.5f}, Case{"1", 1.0f},
+                       Case{"2.3", 2.3f}, Case{"100000.5", 100000.5f}}) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> words = {"varnelo", "analyse", data_path("ThreeSeries.rwl"), "--layout", "1",
+                                      "--resolution", c.text};
+    std::vector<const char*> argv;
+    for (const std::string& w : words) argv.push_back(w.c_str());
+    batch::BatchOptions options;
+    std::string message;
+    ASSERT_EQ(batch::parse_command_line(fio::console(), static_cast<int>(argv.size()), argv.data(), options, message),
+              batch::CommandKind::analyse)
+        << message;
+    ASSERT_TRUE(options.settings.resolution.has_value());
+    EXPECT_EQ(*options.settings.resolution, c.p);
+    AnalysisSettings a;
+    EXPECT_EQ(apply_settings(options.settings, n, 1.0f, a), "");
+    EXPECT_EQ(a.timeBandwidth, c.p);
+    EXPECT_EQ(a.bandwidth, c.p * 2.0f * (1.0f / static_cast<float>(n)));
   }
 }
 

@@ -470,7 +470,7 @@ TEST(TridiagonalEigen, SlepianVectorsMatchPeerTable) {
       }
     }
   }
-  EXPECT_EQ(blocks, 3);
+  EXPECT_EQ(blocks, 6);  // NW 2 (twice) and 4; between whole numbers, 2.5, 3.5 and 5.5
 }
 
 // The persymmetric solver against the general one on the Slepian matrices

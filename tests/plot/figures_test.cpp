@@ -282,6 +282,32 @@ TEST(Figures, ValueAxisNamesTheUnitsAnalysed) {
   }
 }
 
+// The subtitle names the resolution p as the run took it: a whole p as a
+// whole number, a real one with its decimals.
+TEST(Figures, SubtitleNamesTheRealResolution) {
+  struct Case {
+    float p;
+    const char* phrase;
+  };
+  for (const Case k : {Case{2.0f, "p = 2,"}, Case{2.5f, "p = 2.5,"}, Case{3.3f, "p = 3.3,"}}) {
+    SCOPED_TRACE(k.phrase);
+    auto c = constructed(11, 0.05f);
+    c->settings.timeBandwidth = k.p;
+    const RecordingPlotDevice d = drawn(*c, FigureKind::spectrum);
+    // The phrase as one of the subtitle's space-separated phrases.
+    std::string phrase(" ");
+    phrase.append(k.phrase).append(" ");
+    std::int32_t found = 0;
+    for (const std::string& line : d.calls()) {
+      if (line.rfind("plptex ", 0) != 0) continue;
+      std::string text(" ");
+      text.append(ptex_text(line)).append(" ");
+      if (text.find(phrase) != std::string::npos) ++found;
+    }
+    EXPECT_EQ(found, 1);
+  }
+}
+
 // The labels of the top axis: each names a period P written at the place
 // of the frequency 1/P in the window; yearly and monthly series alike give
 // periods in years.

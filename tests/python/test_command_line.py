@@ -34,6 +34,15 @@ CASES = [
      ["--tapers", "1", "--resolution", "1", "--signal", "narrowband", "--normalise", "n"]),
     ("nm580 series 2, calibrated with 30 surrogates", "nm580.rwl", {}, [], 2,
      dict(calibrate=30, seed=7), ["--calibrate", "30", "--seed", "7"]),
+    ("nm580 series 5, p = 2.5 with four tapers", "nm580.rwl", {}, [], 5,
+     dict(resolution=2.5, tapers=4), ["--resolution", "2.5", "--tapers", "4"]),
+    ("nm580 series 3, p = 3.5, exact concentrations, jackknife, calibrated", "nm580.rwl", {}, [], 3,
+     dict(resolution=3.5, tapers=6, concentrations="exact", jackknife=True, calibrate=20, seed=3),
+     ["--resolution", "3.5", "--tapers", "6", "--concentrations", "exact", "--jackknife", "--calibrate", "20",
+      "--seed", "3"]),
+    ("ThreeSeries 1, p = 5.5, hires, harmonic", "ThreeSeries.rwl", {}, [], 1,
+     dict(resolution=5.5, tapers=8, estimate="hires", signal="harmonic"),
+     ["--resolution", "5.5", "--tapers", "8", "--estimate", "hires", "--signal", "harmonic"]),
 ]
 
 # Settings of the analysis options beyond the menu, each checked when the
@@ -154,17 +163,20 @@ def float32_mean(values):
     return np.float32(total / np.float32(len(values)))
 
 
-@pytest.mark.parametrize("file,number", [("ThreeSeries.rwl", 1), ("nm580.rwl", 3)])
-def test_reconstruct_equals_the_signals_table(program, data, tmp_path, file, number):
-    run_analyse(program, [data / file, "--series", number, "--reconstruct", "90", "--signals", "signals.csv",
-                          "--peaks", "peaks.csv"], tmp_path)
+@pytest.mark.parametrize("file,number,resolution", [("ThreeSeries.rwl", 1, None), ("nm580.rwl", 3, None),
+                                                    ("nm580.rwl", 3, 2.5)])
+def test_reconstruct_equals_the_signals_table(program, data, tmp_path, file, number, resolution):
+    options = [] if resolution is None else ["--resolution", resolution, "--tapers", "4"]
+    run_analyse(program, [data / file, "--series", number, *options, "--reconstruct", "90", "--signals",
+                          "signals.csv", "--peaks", "peaks.csv"], tmp_path)
     s = series_of(data, file, {}, number)
     peaks = table(tmp_path / "peaks.csv")
     rebuilt = np.array([f32(p["frequency"]) for p in peaks if p["reconstructed"] == "yes"], dtype=np.float32)
     assert rebuilt.size > 0
     rows = table(tmp_path / "signals.csv")
     assert len(rows) == len(s.values)
-    rc = varnelo.reconstruct(s.values, rebuilt, s.dt)
+    rc = varnelo.reconstruct(s.values, rebuilt, s.dt, **({} if resolution is None else
+                                                         dict(resolution=resolution, tapers=4)))
     assert rc.sum.dtype == np.float32 and rc.components.shape == (rebuilt.size, len(s.values))
     assert rc.rebuilt.all() and rc.reasons == [""] * rebuilt.size
     expected = np.array([f32(r["reconstruction"]) for r in rows], dtype=np.float32)
@@ -224,3 +236,12 @@ def test_read_warns_of_the_lines_the_command_line_passes_over(program, tmp_path)
     assert [str(w.message) for w in caught] == passed_over
     assert series[0].values.tolist() == [2.0, 4.0, 1.0, 3.0, 2.5]
     assert series[0].refusal is not None
+
+
+@pytest.mark.parametrize("given,shown", [(None, "2, 3"), ("2.5", "2.5, 4"), ("3.3", "3.3, 4")])
+def test_report_names_the_resolution_as_given(program, data, tmp_path, given, shown):
+    options = [] if given is None else ["--resolution", given, "--tapers", "4"]
+    run_analyse(program, [data / "ThreeSeries.rwl", "--series", 1, *options, "--report", "run.html",
+                          "--peaks", "peaks.csv"], tmp_path)
+    page = (tmp_path / "run.html").read_text()
+    assert f"<dt>Resolution p, tapers K</dt><dd>{shown}</dd>" in page

@@ -53,7 +53,7 @@ def test_argument_misuse_reads_as_python_says_it():
                         (lambda: varnelo.analyse(SERIES, 1.0, dt=2.0), "multiple values for argument 'dt'"),
                         (lambda: varnelo.analyse(), "missing required argument 'values'"),
                         (lambda: varnelo.analyse(SERIES, tapers=2.5), "tapers must be an int"),
-                        (lambda: varnelo.analyse(SERIES, resolution=True), "resolution must be an int")]:
+                        (lambda: varnelo.analyse(SERIES, resolution=True), "resolution must be a number")]:
         with pytest.raises(TypeError, match=words):
             call()
     # numpy's integers are integers.

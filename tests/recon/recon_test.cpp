@@ -61,7 +61,7 @@ class ReconTest : public ::testing::Test {
     for (std::int32_t t = 1; t <= n; ++t)
       (*values)[std::size_t(t)] = static_cast<float>(a * std::cos(2.0 * std::numbers::pi * f * (t - 1) * dt + phase));
   }
-  ReconOutcome run(std::int32_t n, std::int32_t k, std::int32_t p, float dt, float bandwidth, float f,
+  ReconOutcome run(std::int32_t n, std::int32_t k, float p, float dt, float bandwidth, float f,
                    std::int32_t constraint) {
     return recon(*values, k, p, dt, n, bandwidth, f, constraint, *spectral, *work, *signal);
   }

@@ -223,7 +223,7 @@ TEST_F(JackknifeTest, WhiteNoiseLevelHeldAtAboutNinetyFivePercent) {
     for (std::int32_t t = 1; t <= n; ++t) series->values[t] = static_cast<float>(normal(engine));
     AnalysisSettings settings;
     settings.taperCount = c.k;
-    settings.resolution = c.p;
+    settings.timeBandwidth = static_cast<float>(c.p);
     settings.estimateKind = c.kind;
     settings.fmin = 0.0f;
     settings.fmax = 0.5f;

@@ -397,13 +397,15 @@ TEST_F(SpecTest, EmptyBandCompletesWithoutValues) {
 TEST_F(SpecTest, RefusedRunsChangeNothing) {
   struct Case {
     const char* name;
-    std::int32_t n, k, p;
-    float dt;
+    std::int32_t n, k;
+    float p, dt;
   };
   const Case cases[] = {
       {"two values", 2, 1, 1, 1.0f},       {"too long", 32769, 3, 2, 1.0f},  {"no taper", 100, 0, 2, 1.0f},
       {"nine tapers", 100, 9, 2, 1.0f},    {"more tapers than values", 4, 5, 1, 1.0f},
       {"p zero", 100, 3, 0, 1.0f},         {"p half of N", 100, 3, 50, 1.0f},
+      {"p just below 1", 100, 3, 0.999f, 1.0f}, {"p just at N/2", 101, 3, 50.5f, 1.0f},
+      {"p NaN", 100, 3, NAN, 1.0f},        {"p infinite", 100, 3, INFINITY, 1.0f},
       {"dt zero", 100, 3, 2, 0.0f},        {"dt negative", 100, 3, 2, -1.0f},
       {"dt infinite", 100, 3, 2, INFINITY}, {"dt NaN", 100, 3, 2, NAN},
   };
@@ -412,7 +414,7 @@ TEST_F(SpecTest, RefusedRunsChangeNothing) {
     prepare(c.n, 1.0f);
     series->dt = c.dt;
     settings.taperCount = c.k;
-    settings.resolution = c.p;
+    settings.timeBandwidth = c.p;
     result->frequencyCount = -7;
     result->specraw0[1] = -7.0f;
     rec->demeaned[1] = -7.0f;

@@ -29,7 +29,7 @@ EigenReport make_tapers(std::int32_t n, float p, std::int32_t k, SpectralRecords
 
 struct TaperTest : spectral_testing::SpectralFixture {
   // taper2 for (n, p, k); false (with the solver's report) on a failure.
-  ::testing::AssertionResult make(std::int32_t n, std::int32_t p, std::int32_t k) {
+  ::testing::AssertionResult make(std::int32_t n, double p, std::int32_t k) {
     const EigenReport report = make_tapers(n, static_cast<float>(p), k, *rec);
     if (report.status == EigenStatus::ok) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "solver status " << static_cast<int>(report.status) << " detail "
@@ -59,6 +59,39 @@ TEST_F(TaperTest, ConcentrationsOfTheDefaultAndAWiderSet) {
   EXPECT_NEAR(rec->lambda[5], 0.933820, 0.5e-6);
   EXPECT_NEAR(rec->lambda[5], concentration_b(1000, 3.0, 4), 1e-14);
   for (std::size_t j = 1; j < 5; ++j) EXPECT_GE(rec->lambda[j], rec->lambda[j + 1]) << j;
+}
+
+// The first formula, written out here: a_j = 1 - phi_j with
+// phi_0 = 4 sqrt(pi C) exp(-2C), phi_(j+1) = phi_j 8C/(j+1), C = pi p.
+double concentration_a(double p, std::int32_t j) {
+  const double c = std::numbers::pi * p;
+  double phi = 4.0 * std::sqrt(std::numbers::pi * c) * std::exp(-2.0 * c);
+  for (std::int32_t i = 0; i < j; ++i) phi *= 8.0 * c / (i + 1.0);
+  return 1.0 - phi;
+}
+
+::testing::AssertionResult exact(std::int32_t n, double p, std::int32_t k, SpectralRecords& rec);
+
+// A p between whole numbers enters both formulas as it is (not rounded),
+// and the formulas stay within 0.02 of the exact concentrations (checked
+// against the peer below) for the tapers concentrated in the band.
+TEST_F(TaperTest, AsymptoticConcentrationsOfARealTimeBandwidth) {
+  for (const double p : {2.5, 3.5, 5.5}) {
+    SCOPED_TRACE(p);
+    ASSERT_TRUE(make(1000, p, 8));
+    std::vector<double> formula(8);
+    for (std::int32_t j = 0; j < 8; ++j) {
+      const auto u = static_cast<std::size_t>(j);
+      formula[u] = rec->lambda[u + 1];
+      EXPECT_NEAR(formula[u], std::max(concentration_a(p, j), concentration_b(1000, p, j)), 1e-14) << "taper " << j;
+    }
+    ASSERT_TRUE(exact(1000, p, 8, *rec));
+    for (std::size_t j = 1; j <= 8; ++j) {
+      if (rec->lambda[j] > 0.5) {
+        EXPECT_NEAR(formula[j - 1], rec->lambda[j], 0.02) << "taper " << j;
+      }
+    }
+  }
 }
 
 // High-order tapers: phi_j passes 1, a_j turns negative, b_j is taken, and
@@ -144,6 +177,13 @@ TEST_F(TaperTest, ExactConcentrationsAgreeWithScipy) {
            0.043013784047269639, 0.0034780673886203968, 0.00018701141673500959}},
       {4, {0.99999999970556541, 0.99999997232928273, 0.99999879028045668, 0.99996756301457423,
            0.99941018547531124, 0.99250534433161008, 0.9366555624531514, 0.69883906154077369}},
+      // Time-bandwidth products between whole numbers.
+      {2.5, {0.9999971843098049, 0.9998430138319, 0.996215618428183, 0.9521259088784834, 0.7138865237965238,
+             0.2832363664686703, 0.04964538054966835, 0.004725332568028207}},
+      {3.5, {0.9999999936612693, 0.9999994846172638, 0.9999807687977981, 0.9995685749155145, 0.993677026028875,
+             0.9410600464763824, 0.7029172643943707, 0.29503205915656083}},
+      {5.5, {0.9999999999999708, 0.9999999999962914, 0.9999999997671938, 0.999999990770883, 0.9999997415474995,
+             0.9999945876571654, 0.9999126358906154, 0.9989004153075907}},
   };
   for (const Case& c : cases) {
     for (std::int32_t k = 1; k <= 8; ++k) {
@@ -219,7 +259,8 @@ TEST_F(TaperTest, ExactConcentrationsRefuseWhatDoesNotFit) {
 // A block of the peer table: the windows of length m, time-bandwidth nw,
 // sampled at some indices, unit length.
 struct PeerBlock {
-  std::int32_t m = 0, nw = 0, k = 0;
+  std::int32_t m = 0, k = 0;
+  double nw = 0.0;
   std::vector<std::int32_t> index;
   std::vector<std::vector<double>> value;  // value[row][taper]
 };
@@ -274,6 +315,52 @@ TEST_F(TaperTest, AgreeWithAnIndependentImplementationUpToSign) {
       }
     }
   }
+}
+
+// The peer's sign convention, applied to taper j of ours divided by
+// sqrt(N): an even-numbered window (from 0) has a positive sum, an
+// odd-numbered one a positive first value whose square exceeds
+// max(1e-7, 1/N). The sign to multiply ours by.
+double peer_sign(const SpectralRecords& rec, std::int32_t n, std::size_t j) {
+  const auto un = static_cast<std::size_t>(n);
+  const double scale = 1.0 / std::sqrt(static_cast<double>(n));
+  if (j % 2 == 1) {
+    double sum = 0.0;
+    for (std::size_t t = 1; t <= un; ++t) sum += rec.tapers(t, j);
+    return sum < 0.0 ? -1.0 : 1.0;
+  }
+  const double threshold = std::max(1e-7, 1.0 / n);
+  for (std::size_t t = 1; t <= un; ++t) {
+    const double v = rec.tapers(t, j) * scale;
+    if (v * v > threshold) return v < 0.0 ? -1.0 : 1.0;
+  }
+  return 1.0;
+}
+
+// Real time-bandwidth products (2.5, 3.5, 5.5 and the whole ones of the
+// table): with the peer's sign convention applied to ours, every sampled
+// value agrees within the rounding of a 32-bit value and of the 32-bit
+// normalisation, sign included.
+TEST_F(TaperTest, FollowThePeerForRealTimeBandwidthProducts) {
+  const std::vector<PeerBlock> blocks = read_peer_table(std::string(VARNELO_TEST_DATA) + "/dpss_peer_table.txt");
+  std::int32_t between = 0;
+  for (const PeerBlock& b : blocks) {
+    SCOPED_TRACE(::testing::Message() << "N " << b.m << " NW " << b.nw << " K " << b.k);
+    if (b.nw != std::floor(b.nw)) ++between;
+    ASSERT_TRUE(make(b.m, b.nw, b.k));
+    const double scale = 1.0 / std::sqrt(static_cast<double>(b.m));
+    for (std::size_t j = 1; j <= static_cast<std::size_t>(b.k); ++j) {
+      const double sign = peer_sign(*rec, b.m, j);
+      double peak = 0.0;
+      for (const std::vector<double>& row : b.value) peak = std::max(peak, std::fabs(row[j - 1]));
+      for (std::size_t r = 0; r < b.index.size(); ++r) {
+        const double ours = sign * rec->tapers(static_cast<std::size_t>(b.index[r]), j) * scale;
+        EXPECT_NEAR(ours, b.value[r][j - 1], 4e-7 * peak + 1e-6 * std::fabs(b.value[r][j - 1]))
+            << "taper " << j << " index " << b.index[r];
+      }
+    }
+  }
+  EXPECT_EQ(between, 3) << "the table's blocks of NW 2.5, 3.5 and 5.5";
 }
 
 // The tapers are eigenvectors of the Slepian matrix
