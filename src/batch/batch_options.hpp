@@ -67,6 +67,10 @@ struct BatchOptions {
   std::string dataDir;      // empty: no plot-data files
   std::string reportPath;   // the HTML report: a file, - for standard output, or empty for none
   std::int32_t jobs = 0;    // 0: one worker per core
+  // The shard of the run analysed: every `shards`-th of the series chosen,
+  // from the `shard`-th (from 1); only the first shard writes the headers.
+  std::int32_t shard = 1;
+  std::int32_t shards = 1;
 };
 
 // What the command line asks for.
