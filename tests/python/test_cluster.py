@@ -162,6 +162,19 @@ def test_refusals_on_a_cluster_are_the_local_ones(client, data):
         assert str(there.value) == str(here.value)
 
 
+def test_warnings_on_a_cluster_are_the_local_ones(client, data):
+    # Eight tapers at resolution 4 leak: every series warns, by its place.
+    series = [s.values for s in varnelo.read(data / "ThreeSeries.rwl")] * 2
+    said = []
+    for where in (dict(jobs=1), dict(client=client)):
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            varnelo.analyse_many(series, tapers=8, resolution=4, **where)
+        said.append([(w.category, str(w.message)) for w in caught])
+    assert said[0] == said[1]
+    assert [m.split(":")[0] for _, m in said[0]] == ["series %d" % i for i in range(len(series))]
+
+
 def test_a_client_must_be_one():
     with pytest.raises(TypeError, match="client"):
         varnelo.analyse_many([np.ones(32)], client="tcp://127.0.0.1:8786")
