@@ -251,6 +251,23 @@ void add_chronologies(const BatchOptions& options, const Streams& io, const Inpu
   selected = std::move(all);
 }
 
+// Keeps the series of the shard asked for: the I-th, (I + N)-th, ... of
+// the series chosen, in file order across files.
+void keep_shard(const BatchOptions& options, std::vector<const FileSeries*>& selected) {
+  if (options.shards <= 1) return;
+  std::vector<const FileSeries*> kept;
+  const auto step = static_cast<std::size_t>(options.shards);
+  for (auto i = static_cast<std::size_t>(options.shard - 1); i < selected.size(); i += step) {
+    kept.push_back(selected[i]);
+  }
+  selected = std::move(kept);
+}
+
+// Whether the tables start with their header line: in every run but the
+// shards after the first, so that the shards' tables join into the whole
+// run's.
+bool writes_headers(const BatchOptions& options) { return options.shard == 1; }
+
 FigureStyle figure_style(const BatchOptions& options) {
   FigureStyle style;
   style.width = options.plotWidth;
@@ -301,7 +318,7 @@ bool open_outputs(const BatchOptions& options, const Streams& io, const Inputs& 
       io.error_line(head + "cannot write the " + what + " to " + path + ": " + reason);
       return false;
     }
-    table.write_rows(header);
+    if (writes_headers(options)) table.write_rows(header);
     return true;
   };
   if (!start(o.spectra, options.spectraPath, batch::spectra_header(options.settings.jackknife), "spectra") ||
@@ -397,7 +414,8 @@ bool write_outputs(const BatchOptions& options, const Streams& io, const Inputs&
   if (!finished(o.spectra, options.spectraPath, "spectra") || !finished(o.signals, options.signalsPath, "signals")) {
     return false;
   }
-  const auto put = [&](const std::string& path, const std::vector<std::string>& rows, const char* what) {
+  const auto put = [&](const std::string& path, std::vector<std::string> rows, const char* what) {
+    if (!writes_headers(options) && !rows.empty()) rows.erase(rows.begin());
     std::string reason;
     if (batch::write_table(path, rows, io.out, reason)) return true;
     io.error_line(head + "cannot write the " + what + " to " + path + ": " + reason);
@@ -461,6 +479,7 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
   if (!read_inputs(options, io, in)) return 2;
   std::vector<const FileSeries*> selected;
   if (!select_series(options, io, in, selected)) return 2;
+  keep_shard(options, selected);
   Chronologies chron;
   if (options.chronology) add_chronologies(options, io, in, selected, chron);
   Outputs o;

@@ -66,6 +66,7 @@ struct RawOptions {
   std::string data;
   std::string report;
   std::int32_t jobs = 0;
+  std::string shard;
   std::int32_t calibrate = 0;
   std::string seed;
   std::string select = "nominal";
@@ -110,6 +111,14 @@ bool parse_int(std::string_view text, std::int32_t& value) {
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
   return ec == std::errc() && ptr == end;
+}
+
+// A shard "I/N": the I-th of N, 1 <= I <= N.
+bool parse_shard(std::string_view text, std::int32_t& shard, std::int32_t& shards) {
+  const std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos) return false;
+  return parse_int(text.substr(0, slash), shard) && parse_int(text.substr(slash + 1), shards) && shard >= 1 &&
+         shard <= shards;
 }
 
 // The reader's answers given on the command line, checked against the
@@ -474,6 +483,11 @@ const OptionRow kOptionRows[] = {
     {"--report", "HTML page of the run: the summary of every series, its figures and peaks, in one file", "",
      "none", &RawOptions::report},
     {"--jobs", "Series analysed at the same time", "N", "one per core", &RawOptions::jobs, 1, 1024},
+    {"--shard",
+     "Analyse every N-th series of the run, from the I-th (counted from 1 over the series of every file in "
+     "order), with the numbers and noise of the whole run: the tables of shards 1 to N hold the whole run's rows, "
+     "and only shard 1 writes the header lines",
+     "I/N", "1/1 (every series)", &RawOptions::shard},
     {"--calibrate",
      "Simulated noise series per series, drawn from the null and analysed alike: the levels' exceedances, "
      "the peaks noise lists, and pLocal and pFamily of every peak; the summary counts the peaks within the "
@@ -664,6 +678,14 @@ CommandKind parse_command_line(fio::Unit& out, int argc, const char* const* argv
   message = take_answers(options.layout, raw, *cmd, options.answers);
   if (message.empty()) message = check_settings(raw, *cmd, options.settings);
   if (message.empty() && !parse_series_list(raw.series, options.series, message)) return CommandKind::usage_error;
+  if (message.empty() && cmd->count("--shard") > 0 && !parse_shard(raw.shard, options.shard, options.shards)) {
+    message = "--shard: " + raw.shard + " is not I/N with 1 <= I <= N";
+  }
+  // A chronology averages every series of its file, which a shard holds
+  // only in part.
+  if (message.empty() && options.shards > 1 && options.chronology) {
+    message = "--shard cannot be used with --chronology: a chronology needs every series of its file";
+  }
   return message.empty() ? CommandKind::analyse : CommandKind::usage_error;
 }
 

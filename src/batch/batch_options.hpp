@@ -74,6 +74,10 @@ struct BatchOptions {
   bool chronology = false;
   ChronologyChoice chronologyChoice;
   bool chronologyOnly = false;
+  // The shard of the run analysed: every `shards`-th of the series chosen,
+  // from the `shard`-th (from 1); only the first shard writes the headers.
+  std::int32_t shard = 1;
+  std::int32_t shards = 1;
 };
 
 // What the command line asks for.

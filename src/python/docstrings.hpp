@@ -225,7 +225,8 @@ Examples
 inline constexpr const char* analysisClassDoc = R"(The analysis of one series, as varnelo.analyse returns it.
 
 Every attribute is read-only and documented below (help(varnelo.Analysis));
-the arrays are those described under varnelo.analyse's Returns.
+the arrays are those described under varnelo.analyse's Returns. An analysis
+pickles with all its attributes.
 )";
 
 inline constexpr const char* analyseManyDoc = R"(The multitaper analysis of several series, on several threads.
@@ -243,6 +244,12 @@ errors : {"raise", "collect"}, optional
     place and nothing is returned. "collect": every series has its entry,
     a refused one a `Refused` (false in a test, with ``index`` and
     ``reason``).
+client : distributed.Client or None, optional
+    A Dask client: the series are analysed on its cluster's workers, in
+    chunks of consecutive series (eight per worker thread), each worker
+    importing this module; the results are those of a local run with
+    jobs=1, bit for bit. With a client, jobs is the threads of each
+    chunk on its worker (default 1).
 **settings
     The keyword arguments of `analyse`, the same for every series.
 
@@ -250,7 +257,7 @@ Returns
 -------
 list of Analysis (or Refused)
     In the order of `series`. With calibrate, series i draws the noise
-    of the command line's series i + 1 of a file.
+    of the command line's series i + 1 of a file, wherever it runs.
 
 Raises
 ------

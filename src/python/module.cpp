@@ -4,6 +4,7 @@
 // Python reports a refused argument by an exception: the binding raises
 // pybind11's exceptions (TypeError, ValueError, OSError), always with the
 // interpreter lock held, and never lets one cross the analysis.
+#include <pybind11/eval.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -759,7 +760,8 @@ constexpr Parameter kAnalyseLeading[] = {{"values", "array_like", "", true}, {"d
 constexpr Parameter kManyLeading[] = {{"series", "sequence", "", true},
                                       {"dt", "float", "1.0", true},
                                       {"jobs", "int | None", "None", false},
-                                      {"errors", "str", "\"raise\"", false}};
+                                      {"errors", "str", "\"raise\"", false},
+                                      {"client", "distributed.Client | None", "None", false}};
 
 // The leading parameters followed by the analysis keywords.
 std::vector<Parameter> with_keywords(std::span<const Parameter> leading) {
@@ -789,9 +791,10 @@ Analysis analyse(const py::args& args, const py::kwargs& kwargs) {
   return r;
 }
 
-// The workers of analyse_many: one per processor, or `jobs`.
-std::size_t worker_count(const py::object& jobs, std::size_t series) {
-  std::size_t workers = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+// The workers of analyse_many: one per processor, or `jobs`; with a
+// cluster, the threads of one chunk on its worker: 1, or `jobs`.
+std::size_t worker_count(const py::object& jobs, std::size_t series, bool onCluster) {
+  std::size_t workers = onCluster ? 1 : std::max<std::size_t>(1, std::thread::hardware_concurrency());
   if (!jobs.is_none()) {
     if (!py::isinstance<py::int_>(jobs) || py::isinstance<py::bool_>(jobs)) {
       throw py::type_error("jobs must be an int or None");
@@ -803,32 +806,26 @@ std::size_t worker_count(const py::object& jobs, std::size_t series) {
   return std::max<std::size_t>(1, std::min(workers, series));
 }
 
-py::list analyse_many(const py::args& args, const py::kwargs& kwargs) {
-  static const std::vector<Parameter> parameters = with_keywords(kManyLeading);
-  const std::vector<py::object> given = take_arguments("analyse_many", parameters, args, kwargs);
-  const Keywords k = keywords_of(given, std::size(kManyLeading));
-  const std::string errors = str_argument(given[3], "errors").value_or("raise");
-  if (errors != "raise" && errors != "collect") {
-    throw py::value_error("errors: \"" + errors + "\" is not one of \"raise\", \"collect\"");
-  }
-  const bool collect = errors == "collect";
-  if (!py::isinstance<py::sequence>(given[0]) || py::isinstance<py::str>(given[0])) {
-    throw py::type_error("series must be a sequence of series, not " + type_name(given[0]));
-  }
-  const py::sequence series = given[0].cast<py::sequence>();
-  std::vector<TakenValues> all;
-  for (std::size_t i = 0; i < series.size(); ++i) {
-    all.push_back(take_values(series[i], "series " + std::to_string(i)));
-    if (!collect && !all.back().refusal.empty()) throw py::value_error(all.back().refusal);
-  }
-  const float step = spacing(given[1]);
+// One series' entry in the result of analyse_many: its Analysis or its
+// Refused, and the warnings of its run, to be given in the series' order.
+struct Entry {
+  std::int32_t place = 0;  // the series' place in the whole list, from 0
+  py::object result;
+  std::vector<std::string> warnings;
+};
+
+// The series `all`, at places `places` of the whole list (from 0),
+// analysed on `workers` threads: the series at place i draws the
+// calibration noise of series i + 1 of a file, wherever it runs.
+std::vector<Entry> analyse_entries(const std::vector<TakenValues>& all, const std::vector<std::int32_t>& places,
+                                   float step, const Keywords& k, std::size_t workers) {
   const SettingsChoice choice = settings_choice(k);
-  const std::size_t workers = worker_count(given[2], all.size());
   std::vector<OutcomeRequest> requests;
   for (std::size_t i = 0; i < all.size(); ++i) {
-    requests.push_back(module_request(k, static_cast<std::int32_t>(i + 1), nullptr));
+    requests.push_back(module_request(k, places[i] + 1, nullptr));
   }
   const RecordsNeed need = requests.empty() ? RecordsNeed{} : records_need(requests.front());
+  workers = std::max<std::size_t>(1, std::min(workers, all.size()));
   std::vector<LentRecords> records;
   for (std::size_t w = 0; w < workers; ++w) records.push_back(lend_records(need));
   std::vector<SeriesOutcome> outs(all.size());
@@ -847,20 +844,168 @@ py::list analyse_many(const py::args& args, const py::kwargs& kwargs) {
     work(0);
     for (std::thread& t : threads) t.join();
   });
-  py::list results;
+  std::vector<Entry> entries;
   for (std::size_t i = 0; i < outs.size(); ++i) {
-    const std::string reason = !all[i].refusal.empty() ? all[i].refusal : outs[i].reason;
     if (!outs[i].analysed) {
-      if (!collect) throw py::value_error("series " + std::to_string(i) + ": " + reason);
-      results.append(py::cast(Refused{static_cast<std::int32_t>(i), reason}));
+      const std::string reason = !all[i].refusal.empty() ? all[i].refusal : outs[i].reason;
+      entries.push_back(Entry{places[i], py::cast(Refused{places[i], reason}), {}});
       continue;
     }
-    warn_outcome(outs[i], "series " + std::to_string(i) + ": ");
     Analysis r = to_python(outs[i]);
     r.growth_values = growth_values(all[i].values, step, choice, outs[i]);
-    results.append(py::cast(std::move(r)));
+    entries.push_back(Entry{places[i], py::cast(std::move(r)), outs[i].warnings});
+  }
+  return entries;
+}
+
+// The list analyse_many returns: each entry in order, its warnings given
+// as UserWarning; with errors="raise", the first refused series raises
+// ValueError naming its place instead.
+py::list finish_entries(const std::vector<Entry>& entries, bool collect) {
+  py::list results;
+  for (const Entry& e : entries) {
+    if (py::isinstance<Refused>(e.result)) {
+      const Refused& r = e.result.cast<const Refused&>();
+      if (!collect) throw py::value_error("series " + std::to_string(r.index) + ": " + r.reason);
+    } else if (!e.warnings.empty()) {
+      const std::string label = "series " + std::to_string(e.place) + ": ";
+      const py::object warn = py::module_::import("warnings").attr("warn");
+      for (const std::string& m : e.warnings) warn(label + m, py::module_::import("builtins").attr("UserWarning"), 2);
+    }
+    results.append(e.result);
   }
   return results;
+}
+
+// The keywords given (not None) by name: what a chunk carries to a worker.
+py::dict given_keywords(const Keywords& k) {
+  py::dict d;
+  for (std::size_t i = 0; i < kKeywordCount; ++i) {
+    if (!k.given[i].is_none()) d[kAnalysisKeywords[i].name] = k.given[i];
+  }
+  return d;
+}
+
+// The keywords of a chunk, back in their places (None where not given).
+Keywords keywords_from(const py::dict& d) {
+  Keywords k;
+  for (std::size_t i = 0; i < kKeywordCount; ++i) {
+    const char* name = kAnalysisKeywords[i].name;
+    k.given[i] = d.contains(name) ? py::reinterpret_borrow<py::object>(d[name]) : py::none();
+  }
+  return k;
+}
+
+// The entries of a chunk as plain Python values, which pickle: a list of
+// (place, result, warnings) triples.
+py::list entries_out(const std::vector<Entry>& entries) {
+  py::list out;
+  for (const Entry& e : entries) out.append(py::make_tuple(e.place, e.result, py::cast(e.warnings)));
+  return out;
+}
+
+// The entries of the chunks' lists, each at its place in `entries`.
+void entries_in(const py::list& parts, std::vector<Entry>& entries) {
+  for (const py::handle part : parts) {
+    for (const py::handle triple : part.cast<py::list>()) {
+      const py::tuple t = triple.cast<py::tuple>();
+      const auto place = t[0].cast<std::int32_t>();
+      entries[static_cast<std::size_t>(place)] =
+          Entry{place, py::reinterpret_borrow<py::object>(t[1]), t[2].cast<std::vector<std::string>>()};
+    }
+  }
+}
+
+// One chunk of analyse_many on a worker of a cluster: the series at places
+// `places` of the whole list, as the float32 arrays taken from the caller's.
+py::list analyse_chunk(const std::vector<std::int32_t>& places, const py::list& series, float dt, std::int64_t jobs,
+                       const py::dict& keywords) {
+  std::vector<TakenValues> all;
+  for (std::size_t i = 0; i < series.size(); ++i) {
+    all.push_back(take_values(series[i], "series " + std::to_string(places[i])));
+  }
+  return entries_out(analyse_entries(all, places, dt, keywords_from(keywords), static_cast<std::size_t>(jobs)));
+}
+
+// The threads of a Dask client's cluster, summed over its workers.
+std::size_t cluster_threads(const py::object& client) {
+  std::size_t threads = 0;
+  const py::dict workers = client.attr("scheduler_info")()["workers"];
+  for (const auto& [address, info] : workers) threads += info["nthreads"].cast<std::size_t>();
+  return std::max<std::size_t>(1, threads);
+}
+
+// Chunks per thread of a cluster: enough that the last ones, of series of
+// uneven lengths, leave the workers idle for a small share of the run.
+constexpr std::size_t kChunksPerThread = 8;
+
+// The series mapped over the cluster of a Dask client: values taken here
+// (a series refused then stays here), then chunks of consecutive series
+// (kChunksPerThread per thread of the cluster) submitted as tasks, each
+// analysed by analyse_chunk on a worker with the places, and so the noise
+// streams, that the series have in the whole list.
+std::vector<Entry> cluster_entries(const py::object& client, const std::vector<TakenValues>& all, float step,
+                                   const Keywords& k, std::size_t jobs) {
+  std::vector<Entry> entries(all.size());
+  std::vector<std::int32_t> sent;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const auto place = static_cast<std::int32_t>(i);
+    if (all[i].refusal.empty()) {
+      sent.push_back(place);
+    } else {
+      entries[i] = Entry{place, py::cast(Refused{place, all[i].refusal}), {}};
+    }
+  }
+  const std::size_t chunks = std::max<std::size_t>(1, std::min(sent.size(), kChunksPerThread * cluster_threads(client)));
+  const std::size_t size = std::max<std::size_t>(1, (sent.size() + chunks - 1) / chunks);
+  const py::object chunk = py::module_::import("varnelo").attr("_analyse_chunk");
+  const py::dict keywords = given_keywords(k);
+  py::list futures;
+  for (std::size_t begin = 0; begin < sent.size(); begin += size) {
+    const std::size_t end = std::min(sent.size(), begin + size);
+    const std::vector<std::int32_t> places(sent.begin() + static_cast<std::ptrdiff_t>(begin),
+                                           sent.begin() + static_cast<std::ptrdiff_t>(end));
+    py::list values;
+    for (const std::int32_t p : places) values.append(array_of(all[static_cast<std::size_t>(p)].values));
+    futures.append(client.attr("submit")(chunk, places, values, step, jobs, keywords, py::arg("pure") = false));
+  }
+  entries_in(client.attr("gather")(futures), entries);
+  return entries;
+}
+
+py::list analyse_many(const py::args& args, const py::kwargs& kwargs) {
+  static const std::vector<Parameter> parameters = with_keywords(kManyLeading);
+  const std::vector<py::object> given = take_arguments("analyse_many", parameters, args, kwargs);
+  const Keywords k = keywords_of(given, std::size(kManyLeading));
+  const std::string errors = str_argument(given[3], "errors").value_or("raise");
+  if (errors != "raise" && errors != "collect") {
+    throw py::value_error("errors: \"" + errors + "\" is not one of \"raise\", \"collect\"");
+  }
+  const bool collect = errors == "collect";
+  const py::object& client = given[4];
+  if (!client.is_none() && !(py::hasattr(client, "submit") && py::hasattr(client, "gather"))) {
+    throw py::type_error("client must be a Dask distributed.Client or None, not " + type_name(client));
+  }
+  if (!py::isinstance<py::sequence>(given[0]) || py::isinstance<py::str>(given[0])) {
+    throw py::type_error("series must be a sequence of series, not " + type_name(given[0]));
+  }
+  const py::sequence series = given[0].cast<py::sequence>();
+  std::vector<TakenValues> all;
+  for (std::size_t i = 0; i < series.size(); ++i) {
+    all.push_back(take_values(series[i], "series " + std::to_string(i)));
+    if (!collect && !all.back().refusal.empty()) throw py::value_error(all.back().refusal);
+  }
+  const float step = spacing(given[1]);
+  // The settings and requests are checked here, before any work is sent.
+  static_cast<void>(settings_choice(k));
+  const std::size_t workers = worker_count(given[2], all.size(), !client.is_none());
+  static_cast<void>(module_request(k, 1, nullptr));
+  if (client.is_none() || all.empty()) {
+    std::vector<std::int32_t> places(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) places[i] = static_cast<std::int32_t>(i);
+    return finish_entries(analyse_entries(all, places, step, k, workers), collect);
+  }
+  return finish_entries(cluster_entries(client, all, step, k, workers), collect);
 }
 
 // The constraint words and their numbers.
@@ -1001,6 +1146,89 @@ std::vector<Series> read_file(const py::object& path, const py::object& layoutGi
   return out;
 }
 
+// --- Pickling ----------------------------------------------------------
+
+// The members of Analysis in the order its pickled state lists them.
+constexpr py::object Analysis::* kAnalysisObjects[] = {
+    &Analysis::frequency,      &Analysis::period,         &Analysis::raw,
+    &Analysis::background,     &Analysis::levels,         &Analysis::median,
+    &Analysis::reshaped,       &Analysis::harmonic,       &Analysis::f,
+    &Analysis::f_levels,       &Analysis::lower95,        &Analysis::upper95,
+    &Analysis::detrend,        &Analysis::growth_curve,   &Analysis::growth_values,
+    &Analysis::reconstruction, &Analysis::peaks,          &Analysis::exceed,
+    &Analysis::false_peaks,    &Analysis::calibration_reason, &Analysis::series_exceed99,
+    &Analysis::family_peaks};
+constexpr float Analysis::* kAnalysisFloats[] = {
+    &Analysis::rho_data, &Analysis::rho_fit, &Analysis::tau_data,       &Analysis::tau_fit,
+    &Analysis::rho1,     &Analysis::mean_raw_level, &Analysis::mean_fit_level, &Analysis::bandwidth};
+
+// The whole state of an analysis: its objects, its numbers (as float32
+// values in a Python float, which holds them exactly), its statistic's
+// name and its messages.
+py::tuple analysis_state(const Analysis& a) {
+  py::list objects;
+  for (const auto member : kAnalysisObjects) objects.append(a.*member);
+  py::list numbers;
+  for (const auto member : kAnalysisFloats) numbers.append(static_cast<double>(a.*member));
+  return py::make_tuple(py::tuple(objects), py::tuple(numbers), a.statistic, a.messages);
+}
+
+Analysis analysis_from_state(const py::tuple& state) {
+  if (state.size() != 4) throw py::value_error("Analysis: the pickled state is not of this version");
+  const py::tuple objects = state[0];
+  const py::tuple numbers = state[1];
+  if (objects.size() != std::size(kAnalysisObjects) || numbers.size() != std::size(kAnalysisFloats)) {
+    throw py::value_error("Analysis: the pickled state is not of this version");
+  }
+  Analysis a;
+  for (std::size_t i = 0; i < std::size(kAnalysisObjects); ++i) a.*kAnalysisObjects[i] = objects[i];
+  for (std::size_t i = 0; i < std::size(kAnalysisFloats); ++i) a.*kAnalysisFloats[i] = numbers[i].cast<float>();
+  a.statistic = state[2].cast<std::string>();
+  a.messages = state[3].cast<std::vector<std::string>>();
+  return a;
+}
+
+py::tuple series_state(const Series& s) {
+  return py::make_tuple(s.name, s.number, s.values, s.times, static_cast<double>(s.dt), s.first, s.last, s.refusal);
+}
+
+Series series_from_state(const py::tuple& state) {
+  if (state.size() != 8) throw py::value_error("Series: the pickled state is not of this version");
+  Series s;
+  s.name = state[0].cast<std::string>();
+  s.number = state[1].cast<std::int32_t>();
+  s.values = state[2];
+  s.times = state[3];
+  s.dt = state[4].cast<float>();
+  s.first = state[5].cast<std::int32_t>();
+  s.last = state[6].cast<std::int32_t>();
+  s.refusal = state[7];
+  return s;
+}
+
+Refused refused_from_state(const py::tuple& state) {
+  if (state.size() != 2) throw py::value_error("Refused: the pickled state is not of this version");
+  return Refused{state[0].cast<std::int32_t>(), state[1].cast<std::string>()};
+}
+
+Rebuilt rebuilt_from_state(const py::tuple& state) {
+  if (state.size() != 4) throw py::value_error("Reconstruction: the pickled state is not of this version");
+  Rebuilt r;
+  r.sum = state[0];
+  r.components = state[1];
+  r.rebuilt = state[2];
+  r.reasons = state[3].cast<std::vector<std::string>>();
+  return r;
+}
+
+// analyse_many's chunks are run on a cluster's workers through a Python
+// function of the module, which pickles by its name.
+constexpr const char* kChunkFunction = R"(
+def _analyse_chunk(places, series, dt, jobs, keywords):
+    """One chunk of analyse_many(client=...), run on a worker."""
+    return _analyse_block(places, series, dt, jobs, keywords)
+)";
+
 // A result's repr: its class and its sizes.
 std::string analysis_repr(const Analysis& a) {
   return "<varnelo.Analysis: " + std::to_string(py::len(a.frequency)) + " frequencies, " +
@@ -1073,7 +1301,8 @@ PYBIND11_MODULE(varnelo, m) {
       .def_readonly("bandwidth", &Analysis::bandwidth, "float: the bandwidth 2W = 2p/(n dt)")
       .def_readonly("statistic", &Analysis::statistic, "str: \"F\" (harmonic assumption) or \"ratio\"")
       .def_readonly("messages", &Analysis::messages, "list of str: what the run reported")
-      .def("__repr__", &analysis_repr);
+      .def("__repr__", &analysis_repr)
+      .def(py::pickle(&analysis_state, &analysis_from_state));
 
   py::class_<Refused>(m, "Refused",
                       "A series analyse_many(errors=\"collect\") was given and the analysis refused.")
@@ -1082,13 +1311,16 @@ PYBIND11_MODULE(varnelo, m) {
       .def("__bool__", [](const Refused&) { return false; })
       .def("__repr__", [](const Refused& r) {
         return "<varnelo.Refused: series " + std::to_string(r.index) + ": " + r.reason + ">";
-      });
+      })
+      .def(py::pickle([](const Refused& r) { return py::make_tuple(r.index, r.reason); }, &refused_from_state));
 
   py::class_<Rebuilt>(m, "Reconstruction", "Rebuilt signals; see varnelo.reconstruct for its attributes.")
       .def_readonly("sum", &Rebuilt::sum, "float32 (n,): the rebuilt signals added in the order given")
       .def_readonly("components", &Rebuilt::components, "float32 (s, n): each signal, zero where not rebuilt")
       .def_readonly("rebuilt", &Rebuilt::rebuilt, "bool (s,): whether each frequency was rebuilt")
-      .def_readonly("reasons", &Rebuilt::reasons, "list of str: why not, empty where rebuilt");
+      .def_readonly("reasons", &Rebuilt::reasons, "list of str: why not, empty where rebuilt")
+      .def(py::pickle([](const Rebuilt& r) { return py::make_tuple(r.sum, r.components, r.rebuilt, r.reasons); },
+                      &rebuilt_from_state));
 
   py::class_<Series>(m, "Series", "One series of a data file; see varnelo.read for its attributes.")
       .def_readonly("name", &Series::name, "str: the series' name")
@@ -1102,7 +1334,8 @@ PYBIND11_MODULE(varnelo, m) {
       .def("__repr__", [](const Series& s) {
         return "<varnelo.Series " + std::to_string(s.number) + " '" + s.name + "': " + std::to_string(s.first) + " to " +
                std::to_string(s.last) + ", " + std::to_string(py::len(s.values)) + " values>";
-      });
+      })
+      .def(py::pickle(&series_state, &series_from_state));
 
   py::class_<SiteChronology>(m, "Chronology", "A site chronology; see varnelo.chronology for its attributes.")
       .def_readonly("years", &SiteChronology::years, "int32 (n,): the years, one apart")
@@ -1142,4 +1375,6 @@ PYBIND11_MODULE(varnelo, m) {
   m.def("analyse", &analyse, analyseText.c_str());
   m.def("analyse_many", &analyse_many, manyText.c_str());
   m.def("reconstruct", &reconstruct, reconstructText.c_str());
+  m.def("_analyse_block", &analyse_chunk, "One chunk of analyse_many(client=...); see _analyse_chunk.");
+  py::exec(kChunkFunction, m.attr("__dict__"));
 }
