@@ -83,7 +83,7 @@ Rcpp::List analyse_many(Rcpp::List series, Rcpp::CharacterVector labels, double 
   if (!problem.empty()) return failure(problem);
   std::vector<std::vector<float>> values(count);
   for (std::size_t i = 0; i < count; ++i) {
-    problem = take_values(series[static_cast<R_xlen_t>(i)], std::string(labels[static_cast<R_xlen_t>(i)]), values[i]);
+    problem = take_values(Rcpp::as<Rcpp::NumericVector>(series[static_cast<R_xlen_t>(i)]), std::string(labels[static_cast<R_xlen_t>(i)]), values[i]);
     if (!problem.empty()) return failure(problem);
   }
   const std::size_t workers = std::max<std::size_t>(1, std::min(static_cast<std::size_t>(jobs), count));
