@@ -83,6 +83,8 @@ bench:
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
 	./$(BUILD_BENCH)/bench/varnelo_bench
 	@if [ -f bench/peers.py ]; then /usr/bin/python3 bench/peers.py ./$(BUILD_BENCH)/bench/varnelo_bench; fi
+	@if [ -d $(BUILD_BENCH)/r/library/varnelo ]; then \
+	  R_LIBS=$(BUILD_BENCH)/r/library Rscript bench/r_package.R ./$(BUILD_BENCH)/bench/varnelo_bench; fi
 
 $(BUILD_PYTHON)/build.ninja:
 	cmake -S . -B $(BUILD_PYTHON) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNELO_TESTS=OFF -DVARNELO_PYTHON=ON

@@ -175,11 +175,13 @@ Rcpp::List data_frame(Rcpp::List columns) {
 
 namespace {
 
-// Float32 values as R numbers (exactly), or a column of NA.
+// Float32 values as R numbers (exactly), or a column of NA; each element
+// written once.
 Rcpp::NumericVector column_of(const Vector1<float>& v, bool computed, std::int32_t m) {
-  Rcpp::NumericVector c(m, NA_REAL);
-  if (!computed) return c;
-  for (std::int32_t i = 1; i <= m; ++i) c[i - 1] = static_cast<double>(v[i]);
+  if (!computed) return Rcpp::NumericVector(m, NA_REAL);
+  Rcpp::NumericVector c(Rcpp::no_init(m));
+  double* out = c.begin();
+  for (std::int32_t i = 1; i <= m; ++i) out[i - 1] = static_cast<double>(v[i]);
   return c;
 }
 
@@ -190,7 +192,7 @@ double real(float v) { return static_cast<double>(v); }
 Rcpp::List spectrum_frame(const SeriesOutcome& out) {
   const SpectrumCurves& c = out.spectrum;
   const std::int32_t m = c.points();
-  Rcpp::NumericVector frequency(m), period(m);
+  Rcpp::NumericVector frequency(Rcpp::no_init(m)), period(Rcpp::no_init(m));
   for (std::int32_t i = 1; i <= m; ++i) {
     const float f = c.frequency(i);
     frequency[i - 1] = real(f);
@@ -204,10 +206,13 @@ Rcpp::List spectrum_frame(const SeriesOutcome& out) {
   columns["background"] = column_of(c.specback0, true, m);
   const char* levelNames[] = {"level50", "level90", "level95", "level99"};
   for (std::int32_t j = 1; j <= 4; ++j) {
-    Rcpp::NumericVector level(m, NA_REAL);
-    if (out.computed.levels) {
-      for (std::int32_t i = 1; i <= m; ++i) level[i - 1] = real(c.specback0[i] * c.conf[j]);
+    if (!out.computed.levels) {
+      columns[levelNames[j - 1]] = Rcpp::NumericVector(m, NA_REAL);
+      continue;
     }
+    Rcpp::NumericVector level(Rcpp::no_init(m));
+    double* at = level.begin();
+    for (std::int32_t i = 1; i <= m; ++i) at[i - 1] = real(c.specback0[i] * c.conf[j]);
     columns[levelNames[j - 1]] = level;
   }
   columns["median"] = column_of(c.specmed0, out.computed.median, m);

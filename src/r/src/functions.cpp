@@ -44,11 +44,19 @@ Rcpp::List analyse_one(Rcpp::NumericVector x, double dt, Rcpp::List given) {
   const auto step = static_cast<float>(dt);
   SeriesRecords& records = kept_records(0, request.reconstructLevel != 0, request.surrogates > 0);
   SeriesOutcome out;
-  const bool finished = run_interruptible([&](const std::atomic<bool>& cancel) {
-    request.cancel = &cancel;
+  // Only a calibration reads the cancel flag (between surrogates), so only
+  // a calibration runs on a thread of its own that R's interrupt can stop;
+  // any other run is made on R's thread (a thread started per call, with
+  // its fresh stack and allocation arena, costs about a third of a run at
+  // N = 32768).
+  if (request.surrogates == 0) {
     out = analyse_series(values, step, "", choice, request, records);
-  });
-  if (!finished) return interrupted();
+  } else if (!run_interruptible([&](const std::atomic<bool>& cancel) {
+               request.cancel = &cancel;
+               out = analyse_series(values, step, "", choice, request, records);
+             })) {
+    return interrupted();
+  }
   if (!out.analysed) return failure(out.reason);
   const std::vector<const SeriesOutcome*> one{&out};
   Rcpp::List result;
@@ -149,10 +157,8 @@ Rcpp::List reconstruct_frequencies(Rcpp::NumericVector x, Rcpp::NumericVector fr
     }
   }
   SeriesRecords& records = kept_records(0, true, false);
-  ReconstructionOut out;
-  const bool finished = run_interruptible(
-      [&](const std::atomic<bool>&) { out = reconstruct_values(values, step, f, constraint, choice, records); });
-  if (!finished) return interrupted();
+  // The reconstruction reads no cancel flag: it runs on R's thread.
+  const ReconstructionOut out = reconstruct_values(values, step, f, constraint, choice, records);
   if (!out.reason.empty()) return failure(out.reason);
   const auto n = static_cast<int>(values.size());
   const auto s = static_cast<int>(f.size());
