@@ -227,6 +227,10 @@ Rcpp::List read_file(std::string path, std::string layout, Rcpp::IntegerVector s
   return Rcpp::List::create(Rcpp::Named("series") = all, Rcpp::Named("warnings") = Rcpp::wrap(messages));
 }
 
+// THE PLACE OF .chronology(): the analysis library's chronology of the
+// series of a ring-width data frame, called by chronology() in
+// R/chronology.R.
+
 // `x` rounded to float32 numbers, as the analysis takes them.
 // [[Rcpp::export(name = ".float32")]]
 Rcpp::NumericVector float32_of(Rcpp::NumericVector x) {
