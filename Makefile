@@ -6,6 +6,7 @@
 #   build-fuzz/   the libFuzzer targets (clang)
 #   build-bench/  the benchmarks
 #   build-python/ the Python module (make python)
+#   build-r/      the R package, installed into build-r/r/library (make r)
 
 JOBS        ?= $(shell nproc)
 BUILD       := build
@@ -14,9 +15,10 @@ BUILD_ASAN  := build-asan
 BUILD_FUZZ  := build-fuzz
 BUILD_BENCH := build-bench
 BUILD_PYTHON := build-python
+BUILD_R     := build-r
 FUZZ_SECONDS ?= 300
 
-.PHONY: all build run test test-release test-asan fuzz fuzz-long bench python figure-screenshot clean
+.PHONY: all build run test test-release test-asan fuzz fuzz-long bench python r figure-screenshot clean
 
 all: build
 
@@ -81,6 +83,8 @@ bench:
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
 	./$(BUILD_BENCH)/bench/varnelo_bench
 	@if [ -f bench/peers.py ]; then /usr/bin/python3 bench/peers.py ./$(BUILD_BENCH)/bench/varnelo_bench; fi
+	@if [ -d $(BUILD_BENCH)/r/library/varnelo ]; then \
+	  R_LIBS=$(BUILD_BENCH)/r/library Rscript bench/r_package.R ./$(BUILD_BENCH)/bench/varnelo_bench; fi
 
 $(BUILD_PYTHON)/build.ninja:
 	cmake -S . -B $(BUILD_PYTHON) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNELO_TESTS=OFF -DVARNELO_PYTHON=ON
@@ -93,9 +97,21 @@ python:
 	cmake --build $(BUILD_PYTHON) -j $(JOBS) --target varnelo_python
 	./scripts/install-python-module $(BUILD_PYTHON)/python
 
+$(BUILD_R)/build.ninja:
+	cmake -S . -B $(BUILD_R) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNELO_TESTS=OFF -DVARNELO_PYTHON=OFF -DVARNELO_R=ON
+
+# The R package: the analysis libraries built, then R CMD INSTALL into the
+# build's library folder, then a copy into the user's R library, so that
+# library(varnelo) loads it (no root needed).
+r:
+	@./scripts/install-deps r
+	@$(MAKE) --no-print-directory $(BUILD_R)/build.ninja
+	cmake --build $(BUILD_R) -j $(JOBS) --target varnelo_r
+	./scripts/install-r-package $(BUILD_R)/r/library
+
 # The README's figure, made by the program.
 figure-screenshot: build
 	./scripts/figure-screenshot $(CURDIR)/$(BUILD)/varnelo
 
 clean:
-	rm -rf $(BUILD) $(BUILD_TEST) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_BENCH) $(BUILD_PYTHON)
+	rm -rf $(BUILD) $(BUILD_TEST) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_BENCH) $(BUILD_PYTHON) $(BUILD_R)

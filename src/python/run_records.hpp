@@ -1,5 +1,5 @@
 // The run records of the module's calls, kept in a pool and lent to one
-// call at a time, and the reconstruction of chosen frequencies on them.
+// call at a time.
 #pragma once
 
 #include <array>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/frequency_reconstruction.hpp"
 #include "analysis/series_outcome.hpp"
 #include "analysis/settings_choice.hpp"
 #include "records/analysis_settings.hpp"
@@ -42,20 +43,5 @@ class LentRecords {
 // Records with what `need` asks for; lending, giving back and releasing
 // records happen under the interpreter lock.
 LentRecords lend_records(RecordsNeed need);
-
-// One reconstruction as plain values.
-struct ReconstructionOut {
-  std::string reason;                  // why nothing was rebuilt (the series refused), or empty
-  std::vector<float> sum;              // n values
-  std::vector<float> components;       // s rows of n values
-  std::vector<bool> rebuilt;           // s flags
-  std::vector<std::string> reasons;    // s reasons, empty where rebuilt
-};
-
-// The signals `frequencies` of `values` rebuilt under `constraint` (0 the
-// minimum-misfit blend, 1..3 one constraint) with the resolution and tapers
-// of `choice`.
-ReconstructionOut reconstruct_values(std::span<const float> values, float dt, std::span<const float> frequencies,
-                                     std::int32_t constraint, const SettingsChoice& choice, SeriesRecords& records);
 
 }  // namespace varnelo::python

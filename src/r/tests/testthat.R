@@ -1,0 +1,4 @@
+library(testthat)
+library(varnelo)
+
+test_check("varnelo")
