@@ -17,6 +17,10 @@
     .Call(`_varnelo_read_file`, path, layout, skip, columns, filler, multiplier, format)
 }
 
+.chronology <- function(series, labels, method, minDepth, prewhiten, given) {
+    .Call(`_varnelo_chronology_of`, series, labels, method, minDepth, prewhiten, given)
+}
+
 .float32 <- function(x) {
     .Call(`_varnelo_float32_of`, x)
 }

@@ -70,6 +70,22 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// chronology_of
+Rcpp::List chronology_of(Rcpp::List series, Rcpp::CharacterVector labels, std::string method, int minDepth, bool prewhiten, Rcpp::List given);
+RcppExport SEXP _varnelo_chronology_of(SEXP seriesSEXP, SEXP labelsSEXP, SEXP methodSEXP, SEXP minDepthSEXP, SEXP prewhitenSEXP, SEXP givenSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< Rcpp::List >::type series(seriesSEXP);
+    Rcpp::traits::input_parameter< Rcpp::CharacterVector >::type labels(labelsSEXP);
+    Rcpp::traits::input_parameter< std::string >::type method(methodSEXP);
+    Rcpp::traits::input_parameter< int >::type minDepth(minDepthSEXP);
+    Rcpp::traits::input_parameter< bool >::type prewhiten(prewhitenSEXP);
+    Rcpp::traits::input_parameter< Rcpp::List >::type given(givenSEXP);
+    rcpp_result_gen = Rcpp::wrap(chronology_of(series, labels, method, minDepth, prewhiten, given));
+    return rcpp_result_gen;
+END_RCPP
+}
 // float32_of
 Rcpp::NumericVector float32_of(Rcpp::NumericVector x);
 RcppExport SEXP _varnelo_float32_of(SEXP xSEXP) {
@@ -87,6 +103,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_varnelo_analyse_many", (DL_FUNC) &_varnelo_analyse_many, 5},
     {"_varnelo_reconstruct_frequencies", (DL_FUNC) &_varnelo_reconstruct_frequencies, 5},
     {"_varnelo_read_file", (DL_FUNC) &_varnelo_read_file, 7},
+    {"_varnelo_chronology_of", (DL_FUNC) &_varnelo_chronology_of, 6},
     {"_varnelo_float32_of", (DL_FUNC) &_varnelo_float32_of, 1},
     {NULL, NULL, 0}
 };

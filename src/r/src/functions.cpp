@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/chronology.hpp"
 #include "analysis/frequency_reconstruction.hpp"
 #include "binding.hpp"
 #include "input/whole_file.hpp"
@@ -227,9 +228,44 @@ Rcpp::List read_file(std::string path, std::string layout, Rcpp::IntegerVector s
   return Rcpp::List::create(Rcpp::Named("series") = all, Rcpp::Named("warnings") = Rcpp::wrap(messages));
 }
 
-// THE PLACE OF .chronology(): the analysis library's chronology of the
-// series of a ring-width data frame, called by chronology() in
-// R/chronology.R.
+// The site chronology of the series of a ring-width data frame (see
+// chronology() in R/chronology.R): each series a list(first, values), the
+// detrending among `given`.
+// [[Rcpp::export(name = ".chronology")]]
+Rcpp::List chronology_of(Rcpp::List series, Rcpp::CharacterVector labels, std::string method, int minDepth,
+                         bool prewhiten, Rcpp::List given) {
+  SettingsChoice choice;
+  const std::string problem = take_settings(given, choice);
+  if (!problem.empty()) return failure(problem);
+  if (minDepth < 1) return failure("min_depth must be at least 1");
+  ChronologyChoice chosen;
+  chosen.method = method == "mean" ? ChronologyMethod::mean : ChronologyMethod::robust;
+  chosen.minDepth = minDepth;
+  chosen.prewhiten = prewhiten;
+  std::vector<std::vector<float>> values(static_cast<std::size_t>(series.size()));
+  std::vector<YearSeries> years;
+  for (R_xlen_t j = 0; j < series.size(); ++j) {
+    const auto one = Rcpp::as<Rcpp::List>(series[j]);
+    const std::string label = Rcpp::as<std::string>(labels[j]);
+    const Rcpp::NumericVector x = one["values"];
+    const std::string taken = take_values(x, label, values[static_cast<std::size_t>(j)]);
+    if (!taken.empty()) return failure(taken);
+    years.push_back(YearSeries{static_cast<std::int32_t>(Rcpp::as<double>(one["first"])),
+                               std::span<const float>(values[static_cast<std::size_t>(j)])});
+  }
+  const Chronology c = site_chronology(years, choice.detrend, chosen);
+  std::vector<std::string> warnings;
+  for (std::size_t k = 0; k < c.leftOut.size(); ++k) {
+    warnings.push_back(Rcpp::as<std::string>(labels[static_cast<R_xlen_t>(c.leftOut[k])]) +
+                       " left out of the chronology: " + c.leftOutReasons[k]);
+  }
+  if (!c.built) return failure("no chronology: " + c.reason);
+  return Rcpp::List::create(
+      Rcpp::Named("first") = c.first, Rcpp::Named("values") = Rcpp::NumericVector(c.values.begin(), c.values.end()),
+      Rcpp::Named("depth") = Rcpp::IntegerVector(c.depth.begin(), c.depth.end()), Rcpp::Named("rbar") = c.rbar,
+      Rcpp::Named("eps") = c.eps, Rcpp::Named("pairs") = c.rbarPairs, Rcpp::Named("how") = c.how,
+      Rcpp::Named("warnings") = Rcpp::wrap(warnings));
+}
 
 // `x` rounded to float32 numbers, as the analysis takes them.
 // [[Rcpp::export(name = ".float32")]]
