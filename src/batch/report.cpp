@@ -67,6 +67,7 @@ constexpr std::string_view kScript = R"(<script>
   // by text; again: reversed; empty cells last). The keys are read once per
   // column, an index array is sorted, and the body is rebuilt once.
   function sortable(table) {
+    table.setAttribute('data-sorting', '');
     var heads = table.tHead.rows[0].cells, rows = null, keys = [];
     function key(cell, numeric) {
       var v = cell.hasAttribute('data-v') ? cell.getAttribute('data-v') : cell.textContent;
@@ -116,6 +117,24 @@ constexpr std::string_view kScript = R"(<script>
     });
   }
   document.querySelectorAll('table.sortable').forEach(sortable);
+  // A series' tables of peaks wait in templates (parsed, but neither laid
+  // out nor styled) until the series comes into view, or the page is printed.
+  function unpack(section) {
+    section.querySelectorAll('template.later').forEach(function (t) {
+      var content = t.content.cloneNode(true);
+      t.replaceWith(content);
+    });
+    section.querySelectorAll('table.sortable:not([data-sorting])').forEach(sortable);
+  }
+  var tables = new IntersectionObserver(function (entries) {
+    entries.forEach(function (e) {
+      if (!e.isIntersecting) return;
+      tables.unobserve(e.target);
+      unpack(e.target);
+    });
+  }, {rootMargin: '400px 0px'});
+  document.querySelectorAll('section.series').forEach(function (s) { tables.observe(s); });
+  window.addEventListener('beforeprint', function () { document.querySelectorAll('section.series').forEach(unpack); });
 
   // Charts.
   var logFrequency = false, logPower = document.body.getAttribute('data-power') !== 'linear';
@@ -660,7 +679,7 @@ std::string series_section(const FileSeries& s, const SeriesOutcome& r, const An
   if (r.peaks.empty()) {
     page += "<p>No significant peaks at 90 % or above.</p>\n";
   } else {
-    page += "<h3>Significant peaks</h3>\n" + peaks_table(r);
+    page += "<h3>Significant peaks</h3>\n<template class=\"later\">" + peaks_table(r) + "</template>\n";
   }
   page += "</section>\n";
   return page;

@@ -246,6 +246,7 @@ def check_peak_sorting(driver, peaks, number, section):
     ascending = sorted(float(r["statistic"]) for r in rows)
     if len(set(ascending)) != len(ascending) or ascending == [float(r["statistic"]) for r in rows]:
         fail(f"the peaks of {section} do not test sorting: {ascending}")
+    scroll_to(driver, f"#{section}")
     for expected in (ascending, list(reversed(ascending))):
         driver.execute_script(f"document.querySelector('#{section} table.peaks thead th:nth-child(4)').click()")
         got = [float(v) for v in driver.execute_script(
@@ -261,6 +262,8 @@ def check_family(driver, peaks, alpha=0.05):
     passing = failing = 0
     for number in sorted({int(r["series"]) for r in peaks}):
         section = f"s{number}"
+        # A series' table of peaks comes into the page with the series.
+        scroll_to(driver, f"#{section}")
         rows = [r for r in peaks if int(r["series"]) == number]
         expected = sorted(float(r["frequency"]) for r in rows if float(r["pFamily"]) <= alpha)
         passing += len(expected)
@@ -355,7 +358,14 @@ def main():
                 if expected["name"] not in heading:
                     fail(f"#{target} is headed {heading}, not {expected['name']}")
 
+            # The last series' table of peaks waits in its template until the series comes into view.
+            last_tables = "var s = document.querySelectorAll('section.series'); s = s[s.length - 1];" \
+                          "return [!!s.querySelector('template.later'), !!s.querySelector('table.peaks')];"
+            if driver.execute_script(last_tables) != [True, False]:
+                fail(f"the last series' table of peaks is in the page at load: {driver.execute_script(last_tables)}")
             count = check_lazy_charts(driver, len(rows))
+            if driver.execute_script(last_tables) != [False, True]:
+                fail(f"the last series' table of peaks is not in the page in view: {driver.execute_script(last_tables)}")
             compared = check_chart_data(driver, spectra, 1, "s1")
             check_f_marks(driver, spectra, 1, "s1")
             check_zoom_and_hover(driver, "#s1 .chart[data-kind=spectrum]")
