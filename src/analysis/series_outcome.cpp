@@ -32,7 +32,10 @@ std::vector<OutcomePeak> listed_peaks(const PeakList& found, float bandwidth) {
 // records' list (which the reconstruction takes), and none when the
 // calibration could not be made.
 void calibrate_outcome(const OutcomeRequest& request, SeriesRecords& records, SeriesOutcome& out) {
-  if (!records.surrogates) records.surrogates = std::make_unique_for_overwrite<SurrogateRecords>();
+  if (!records.surrogates) {
+    records.surrogates = std::make_unique_for_overwrite<SurrogateRecords>();
+    records.fit(records.held);
+  }
   const Calibration c = calibrate(*records.series, records.settings, *records.spectrum, *records.peaks,
                                   request.surrogates, request.streamSeed, *records.surrogates, request.cancel);
   out.calibration.asked = true;
@@ -73,6 +76,7 @@ void reconstruct_outcome(const OutcomeRequest& request, SeriesRecords& records, 
   if (!records.signals) records.signals = std::make_unique_for_overwrite<SignalList>();
   if (!records.reconWork) records.reconWork = std::make_unique_for_overwrite<ReconstructionWork>();
   if (!records.reconstruction) records.reconstruction = std::make_unique_for_overwrite<Reconstruction>();
+  records.fit(records.held);
   SignalList& signals = *records.signals;
   signals.count = 0;
   to_signal_list(*records.peaks, signals);
@@ -150,6 +154,12 @@ SeriesOutcome analyse_series(std::span<const float> values, float dt, std::strin
   out.dt = dt;
   out.detrendAsked = choice.detrend.curve;
   out.detrendIndex = choice.detrend.index;
+  if (!records.fit(record_sizes(static_cast<std::int32_t>(std::min<std::size_t>(
+                                    values.size(), static_cast<std::size_t>(runSizedLimits.seriesValues))),
+                                choice, request.reconstructLevel != 0))) {
+    out.reason = "the memory for a series of " + std::to_string(values.size()) + " values cannot be had";
+    return out;
+  }
   SeriesRun run = run_series(values, dt, title, choice, records.run_records());
   out.messages = std::move(run.messages);
   out.warnings = std::move(run.warnings);

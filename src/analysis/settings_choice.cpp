@@ -10,6 +10,8 @@ namespace varnelo {
 
 std::string apply_settings(const SettingsChoice& c, std::int32_t count, float dt, AnalysisSettings& a) {
   reset_settings(a, count, dt);
+  // Records sized to the run: any length memory allows.
+  a.limits = runSizedLimits;
   // Option 1: resolution and tapers.
   if (c.resolution || c.tapers) set_resolution(a, c.resolution.value_or(a.resolution), c.tapers.value_or(a.taperCount));
   // Option 4: estimate, normalisation, reshaping and the band.
@@ -39,7 +41,7 @@ std::string apply_settings(const SettingsChoice& c, std::int32_t count, float dt
   // Option 3.
   if (c.signalAssumption) set_signal_assumption(a, *c.signalAssumption);
   // Beyond the menu.
-  a.padFactor = c.pad.value_or(default_pad_factor(count));
+  a.padFactor = c.pad.value_or(default_pad_factor(count, a.limits.transformLength));
   if (c.concentrations) a.concentrations = *c.concentrations;
   a.jackknife = c.jackknife;
   return {};
