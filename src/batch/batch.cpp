@@ -223,9 +223,16 @@ bool open_outputs(const BatchOptions& options, const Streams& io, const Inputs& 
 // lets its curves go: only the peaks and scalars stay for the tables.
 void deliver_series(const BatchOptions& options, const FileSeries& series, SeriesOutcome& outcome, Outputs& o) {
   if (o.spectra.is_open() && outcome.analysed) {
+    // A block of rows at a time: the text held stays about 1 MB whatever
+    // the spectrum's length.
+    constexpr std::int32_t block = 8192;
     std::string rows;
-    batch::append_spectra_rows(series, outcome, rows);
-    o.spectra.write_rows(rows);
+    const std::int32_t count = batch::spectra_row_count(outcome);
+    for (std::int32_t first = 1; first <= count; first += block) {
+      rows.clear();
+      batch::append_spectra_rows(series, outcome, first, std::min(first + block - 1, count), rows);
+      o.spectra.write_rows(rows);
+    }
   }
   if (o.signals.is_open() && outcome.reconstructed) {
     std::string rows;
