@@ -3,6 +3,7 @@
 // records into values sized to the series.
 #include "analysis/series_outcome.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "analysis/findpeaks.hpp"
@@ -37,7 +38,8 @@ void calibrate_outcome(const OutcomeRequest& request, SeriesRecords& records, Se
     records.fit(records.held);
   }
   const Calibration c = calibrate(*records.series, records.settings, *records.spectrum, *records.peaks,
-                                  request.surrogates, request.streamSeed, *records.surrogates, request.cancel);
+                                  request.surrogates, request.streamSeed, *records.surrogates, request.cancel,
+                                  request.progress != nullptr ? &request.progress->done : nullptr);
   out.calibration.asked = true;
   out.calibration.made = c.refusal == CalibrationRefusal::none;
   if (!out.calibration.made) {
@@ -103,6 +105,12 @@ void reconstruct_outcome(const OutcomeRequest& request, SeriesRecords& records, 
 
 }  // namespace
 
+double SeriesProgress::share() const {
+  const std::int32_t s = steps.load(std::memory_order_relaxed);
+  const std::int32_t d = done.load(std::memory_order_relaxed);
+  return s > 0 ? std::clamp(static_cast<double>(d) / static_cast<double>(s), 0.0, 1.0) : 0.0;
+}
+
 PeriodRange period_range(float frequency, float bandwidth) {
   const float w = 0.5f * bandwidth;
   PeriodRange r;
@@ -160,7 +168,14 @@ SeriesOutcome analyse_series(std::span<const float> values, float dt, std::strin
     out.reason = "the memory for a series of " + std::to_string(values.size()) + " values cannot be had";
     return out;
   }
+  SeriesProgress* progress = request.progress;
+  if (progress != nullptr) {
+    progress->done.store(0, std::memory_order_relaxed);
+    progress->steps.store(1 + std::max(request.surrogates, 0) + (request.reconstructLevel != 0 ? 1 : 0),
+                          std::memory_order_relaxed);
+  }
   SeriesRun run = run_series(values, dt, title, choice, records.run_records());
+  if (progress != nullptr) progress->done.fetch_add(1, std::memory_order_relaxed);
   out.messages = std::move(run.messages);
   out.warnings = std::move(run.warnings);
   out.rho1 = run.rho1;
@@ -182,6 +197,7 @@ SeriesOutcome analyse_series(std::span<const float> values, float dt, std::strin
   out.peaks = listed_peaks(*records.peaks, a.bandwidth);
   if (request.surrogates > 0) calibrate_outcome(request, records, out);
   if (request.reconstructLevel != 0) reconstruct_outcome(request, records, out);
+  if (progress != nullptr) progress->done.store(progress->steps.load(std::memory_order_relaxed));
   return out;
 }
 

@@ -250,14 +250,23 @@ void deliver_series(const BatchOptions& options, const FileSeries& series, Serie
 }
 
 // At a terminal, one line that counts the series done and the figures drawn.
-std::function<void(std::size_t)> progress_line(const Streams& io, std::size_t total, const Outputs& o) {
+// While a series is in progress the count has one decimal: the share of
+// its steps done (the run, each surrogate, the reconstruction).
+batch::ProgressCall progress_line(const Streams& io, std::size_t total, const Outputs& o) {
   if (isatty(STDERR_FILENO) == 0) return {};
   const auto start = std::chrono::steady_clock::now();
-  return [&io, &o, total, start](std::size_t done) {
+  return [&io, &o, total, start](std::size_t done, double within) {
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     char seconds[32];
     const auto [end, ec] = std::to_chars(seconds, seconds + sizeof seconds, elapsed.count(), std::chars_format::fixed, 1);
-    std::string line = "\r  " + std::to_string(done) + " of " + std::to_string(total) + " series analysed, ";
+    std::string count = std::to_string(done);
+    if (within > 0.0 && done < total) {
+      char share[32];
+      const double shown = std::min(static_cast<double>(done) + within, static_cast<double>(total));
+      const auto [e, c] = std::to_chars(share, share + sizeof share, shown, std::chars_format::fixed, 1);
+      if (c == std::errc()) count.assign(share, e);
+    }
+    std::string line = "\r  " + count + " of " + std::to_string(total) + " series analysed, ";
     if (o.figures) line += std::to_string(o.figuresDrawn) + " figures drawn, ";
     line.append(seconds, ec == std::errc() ? end : seconds);
     line += " s";
@@ -372,7 +381,7 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
   std::int32_t jobs = options.jobs;
   if (jobs <= 0) jobs = static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
   std::vector<SeriesOutcome> outcomes;
-  const std::function<void(std::size_t)> progress = progress_line(io, selected.size(), o);
+  const batch::ProgressCall progress = progress_line(io, selected.size(), o);
   // Every series is delivered, so that its curves go once written.
   const auto deliver = [&](std::size_t i) { deliver_series(options, *selected[i], outcomes[i], o); };
   batch::analyse_all(selected, options.settings, options.exports, jobs, outcomes, progress, deliver);
