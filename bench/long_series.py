@@ -85,9 +85,22 @@ def best(kind, n, program, repeats=3, timeout=None):
 
 
 def resident_kb(program, data):
-    done = subprocess.run(["/usr/bin/time", "-v", program, "analyse", str(data), "--summary", os.devnull,
-                           "--peaks", os.devnull], capture_output=True, text=True)
-    for line in done.stderr.splitlines():
+    """The least peak resident memory of three runs of `analyse` on data,
+    its tables written to a scratch folder."""
+    import tempfile
+    peaks = []
+    with tempfile.TemporaryDirectory() as folder:
+        for _ in range(3):
+            done = subprocess.run(["/usr/bin/time", "-v", program, "analyse", str(data), "--summary",
+                                   os.path.join(folder, "summary.csv"), "--peaks", os.path.join(folder, "peaks.csv")],
+                                  capture_output=True, text=True)
+            peaks.append(peak_of(done.stderr))
+    kept = [p for p in peaks if p is not None]
+    return min(kept) if kept else None
+
+
+def peak_of(text):
+    for line in text.splitlines():
         if "Maximum resident set size" in line:
             return int(line.split()[-1])
     return None

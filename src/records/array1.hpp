@@ -14,6 +14,8 @@
 #include <type_traits>
 #include <utility>
 
+#include <sys/mman.h>
+
 namespace varnelo {
 
 // The N elements of Array1 and Array2. Default initialisation leaves them
@@ -42,9 +44,11 @@ struct ElementStorage<std::complex<R>, N> {
 inline constexpr std::size_t runSizedThreshold = 16384;
 
 // Elements on the heap, `size` of them, zeroed when allocated and on a
-// 64-byte boundary. The block comes from calloc, whose large blocks are
-// fresh pages from the system: a record of several MB costs nothing until
-// it is written. Copies copy the elements; resizing drops them.
+// 64-byte boundary. Blocks of 64 KiB and more are pages mapped from the
+// system, zero until written and given back whole when dropped: a record
+// of several MB costs nothing until it is written, and records made and
+// resized leave no reused, dirtied heap behind. Smaller blocks come from
+// calloc. Copies copy the elements; resizing drops them.
 template <class T>
 class HeapElements {
   static_assert(std::is_trivially_copyable_v<T>, "elements are copied and zeroed as bytes");
@@ -56,7 +60,7 @@ class HeapElements {
   }
   HeapElements(HeapElements&& other) noexcept
       : block_(std::exchange(other.block_, nullptr)), data_(std::exchange(other.data_, nullptr)),
-        size_(std::exchange(other.size_, 0)) {}
+        size_(std::exchange(other.size_, 0)), mapped_(std::exchange(other.mapped_, 0)) {}
   HeapElements& operator=(const HeapElements& other) {
     if (this != &other) {
       if (size_ != other.size_) resize(other.size_);
@@ -68,9 +72,10 @@ class HeapElements {
     std::swap(block_, other.block_);
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);
+    std::swap(mapped_, other.mapped_);
     return *this;
   }
-  ~HeapElements() { std::free(block_); }
+  ~HeapElements() { release(); }
   T* data() { return data_; }
   const T* data() const { return data_; }
   std::size_t size() const { return size_; }
@@ -79,18 +84,37 @@ class HeapElements {
   // cannot be had: the array is then empty.
   bool resize(std::size_t size) {
     if (size == size_) return true;
-    std::free(block_);
+    release();
     return allocate(size);
   }
 
  private:
   static constexpr std::size_t alignment = 64;
+  static constexpr std::size_t mappedFrom = 65536;  // bytes
+  void release() {
+    if (mapped_ > 0) {
+      munmap(block_, mapped_);
+    } else {
+      std::free(block_);
+    }
+  }
   bool allocate(std::size_t size) {
     block_ = nullptr;
     data_ = nullptr;
     size_ = 0;
+    mapped_ = 0;
     if (size == 0) return true;
-    block_ = std::calloc(size * sizeof(T) + alignment, 1);
+    const std::size_t bytes = size * sizeof(T);
+    if (bytes >= mappedFrom) {
+      void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (pages == MAP_FAILED) return false;
+      block_ = pages;
+      data_ = static_cast<T*>(pages);  // on a page boundary
+      size_ = size;
+      mapped_ = bytes;
+      return true;
+    }
+    block_ = std::calloc(bytes + alignment, 1);
     if (block_ == nullptr) return false;
     const auto at = reinterpret_cast<std::uintptr_t>(block_);
     data_ = reinterpret_cast<T*>((at + alignment - 1) / alignment * alignment);
@@ -100,6 +124,7 @@ class HeapElements {
   void* block_ = nullptr;
   T* data_ = nullptr;
   std::size_t size_ = 0;
+  std::size_t mapped_ = 0;  // bytes mapped, 0 for a block from calloc
 };
 
 // The storage of Array1 and Array2: inline below the threshold, on the
