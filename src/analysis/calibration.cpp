@@ -144,7 +144,7 @@ std::uint64_t series_stream_seed(std::uint64_t seed, std::int32_t fileNumber, st
 
 Calibration calibrate(const TimeSeries& series, const AnalysisSettings& settings, const SpectrumResult& observed,
                       const PeakList& peaks, std::int32_t count, std::uint64_t streamSeed, SurrogateRecords& work,
-                      const std::atomic<bool>* cancel) {
+                      const std::atomic<bool>* cancel, std::atomic<std::int32_t>* done) {
   Calibration c;
   const std::int32_t n = series.count;
   const std::int32_t m = observed.frequencyCount - 1;
@@ -245,6 +245,7 @@ Calibration calibrate(const TimeSeries& series, const AnalysisSettings& settings
         if (work.peaks.peaks[idx(p)].level == levelLabel[l]) ++listed[l];
       }
     }
+    if (done != nullptr) done->fetch_add(1, std::memory_order_relaxed);
     for (std::size_t p = 0; p < idx(peakCount); ++p) {
       if (statistic(sr, harmonic, element[p]) >= observedStatistic[p]) ++localCount[p];
       if (largest >= observedStatistic[p]) ++familyCount[p];

@@ -79,9 +79,11 @@ std::uint64_t series_stream_seed(std::uint64_t seed, std::int32_t fileNumber, st
 //   series' variance.
 // Every surrogate has the series' N and dt and is analysed by spectral_run
 // with `settings` on `work`. A `cancel` flag, when given, is read before
-// each surrogate: once raised, the calibration stops as cancelled.
+// each surrogate: once raised, the calibration stops as cancelled. A
+// `done` count, when given, is raised by one after each surrogate, for a
+// progress display on another thread.
 Calibration calibrate(const TimeSeries& series, const AnalysisSettings& settings, const SpectrumResult& observed,
                       const PeakList& peaks, std::int32_t count, std::uint64_t streamSeed, SurrogateRecords& work,
-                      const std::atomic<bool>* cancel = nullptr);
+                      const std::atomic<bool>* cancel = nullptr, std::atomic<std::int32_t>* done = nullptr);
 
 }  // namespace varnelo

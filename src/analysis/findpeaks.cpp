@@ -16,8 +16,8 @@ void findpeaks(const SpectrumResult& spectrum, SignalAssumption signalAssumption
                FindpeaksWork& work, PeakList& found) {
   const bool harmonic = signalAssumption == SignalAssumption::harmonic;
   // Elements 1..last are examined; the grid never holds more than the
-  // spectrum capacity.
-  const std::int32_t nf = std::min(spectrum.frequencyCount, spectrumCapacity);
+  // records' spectral arrays.
+  const std::int32_t nf = std::min(spectrum.frequencyCount, static_cast<std::int32_t>(work.taken.size()));
   const std::int32_t last = nf - 1;
   const std::int32_t w = spectrum.bandwidthBins;
   const float f0 = spectrum.f0;

@@ -14,13 +14,17 @@ namespace varnelo {
 ReconstructionOut reconstruct_values(std::span<const float> values, float dt, std::span<const float> frequencies,
                                      std::int32_t constraint, const SettingsChoice& choice, SeriesRecords& records) {
   ReconstructionOut out;
-  if (values.size() > static_cast<std::size_t>(reconSeriesLimit)) {
+  if (values.size() > static_cast<std::size_t>(runSizedLimits.seriesValues)) {
     out.reason = "the series has " + std::to_string(values.size()) + " values, more than the " +
-                 std::to_string(reconSeriesLimit) + " a reconstruction takes";
+                 std::to_string(runSizedLimits.seriesValues) + " a reconstruction takes";
     return out;
   }
   if (frequencies.size() > static_cast<std::size_t>(signalCapacity)) {
     out.reason = "at most " + std::to_string(signalCapacity) + " frequencies are rebuilt at once";
+    return out;
+  }
+  if (!records.fit(record_sizes(static_cast<std::int32_t>(values.size()), choice, true))) {
+    out.reason = "the memory for a series of " + std::to_string(values.size()) + " values cannot be had";
     return out;
   }
   TimeSeries& ts = *records.series;

@@ -18,13 +18,13 @@ constexpr std::int32_t kMaxTapers = 8;
 RunRefusal check_run(const TimeSeries& series, const AnalysisSettings& a) {
   const std::int32_t n = series.count;
   if (n < kShortestSeries) return RunRefusal::too_few_values;
-  if (n > spectralSeriesLimit) return RunRefusal::too_many_values;
+  if (n > a.limits.seriesValues) return RunRefusal::too_many_values;
   if (!(series.dt > 0.0f) || !std::isfinite(series.dt)) return RunRefusal::time_not_increasing;
   if (a.taperCount < 1 || a.taperCount > kMaxTapers || a.taperCount > n) return RunRefusal::tapers_out_of_range;
   // The jackknife leaves one taper out in turn: one taper leaves none.
   if (a.jackknife && a.taperCount < 2) return RunRefusal::jackknife_one_taper;
   if (check_time_bandwidth(a.timeBandwidth, n) != SettingRefusal::none) return RunRefusal::resolution_out_of_range;
-  if (!pad_factor_valid(a.padFactor) || transform_length(n, a.padFactor) > transformCapacity) {
+  if (!pad_factor_valid(a.padFactor) || transform_length(n, a.padFactor) > a.limits.transformLength) {
     return RunRefusal::padding_out_of_range;
   }
   if (band_bins(transform_length(n, a.padFactor), series.dt, a.fmin, a.fmax).m < 1) return RunRefusal::empty_band;
@@ -78,9 +78,9 @@ std::string refusal_reason(RunRefusal r, const TimeSeries& series, const Analysi
   if (!pad_factor_valid(f)) return "the padding factor " + std::to_string(f) + " is not 1, 2, 4 or 8";
   const std::int32_t n = series.count;
   return "padding by " + std::to_string(f) + " makes a transform of " + std::to_string(transform_length(n, f)) +
-         " values, beyond the " + std::to_string(transformCapacity) +
+         " values, beyond the " + std::to_string(settings.limits.transformLength) +
          " a transform takes: the largest padding factor for " + std::to_string(n) + " values is " +
-         std::to_string(largest_pad_factor(n));
+         std::to_string(largest_pad_factor(n, settings.limits.transformLength));
 }
 
 std::int32_t refusal_option(RunRefusal r) {

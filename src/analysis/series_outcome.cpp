@@ -3,6 +3,7 @@
 // records into values sized to the series.
 #include "analysis/series_outcome.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "analysis/findpeaks.hpp"
@@ -32,9 +33,13 @@ std::vector<OutcomePeak> listed_peaks(const PeakList& found, float bandwidth) {
 // records' list (which the reconstruction takes), and none when the
 // calibration could not be made.
 void calibrate_outcome(const OutcomeRequest& request, SeriesRecords& records, SeriesOutcome& out) {
-  if (!records.surrogates) records.surrogates = std::make_unique_for_overwrite<SurrogateRecords>();
+  if (!records.surrogates) {
+    records.surrogates = std::make_unique_for_overwrite<SurrogateRecords>();
+    records.fit(records.held);
+  }
   const Calibration c = calibrate(*records.series, records.settings, *records.spectrum, *records.peaks,
-                                  request.surrogates, request.streamSeed, *records.surrogates, request.cancel);
+                                  request.surrogates, request.streamSeed, *records.surrogates, request.cancel,
+                                  request.progress != nullptr ? &request.progress->done : nullptr);
   out.calibration.asked = true;
   out.calibration.made = c.refusal == CalibrationRefusal::none;
   if (!out.calibration.made) {
@@ -73,6 +78,7 @@ void reconstruct_outcome(const OutcomeRequest& request, SeriesRecords& records, 
   if (!records.signals) records.signals = std::make_unique_for_overwrite<SignalList>();
   if (!records.reconWork) records.reconWork = std::make_unique_for_overwrite<ReconstructionWork>();
   if (!records.reconstruction) records.reconstruction = std::make_unique_for_overwrite<Reconstruction>();
+  records.fit(records.held);
   SignalList& signals = *records.signals;
   signals.count = 0;
   to_signal_list(*records.peaks, signals);
@@ -98,6 +104,12 @@ void reconstruct_outcome(const OutcomeRequest& request, SeriesRecords& records, 
 }
 
 }  // namespace
+
+double SeriesProgress::share() const {
+  const std::int32_t s = steps.load(std::memory_order_relaxed);
+  const std::int32_t d = done.load(std::memory_order_relaxed);
+  return s > 0 ? std::clamp(static_cast<double>(d) / static_cast<double>(s), 0.0, 1.0) : 0.0;
+}
 
 PeriodRange period_range(float frequency, float bandwidth) {
   const float w = 0.5f * bandwidth;
@@ -150,7 +162,20 @@ SeriesOutcome analyse_series(std::span<const float> values, float dt, std::strin
   out.dt = dt;
   out.detrendAsked = choice.detrend.curve;
   out.detrendIndex = choice.detrend.index;
+  if (!records.fit(record_sizes(static_cast<std::int32_t>(std::min<std::size_t>(
+                                    values.size(), static_cast<std::size_t>(runSizedLimits.seriesValues))),
+                                choice, request.reconstructLevel != 0))) {
+    out.reason = "the memory for a series of " + std::to_string(values.size()) + " values cannot be had";
+    return out;
+  }
+  SeriesProgress* progress = request.progress;
+  if (progress != nullptr) {
+    progress->done.store(0, std::memory_order_relaxed);
+    progress->steps.store(1 + std::max(request.surrogates, 0) + (request.reconstructLevel != 0 ? 1 : 0),
+                          std::memory_order_relaxed);
+  }
   SeriesRun run = run_series(values, dt, title, choice, records.run_records());
+  if (progress != nullptr) progress->done.fetch_add(1, std::memory_order_relaxed);
   out.messages = std::move(run.messages);
   out.warnings = std::move(run.warnings);
   out.rho1 = run.rho1;
@@ -172,6 +197,7 @@ SeriesOutcome analyse_series(std::span<const float> values, float dt, std::strin
   out.peaks = listed_peaks(*records.peaks, a.bandwidth);
   if (request.surrogates > 0) calibrate_outcome(request, records, out);
   if (request.reconstructLevel != 0) reconstruct_outcome(request, records, out);
+  if (progress != nullptr) progress->done.store(progress->steps.load(std::memory_order_relaxed));
   return out;
 }
 

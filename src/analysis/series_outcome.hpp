@@ -49,6 +49,16 @@ struct PeriodRange {
 };
 PeriodRange period_range(float frequency, float bandwidth);
 
+// How far the analysis of one series has come, read by a progress display
+// on another thread: `done` of its `steps` (the run, each surrogate of a
+// calibration, the reconstruction).
+struct SeriesProgress {
+  std::atomic<std::int32_t> done{0};
+  std::atomic<std::int32_t> steps{0};
+  // done / steps, 0 before the series starts.
+  double share() const;
+};
+
 // What a front end asks of a series' run beyond the spectrum and its peaks.
 struct OutcomeRequest {
   // Surrogates of the calibration (0 for none), and the stream's seed
@@ -71,6 +81,8 @@ struct OutcomeRequest {
   // Read between surrogates when given: once raised the calibration stops
   // and says it was cancelled.
   const std::atomic<bool>* cancel = nullptr;
+  // Advanced as the analysis goes on, when given.
+  SeriesProgress* progress = nullptr;
 };
 
 // The calibration of a series against surrogates, when one was asked for.

@@ -7,7 +7,10 @@
 
 #include "analysis/run_refusal.hpp"
 #include "analysis/series_checks.hpp"
+#include "numeric/tridiagonal.hpp"
+#include "recon/recon.hpp"
 #include "spectral/background.hpp"
+#include "spectral/spec.hpp"
 
 namespace varnelo {
 std::string number_text(float v) {
@@ -75,12 +78,110 @@ std::string series_refusal(const TimeSeries& series, const AnalysisSettings& set
   return bandProblem;
 }
 
+RecordSizes record_sizes(std::int32_t n, const SettingsChoice& choice, bool reconstruction) {
+  RecordSizes z;
+  z.values = std::max(n, 1);
+  const std::int32_t limit = runSizedLimits.transformLength;
+  const std::int32_t unpadded = transform_length(z.values);
+  const std::int32_t pad =
+      choice.pad && pad_factor_valid(*choice.pad) ? *choice.pad : default_pad_factor(z.values, limit);
+  const std::int32_t padded = transform_length(z.values, pad);
+  z.transform = padded <= limit ? padded : unpadded;
+  z.solveTapers = taperCapacity;
+  if (reconstruction) {
+    z.transform = std::max(z.transform, recon_grid_length(z.values));
+    z.solveTapers = taperSolveCapacity;
+  }
+  return z;
+}
+
+RecordSizes widest(const RecordSizes& a, const RecordSizes& b) {
+  return {std::max(a.values, b.values), std::max(a.transform, b.transform), std::max(a.solveTapers, b.solveTapers)};
+}
+
+namespace {
+
+std::size_t size_of(std::int32_t v) { return static_cast<std::size_t>(v); }
+
+// Eigencoefficient bins of a transform: half of it, and 16 spare as in
+// the dialogue's tables.
+std::size_t coefficient_bins(const RecordSizes& z) { return size_of(z.transform) / 2 + 16; }
+
+}  // namespace
+
+bool fit_records(const RecordSizes& z, TimeSeries& series) {
+  if (series.values.size() == size_of(z.values)) return true;
+  series.count = 0;  // the values go with the old storage
+  return series.values.resize(size_of(z.values));
+}
+
+bool fit_records(const RecordSizes& z, SpectralRecords& r) {
+  const std::size_t n = size_of(z.values);
+  const std::size_t spectral = size_of(z.transform);
+  const std::size_t work = std::max(n, tridiagonal_work_size(z.values, z.solveTapers));
+  const std::size_t iwork = tridiagonal_iwork_size(z.values, z.solveTapers);
+  return r.smoothed.resize(spectral) && r.tapers.resize_rows(n) && r.yr.resize_rows(coefficient_bins(z)) &&
+         r.yi.resize_rows(coefficient_bins(z)) && r.demeaned.resize(n) && r.eigen.diag.resize(n) &&
+         r.eigen.sub.resize(n) && r.eigen.eigenvectors.resize(size_of(z.solveTapers) * n) &&
+         r.eigen.work.resize(work) && r.eigen.iwork.resize(iwork) && r.fourier.buffer.resize(2 * spectral);
+}
+
+bool fit_records(const RecordSizes& z, BackgroundWork& w) {
+  const std::size_t spectral = size_of(z.transform);
+  return w.lineMark.resize(spectral) && w.doneMark.resize(spectral) && w.detection.resize(spectral) &&
+         w.regreOut.resize_rows(spectral) && w.lowerHeap.resize(spectral) && w.upperHeap.resize(spectral) &&
+         w.heapSlot.resize(spectral) && w.cosineFit.resize(spectral) && w.cosineCurve.resize(spectral) &&
+         w.logSmoothed.resize(spectral);
+}
+
+bool fit_records(const RecordSizes& z, SpectrumResult& s) {
+  const std::size_t spectral = size_of(z.transform);
+  bool held = true;
+  for (auto* curve : {&s.specraw0, &s.specmed0, &s.specresh0, &s.harmonic0, &s.specback0, &s.ftest, &s.lower95,
+                      &s.upper95}) {
+    held = held && curve->resize(spectral);
+  }
+  return held;
+}
+
+bool fit_records(const RecordSizes& z, FindpeaksWork& w) { return w.taken.resize(size_of(z.transform)); }
+
+bool fit_records(const RecordSizes& z, ReconstructionWork& w) {
+  const std::size_t n = size_of(z.values);
+  const std::size_t bins = size_of(recon_grid_length(z.values)) / 2 + 16;
+  return w.y.resize(n) && w.v.resize_rows(n) && w.er.resize_rows(bins) && w.ei.resize_rows(bins) &&
+         w.carrierC.resize(n) && w.carrierS.resize(n) && w.pass.resize_rows(n);
+}
+
+bool fit_records(const RecordSizes& z, Reconstruction& r) {
+  return r.signal.resize(size_of(z.values)) && r.sum.resize(size_of(z.values));
+}
+
+bool fit_records(const RecordSizes& z, SurrogateRecords& s) {
+  return fit_records(z, s.series) && fit_records(z, s.spectral) && fit_records(z, s.background) &&
+         fit_records(z, s.spectrum) && fit_records(z, s.peakWork);
+}
+
+bool SeriesRecords::fit(const RecordSizes& need) {
+  const RecordSizes z = widest(held, need);
+  bool ok = fit_records(z, *series) && fit_records(z, *spectral) && fit_records(z, *background) &&
+            fit_records(z, *spectrum) && fit_records(z, *peakWork);
+  if (ok && reconWork) ok = fit_records(z, *reconWork);
+  if (ok && reconstruction) ok = fit_records(z, *reconstruction);
+  if (ok && surrogates) ok = fit_records(z, *surrogates);
+  held = ok ? z : RecordSizes{};
+  return ok;
+}
+
 SeriesRun run_series(std::span<const float> values, float dt, std::string_view title, const SettingsChoice& choice,
                      const SeriesRunRecords& records) {
   SeriesRun run;
-  if (values.size() > static_cast<std::size_t>(seriesCapacity)) {
+  if (values.size() > static_cast<std::size_t>(runSizedLimits.seriesValues) ||
+      values.size() > records.series.values.size()) {
     run.reason = "the series has " + std::to_string(values.size()) + " values, more than the " +
-                 std::to_string(seriesCapacity) + " a series holds";
+                 std::to_string(std::min(records.series.values.size(),
+                                         static_cast<std::size_t>(runSizedLimits.seriesValues))) +
+                 " its records hold";
     return run;
   }
   TimeSeries& ts = records.series;

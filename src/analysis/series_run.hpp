@@ -30,12 +30,42 @@ struct SeriesRunRecords {
   SpectralRunRecords run;
 };
 
+// What the records of one run hold: the series' values, the longest
+// transform (the spectral run's, the exact concentrations' and the
+// reconstruction's grid) and the eigenvectors of one taper solve.
+struct RecordSizes {
+  std::int32_t values = 0;
+  std::int32_t transform = 0;
+  std::int32_t solveTapers = 0;
+};
+
+// The sizes a run of n values with `choice` needs, with or without a
+// reconstruction.
+RecordSizes record_sizes(std::int32_t n, const SettingsChoice& choice, bool reconstruction);
+
+// Each size the larger of the two.
+RecordSizes widest(const RecordSizes& a, const RecordSizes& b);
+
+// The run-sized arrays of each record made to hold `sizes` (zeroed, their
+// old contents dropped; nothing changes where they hold that already).
+// False when the memory cannot be had.
+bool fit_records(const RecordSizes& sizes, TimeSeries& series);
+bool fit_records(const RecordSizes& sizes, SpectralRecords& spectral);
+bool fit_records(const RecordSizes& sizes, BackgroundWork& background);
+bool fit_records(const RecordSizes& sizes, SpectrumResult& spectrum);
+bool fit_records(const RecordSizes& sizes, FindpeaksWork& peakWork);
+bool fit_records(const RecordSizes& sizes, ReconstructionWork& work);
+bool fit_records(const RecordSizes& sizes, Reconstruction& reconstruction);
+bool fit_records(const RecordSizes& sizes, SurrogateRecords& surrogates);
+
 // The records a front end keeps for the runs of its series, one set per
-// thread: those a spectral run uses (about 13 MB, left uninitialised when
-// made: the run writes each array before it reads it; only the series is
-// zeroed, as load_series keeps positions beyond the count zero), and those
-// a reconstruction (about 6 MB) or a calibration (about 13 MB) adds, made
-// only when asked for.
+// thread: those a spectral run uses, and those a reconstruction or a
+// calibration adds, made only when asked for. They are made with the
+// dialogue's capacities (fresh pages, costing nothing until written) and
+// sized by `fit` to the series run on them, growing to the longest one,
+// so that their memory follows the series (about 380 bytes per value for
+// the spectral run with padding by 2, more with a reconstruction or a
+// calibration).
 struct SeriesRecords {
   std::unique_ptr<TimeSeries> series = std::make_unique<TimeSeries>();
   AnalysisSettings settings;
@@ -48,6 +78,14 @@ struct SeriesRecords {
   std::unique_ptr<ReconstructionWork> reconWork;
   std::unique_ptr<Reconstruction> reconstruction;
   std::unique_ptr<SurrogateRecords> surrogates;
+
+  // What the records hold since the last `fit`.
+  RecordSizes held;
+
+  // Every record made so far sized to at least `need` and to what it held
+  // before; false when the memory cannot be had (the records are then
+  // sized again on the next call).
+  bool fit(const RecordSizes& need);
 
   // The views `run_series` fills.
   SeriesRunRecords run_records() {

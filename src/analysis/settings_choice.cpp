@@ -12,6 +12,8 @@ namespace varnelo {
 
 std::string apply_settings(const SettingsChoice& c, std::int32_t count, float dt, AnalysisSettings& a) {
   reset_settings(a, count, dt);
+  // Records sized to the run: any length memory allows.
+  a.limits = runSizedLimits;
   // Option 1: resolution and tapers.
   if (c.resolution || c.tapers) {
     set_time_bandwidth(a, c.resolution.value_or(a.timeBandwidth), c.tapers.value_or(a.taperCount));
@@ -43,7 +45,7 @@ std::string apply_settings(const SettingsChoice& c, std::int32_t count, float dt
   // Option 3.
   if (c.signalAssumption) set_signal_assumption(a, *c.signalAssumption);
   // Beyond the menu.
-  a.padFactor = c.pad.value_or(default_pad_factor(count));
+  a.padFactor = c.pad.value_or(default_pad_factor(count, a.limits.transformLength));
   if (c.concentrations) a.concentrations = *c.concentrations;
   a.jackknife = c.jackknife;
   return {};

@@ -343,9 +343,16 @@ bool open_outputs(const BatchOptions& options, const Streams& io, const Inputs& 
 void deliver_series(const BatchOptions& options, const FileSeries& series, SeriesOutcome& outcome,
                     const Chronology* chronology, Outputs& o) {
   if (o.spectra.is_open() && outcome.analysed) {
+    // A block of rows at a time: the text held stays about 1 MB whatever
+    // the spectrum's length.
+    constexpr std::int32_t block = 8192;
     std::string rows;
-    batch::append_spectra_rows(series, outcome, rows);
-    o.spectra.write_rows(rows);
+    const std::int32_t count = batch::spectra_row_count(outcome);
+    for (std::int32_t first = 1; first <= count; first += block) {
+      rows.clear();
+      batch::append_spectra_rows(series, outcome, first, std::min(first + block - 1, count), rows);
+      o.spectra.write_rows(rows);
+    }
   }
   if (o.signals.is_open() && outcome.reconstructed) {
     std::string rows;
@@ -363,14 +370,23 @@ void deliver_series(const BatchOptions& options, const FileSeries& series, Serie
 }
 
 // At a terminal, one line that counts the series done and the figures drawn.
-std::function<void(std::size_t)> progress_line(const Streams& io, std::size_t total, const Outputs& o) {
+// While a series is in progress the count has one decimal: the share of
+// its steps done (the run, each surrogate, the reconstruction).
+batch::ProgressCall progress_line(const Streams& io, std::size_t total, const Outputs& o) {
   if (isatty(STDERR_FILENO) == 0) return {};
   const auto start = std::chrono::steady_clock::now();
-  return [&io, &o, total, start](std::size_t done) {
+  return [&io, &o, total, start](std::size_t done, double within) {
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     char seconds[32];
     const auto [end, ec] = std::to_chars(seconds, seconds + sizeof seconds, elapsed.count(), std::chars_format::fixed, 1);
-    std::string line = "\r  " + std::to_string(done) + " of " + std::to_string(total) + " series analysed, ";
+    std::string count = std::to_string(done);
+    if (within > 0.0 && done < total) {
+      char share[32];
+      const double shown = std::min(static_cast<double>(done) + within, static_cast<double>(total));
+      const auto [e, c] = std::to_chars(share, share + sizeof share, shown, std::chars_format::fixed, 1);
+      if (c == std::errc()) count.assign(share, e);
+    }
+    std::string line = "\r  " + count + " of " + std::to_string(total) + " series analysed, ";
     if (o.figures) line += std::to_string(o.figuresDrawn) + " figures drawn, ";
     line.append(seconds, ec == std::errc() ? end : seconds);
     line += " s";
@@ -492,7 +508,7 @@ int run_command_line(int argc, char** argv, fio::Unit& out, fio::Unit& err) {
   std::int32_t jobs = options.jobs;
   if (jobs <= 0) jobs = static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
   std::vector<SeriesOutcome> outcomes;
-  const std::function<void(std::size_t)> progress = progress_line(io, selected.size(), o);
+  const batch::ProgressCall progress = progress_line(io, selected.size(), o);
   // Every series is delivered, so that its curves go once written.
   const auto deliver = [&](std::size_t i) {
     deliver_series(options, *selected[i], outcomes[i], i < chron.of.size() ? chron.of[i] : nullptr, o);

@@ -417,7 +417,7 @@ const OptionRow kOptionRows[] = {
      "P", "2", &RawOptions::resolution},
     {"--pad",
      "Zero-padding of the transform to FACTOR times its length: a finer frequency grid (1, 2, 4 or 8; "
-     "the padded transform holds at most 32768 values). Without it, the smallest factor whose transform "
+     "the padded transform holds at most 268435456 values). Without it, the smallest factor whose transform "
      "holds at least twice the series (the largest that fits when none does); 1 gives the dialogue's grid",
      "FACTOR", "", &RawOptions::pad},
     {"--null", "Null hypothesis: red, white or local(ly-white) noise", "red|white|local", "red",

@@ -35,7 +35,7 @@ OutcomeRequest outcome_request(const FileSeries& series, const ExportChoice& exp
 }
 
 SeriesOutcome analyse_file_series(const FileSeries& series, const SettingsChoice& choice,
-                                  const ExportChoice& exports, SeriesRecords& records) {
+                                  const ExportChoice& exports, SeriesRecords& records, SeriesProgress* progress) {
   // A series whose values the reading lost or misdated is not analysed.
   if (!series.refusal.empty()) {
     SeriesOutcome refused;
@@ -43,13 +43,15 @@ SeriesOutcome analyse_file_series(const FileSeries& series, const SettingsChoice
     return refused;
   }
   const std::size_t n = std::min(series.values.size(), static_cast<std::size_t>(std::max(series.count, 0)));
-  return analyse_series(std::span<const float>(series.values.data(), n), series.dt, series.name, choice,
-                        outcome_request(series, exports), records);
+  OutcomeRequest request = outcome_request(series, exports);
+  request.progress = progress;
+  return analyse_series(std::span<const float>(series.values.data(), n), series.dt, series.name, choice, request,
+                        records);
 }
 
 void analyse_all(const std::vector<const FileSeries*>& series, const SettingsChoice& choice,
                  const ExportChoice& exports, std::int32_t jobs, std::vector<SeriesOutcome>& outcomes,
-                 const std::function<void(std::size_t)>& progress,
+                 const ProgressCall& progress,
                  const std::function<void(std::size_t)>& deliver,
                  const std::vector<const SettingsChoice*>& choiceOf) {
   const std::size_t total = series.size();
@@ -67,9 +69,9 @@ void analyse_all(const std::vector<const FileSeries*>& series, const SettingsCho
   if (workerCount == 1 && !deliver) {
     for (std::size_t i = 0; i < total; ++i) {
       outcomes[i] = analyse_file_series(*series[i], choice_for(i), exports, *workers[0]);
-      if (progress) progress(i + 1);
+      if (progress) progress(i + 1, 0.0);
     }
-    if (total == 0 && progress) progress(0);
+    if (total == 0 && progress) progress(0, 0.0);
     return;
   }
 
@@ -84,7 +86,13 @@ void analyse_all(const std::vector<const FileSeries*>& series, const SettingsCho
   std::size_t delivered = 0;  // series 0..delivered-1 are delivered
   std::size_t doneCount = 0;
   std::vector<char> done(total, 0);
-  auto work = [&](SeriesRecords& worker) {
+  // Each worker's series in progress: busy while it runs one.
+  struct WorkerProgress {
+    SeriesProgress series;
+    std::atomic<bool> busy{false};
+  };
+  std::vector<WorkerProgress> running(workerCount);
+  auto work = [&](SeriesRecords& worker, WorkerProgress& mine) {
     for (;;) {
       std::size_t i = 0;
       {
@@ -93,7 +101,10 @@ void analyse_all(const std::vector<const FileSeries*>& series, const SettingsCho
         if (next >= total) return;
         i = next++;
       }
-      SeriesOutcome outcome = analyse_file_series(*series[i], choice_for(i), exports, worker);
+      mine.series.steps.store(0, std::memory_order_relaxed);
+      mine.busy.store(true, std::memory_order_relaxed);
+      SeriesOutcome outcome = analyse_file_series(*series[i], choice_for(i), exports, worker, &mine.series);
+      mine.busy.store(false, std::memory_order_relaxed);
       {
         const std::lock_guard<std::mutex> guard(lock);
         outcomes[i] = std::move(outcome);
@@ -104,7 +115,7 @@ void analyse_all(const std::vector<const FileSeries*>& series, const SettingsCho
     }
   };
   std::vector<std::thread> threads;
-  for (std::size_t w = 0; w < workerCount; ++w) threads.emplace_back(work, std::ref(*workers[w]));
+  for (std::size_t w = 0; w < workerCount; ++w) threads.emplace_back(work, std::ref(*workers[w]), std::ref(running[w]));
   auto lastShown = std::chrono::steady_clock::now();
   while (delivered < total) {
     std::size_t ready = delivered;
@@ -128,12 +139,16 @@ void analyse_all(const std::vector<const FileSeries*>& series, const SettingsCho
     }
     const auto now = std::chrono::steady_clock::now();
     if (progress && now - lastShown >= kProgressInterval) {
-      progress(count);
+      double within = 0.0;
+      for (const WorkerProgress& r : running) {
+        if (r.busy.load(std::memory_order_relaxed)) within += r.series.share();
+      }
+      progress(count, within);
       lastShown = now;
     }
   }
   for (std::thread& t : threads) t.join();
-  if (progress) progress(total);
+  if (progress) progress(total, 0.0);
 }
 
 }  // namespace varnelo::batch

@@ -19,12 +19,20 @@ OutcomeRequest outcome_request(const FileSeries& series, const ExportChoice& exp
 
 // The outcome of one series with the chosen settings on `records`; a
 // series with a refusal from the reading is not run: its reason is that.
+// `progress`, when given, follows the series' steps.
 SeriesOutcome analyse_file_series(const FileSeries& series, const SettingsChoice& choice,
-                                  const ExportChoice& exports, SeriesRecords& records);
+                                  const ExportChoice& exports, SeriesRecords& records,
+                                  SeriesProgress* progress = nullptr);
+
+// The progress display's call: the series done, and the share done of
+// those in progress (each 0 to 1, summed), so that a long series moves
+// the display on before it ends.
+using ProgressCall = std::function<void(std::size_t done, double within)>;
 
 // Analyses `series` on `jobs` workers (at least 1), outcomes[i] for
 // series[i]. `progress` is called on the calling thread now and then with
-// the number of series done, last with all of them; it may be empty.
+// the number of series done and the share done of those in progress, last
+// with all of them; it may be empty.
 // `deliver` (may be empty) is called on the calling thread with each index
 // in file order as soon as that series and all before it are done, to
 // write its outputs and release its curves; workers run at most a few
@@ -34,7 +42,7 @@ SeriesOutcome analyse_file_series(const FileSeries& series, const SettingsChoice
 // indices already, is not detrended again).
 void analyse_all(const std::vector<const FileSeries*>& series, const SettingsChoice& choice,
                  const ExportChoice& exports, std::int32_t jobs, std::vector<SeriesOutcome>& outcomes,
-                 const std::function<void(std::size_t)>& progress,
+                 const ProgressCall& progress,
                  const std::function<void(std::size_t)>& deliver = {},
                  const std::vector<const SettingsChoice*>& choiceOf = {});
 

@@ -37,7 +37,16 @@ std::string spectra_header(bool jackknife) {
   return header;
 }
 
+std::int32_t spectra_row_count(const SeriesOutcome& outcome) {
+  return std::max(outcome.spectrum.frequencyCount - 1, 0);
+}
+
 void append_spectra_rows(const FileSeries& series, const SeriesOutcome& outcome, std::string& rows) {
+  append_spectra_rows(series, outcome, 1, spectra_row_count(outcome), rows);
+}
+
+void append_spectra_rows(const FileSeries& series, const SeriesOutcome& outcome, std::int32_t first,
+                         std::int32_t last, std::string& rows) {
   const std::string prefix = row_prefix(series);
   const SpectrumCurves& spectrum = outcome.spectrum;
   const bool jackknife = outcome.settings.jackknife;
@@ -45,11 +54,13 @@ void append_spectra_rows(const FileSeries& series, const SeriesOutcome& outcome,
   // The F thresholds are the same on every row: their text is made once.
   std::string thresholds;
   for (std::size_t j = 2; j <= 4; ++j) add(thresholds, fTest, spectrum.fconf[j]);
-  const std::int32_t m = spectrum.frequencyCount - 1;
+  last = std::min(last, spectra_row_count(outcome));
+  first = std::max(first, 1);
   std::string rawText;  // at most 15 characters: no allocation
   // About 150 characters a row (30 more with the jackknife's limits).
-  rows.reserve(rows.size() + static_cast<std::size_t>(std::max(m, 0)) * (prefix.size() + (jackknife ? 190 : 160)));
-  for (std::int32_t i = 1; i <= m; ++i) {
+  rows.reserve(rows.size() +
+               static_cast<std::size_t>(std::max(last - first + 1, 0)) * (prefix.size() + (jackknife ? 190 : 160)));
+  for (std::int32_t i = first; i <= last; ++i) {
     // The frequency and levels in 32-bit, as the plots form them.
     const float f = spectrum.frequency(i);
     const float background = spectrum.specback0[i];

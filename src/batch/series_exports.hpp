@@ -34,6 +34,12 @@ inline constexpr std::string_view signalsHeader = "file,series,name,time,value,r
 // locally-white null, the F-test with one taper. With the jackknife the
 // rows go on with lower95 and upper95, the 95 % limits of the raw spectrum.
 void append_spectra_rows(const FileSeries& series, const SeriesOutcome& outcome, std::string& rows);
+// The rows of elements first..last only (1-based, within the rows there
+// are), so that a long spectrum is written a block at a time.
+void append_spectra_rows(const FileSeries& series, const SeriesOutcome& outcome, std::int32_t first,
+                         std::int32_t last, std::string& rows);
+// The rows a series' spectrum has: one per element but the last.
+std::int32_t spectra_row_count(const SeriesOutcome& outcome);
 
 // Appends one row per value t = 1..N of the values analysed, each ending in
 // a line end: the time first + (t - 1) dt in the series' own units (rounded

@@ -95,7 +95,8 @@ constexpr LayoutWord kLayoutWords[] = {
 };
 
 // Reads a Heidelberg file or a CSV table: their readers give every series
-// whole, with its years, so no store is needed.
+// whole, with its years, so no store is needed and a series may be of any
+// length (the runs' records are sized to it).
 ReadOutcome read_plain_file(const Reading& options, std::vector<FileSeries>& series,
                             std::vector<std::string>& messages) {
   fio::FileUnit file;
@@ -120,12 +121,13 @@ ReadOutcome read_plain_file(const Reading& options, std::vector<FileSeries>& ser
     s.number = static_cast<std::int32_t>(series.size()) + 1;
     s.name = p.name;
     s.first = p.first;
-    s.count = static_cast<std::int32_t>(std::min<std::size_t>(p.values.size(), seriesCapacity));
+    const std::size_t limit = static_cast<std::size_t>(runSizedLimits.seriesValues);
+    s.count = static_cast<std::int32_t>(std::min(p.values.size(), limit));
     s.last = p.first + s.count - 1;
     if (s.count < static_cast<std::int32_t>(p.values.size())) {
       messages.push_back(options.file + ":" + std::to_string(p.line) + ": warning: series " + printable(p.name) +
                          " has " + std::to_string(p.values.size()) + " values: only its first " +
-                         std::to_string(seriesCapacity) + " (to " + std::to_string(s.last) + ") are analysed");
+                         std::to_string(limit) + " (to " + std::to_string(s.last) + ") are analysed");
     } else {
       s.last = p.last;
     }

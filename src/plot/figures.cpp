@@ -441,6 +441,25 @@ void draw_page_texts(PlotDevice& device, const Layout& l, const Frame& f) {
   device.plptex(m.at(pad + 0.5 * textBoxHeight), 0.5 * (l.bottom + l.top), 0.0, 1.0, 0.5, f.yLabel);
 }
 
+// Curves of more points than the longest spectrum of the dialogue are
+// thinned to what their pixel columns show.
+constexpr std::size_t thinAbove = 32768;
+
+// The curve as the box draws it: beyond thinAbove points, the points that
+// column_extremes keeps of their pixel columns.
+Curve thinned(Curve c, const Layout& l, const Frame& f) {
+  const std::size_t n = std::min(c.x.size(), c.y.size());
+  if (n <= thinAbove) return c;
+  std::vector<double> pixels(n);
+  for (std::size_t i = 0; i < n; ++i) pixels[i] = pixel_x(l, f, c.x[i]);
+  Curve out{{}, {}, c.colour, c.style, c.width};
+  for (const std::size_t i : column_extremes(pixels, std::span<const float>(c.y).first(n))) {
+    out.x.push_back(c.x[i]);
+    out.y.push_back(c.y[i]);
+  }
+  return out;
+}
+
 void draw_curve(PlotDevice& device, const Curve& c) {
   device.plcol0(c.colour);
   device.pllsty(c.style);
@@ -857,7 +876,7 @@ bool draw_spectral(PlotDevice& device, const FigureSource& s, FigureKind kind, c
     Curve curve{x, {}, c.colour, c.style, c.width};
     curve.y.reserve(x.size());
     for (float v : slice(c.y, d.begin, d.end)) curve.y.push_back(f.y.at(v));
-    draw_curve(device, curve);
+    draw_curve(device, thinned(std::move(curve), l, f));
   }
   draw_bandwidth(device, l, f, s.settings->bandwidth);
   draw_peaks(device, l, f, placed, marks.calibrated);
@@ -914,8 +933,8 @@ void draw_reconstruction(PlotDevice& device, const FigureSource& s, const Figure
                  l.m.at(pad), l.m.at(pad));
   begin_page(device, style);
   draw_box(device, l, f, nullptr);
-  draw_curve(device, {t, demeaned, grey, solid, 1.0});
-  draw_curve(device, {t, rebuilt, blue, solid, 2.0});
+  draw_curve(device, thinned({t, demeaned, grey, solid, 1.0}, l, f));
+  draw_curve(device, thinned({t, rebuilt, blue, solid, 2.0}, l, f));
   draw_page_texts(device, l, f);
   draw_legend(device, l, legend);
 }
@@ -1015,6 +1034,32 @@ bool draw_figure(PlotDevice& device, const FigureSource& source, FigureKind kind
   }
   device.plend();
   return true;
+}
+
+std::vector<std::size_t> column_extremes(std::span<const double> pixels, std::span<const float> y) {
+  std::vector<std::size_t> kept;
+  const std::size_t n = std::min(pixels.size(), y.size());
+  for (std::size_t i = 0; i < n;) {
+    const double column = std::floor(pixels[i]);
+    std::size_t end = i + 1;
+    while (end < n && std::floor(pixels[end]) == column) ++end;
+    if (end - i <= 4) {
+      for (std::size_t k = i; k < end; ++k) kept.push_back(k);
+    } else {
+      std::size_t lowest = i;
+      std::size_t highest = i;
+      for (std::size_t k = i + 1; k < end; ++k) {
+        if (y[k] < y[lowest]) lowest = k;
+        if (y[k] > y[highest]) highest = k;
+      }
+      std::array<std::size_t, 4> four = {i, lowest, highest, end - 1};
+      std::sort(four.begin(), four.end());
+      const auto last = std::unique(four.begin(), four.end());
+      kept.insert(kept.end(), four.begin(), last);
+    }
+    i = end;
+  }
+  return kept;
 }
 
 }  // namespace varnelo

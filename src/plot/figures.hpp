@@ -113,4 +113,11 @@ std::vector<FigurePeak> f_test_maxima(const SpectrumCurves& curves, double bandw
 bool draw_figure(PlotDevice& device, const FigureSource& source, FigureKind kind, const FigureStyle& style,
                  std::string_view path);
 
+// The points of a curve to draw, by index: where more than four points fall
+// in one pixel column (floor of `pixels`, their page positions), only the
+// first, the lowest, the highest and the last of them by `y`, in their
+// order along the curve, so that the line covers the same pixels however
+// many points it has; every point of a column of four or fewer.
+std::vector<std::size_t> column_extremes(std::span<const double> pixels, std::span<const float> y);
+
 }  // namespace varnelo

@@ -148,9 +148,23 @@ KnotLayout knot_layout(std::int32_t n) {
 
 std::int32_t recon_grid_length(std::int32_t n) {
   std::int32_t nfft = reconBaseGrid;
-  while (nfft < n && nfft < reconSeriesLimit) nfft *= 2;
+  while (nfft < n) nfft *= 2;
   return nfft;
 }
+
+namespace {
+
+// True when the records hold a reconstruction of n values: the series,
+// carrier, pass and taper rows n values, the eigencoefficient tables half
+// the grid, the signal n values.
+bool work_holds(std::int32_t n, const ReconstructionWork& work, const Array1<float, seriesCapacity>& signal) {
+  const auto un = static_cast<std::size_t>(n);
+  const auto half = static_cast<std::size_t>(recon_grid_length(n) / 2);
+  return work.y.size() >= un && work.v.rows() >= un && work.carrierC.size() >= un && work.carrierS.size() >= un &&
+         work.pass.rows() >= un && work.er.rows() >= half && work.ei.rows() >= half && signal.size() >= un;
+}
+
+}  // namespace
 
 void blend_search(std::int32_t n, ReconstructionWork& work) {
   // The pairs in the order they are examined.
@@ -210,7 +224,7 @@ ReconOutcome recon(const Array1<float, seriesCapacity>& values, std::int32_t k, 
                    std::int32_t n, float bandwidth, float f, std::int32_t constraint, SpectralRecords& spectral,
                    ReconstructionWork& work, Array1<float, seriesCapacity>& signal) {
   ReconOutcome outcome;
-  if (n < 2 || n > reconSeriesLimit || k < 1 || k > reconTaperCapacity || k > n) {
+  if (n < 2 || k < 1 || k > reconTaperCapacity || k > n || !work_holds(n, work, signal)) {
     outcome.status = ReconStatus::badArgument;
     return outcome;
   }
@@ -297,7 +311,7 @@ ReconOutcome recon(const Array1<float, seriesCapacity>& values, std::int32_t k, 
     }
   } else {
     for (std::size_t t = 1; t <= un; ++t) signal[t] = work.pass(t, 1);
-    for (std::size_t t = un + 1; t <= static_cast<std::size_t>(seriesCapacity); ++t) signal[t] = 0.0f;
+    for (std::size_t t = un + 1; t <= signal.size(); ++t) signal[t] = 0.0f;
   }
   return outcome;
 }

@@ -53,6 +53,19 @@ enum class IndexKind : std::int32_t { ratio = 0, difference = 1 };
 // without exponent, that reads back as the same float32 ("2", "2.5", "3.3").
 std::string time_bandwidth_text(float p);
 
+// The longest series and transform one run takes.
+struct RunLimits {
+  std::int32_t seriesValues = 0;
+  std::int32_t transformLength = 0;
+};
+// The dialogue's, set by its records' fixed capacities: 32768 values and
+// transforms of 32768 points.
+inline constexpr RunLimits dialogueRunLimits{32768, 32768};
+// The command line's and the module's, whose records are sized to each
+// run: 2^26 values and transforms of 2^28 points, so that the products of
+// a length with the tapers (at most 16) or with 2 still fit 32 bits.
+inline constexpr RunLimits runSizedLimits{std::int32_t{1} << 26, std::int32_t{1} << 28};
+
 // The number of a choice, as the menus show it and the level tables index it.
 template <class E>
 constexpr std::int32_t code(E e) {
@@ -98,6 +111,9 @@ struct AnalysisSettings {
   std::int32_t padFactor = 1;
   Concentrations concentrations = Concentrations::asymptotic;
   bool jackknife = false;
+  // The longest series and transform the run takes: the dialogue's, or
+  // for the command line and the module those of records sized to the run.
+  RunLimits limits = dialogueRunLimits;
 };
 
 }  // namespace varnelo

@@ -20,6 +20,10 @@ inline constexpr std::int32_t transformCapacity = 32768;        // longest trans
 // spectral run at most taperCapacity).
 inline constexpr std::int32_t taperSolveCapacity = 16;
 
+static_assert(dialogueRunLimits.seriesValues == spectralSeriesLimit &&
+                  dialogueRunLimits.transformLength == transformCapacity,
+              "the dialogue's run limits are its records' capacities");
+
 using TaperTable = Array2<float, taperLengthCapacity, taperCapacity>;
 using CoefficientTable = Array2<float, coefficientBinCapacity, taperCapacity>;
 

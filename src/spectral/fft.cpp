@@ -16,9 +16,10 @@ namespace varnelo {
 
 namespace {
 
-// Lengths 2^0 .. 2^15: one plan slot each.
-constexpr std::int32_t planSlots = 16;
-static_assert(transformCapacity == std::int32_t{1} << (planSlots - 1), "one slot per power of two up to the capacity");
+// Lengths 2^0 .. 2^30: one plan slot each.
+constexpr std::int32_t planSlots = 31;
+constexpr std::int32_t longestTransform = std::int32_t{1} << (planSlots - 1);
+static_assert(transformCapacity <= longestTransform, "a plan slot for every transform of the dialogue");
 
 // Which arrays a plan runs on: those aligned as fftw_malloc aligns
 // (fftw_alignment_of 0), or any (made with FFTW_UNALIGNED).
@@ -75,7 +76,7 @@ fftw_plan plan_of(std::int32_t b, Layout layout) {
 }  // namespace
 
 std::int32_t transform_exponent(std::int32_t n) {
-  if (n < 1 || n > transformCapacity) return -1;
+  if (n < 1 || n > longestTransform) return -1;
   const auto u = static_cast<std::uint32_t>(n);
   return std::has_single_bit(u) ? std::countr_zero(u) : -1;
 }
@@ -95,7 +96,7 @@ bool fft2(std::span<double> values, std::int32_t n) {
 }
 
 bool fft2(FourierWork& work, std::int32_t n) {
-  return fft2(std::span<double>(work.buffer.data(), work.buffer.capacity), n);
+  return fft2(std::span<double>(work.buffer.data(), work.buffer.size()), n);
 }
 
 bool fft_plan_ready(std::int32_t n) {

@@ -33,14 +33,31 @@ bool acceptable(const TimeSeries& series, const AnalysisSettings& settings) {
   const std::int32_t n = series.count;
   const std::int32_t k = settings.taperCount;
   const float p = settings.timeBandwidth;
-  if (n < shortestSeries || n > spectralSeriesLimit) return false;
+  if (n < shortestSeries || n > settings.limits.seriesValues) return false;
   if (k < 1 || k > taperCapacity || k > n) return false;
   // 1 <= p < N/2 (NaN fails the first test).
   if (!(p >= 1.0f) || !std::isfinite(p) || 2.0 * static_cast<double>(p) >= static_cast<double>(n)) return false;
-  if (!pad_factor_valid(settings.padFactor) || transform_length(n, settings.padFactor) > transformCapacity) {
+  if (!pad_factor_valid(settings.padFactor) ||
+      transform_length(n, settings.padFactor) > settings.limits.transformLength) {
     return false;
   }
   return std::isfinite(series.dt) && series.dt > 0.0f;
+}
+
+// True when the records hold a run of n values on a transform of nfft
+// points: the series and the taper columns n values, the spectral arrays
+// nfft elements (at most nfft/2 are used), the eigencoefficient tables
+// nfft/2 bins, the eigen-solve k vectors, the transform 2 nfft numbers.
+bool records_hold(std::int32_t n, std::int32_t k, std::int32_t nfft, const SpectralRecords& rec,
+                  const BackgroundWork& work, const SpectrumResult& result) {
+  const std::size_t un = idx(n);
+  const std::size_t spectral = idx(nfft);
+  return rec.demeaned.size() >= un && rec.tapers.rows() >= un && rec.eigen.diag.size() >= un &&
+         rec.eigen.eigenvectors.size() >= idx(k) * un && rec.eigen.work.size() >= un &&
+         rec.yr.rows() >= spectral / 2 && rec.yi.rows() >= spectral / 2 && rec.smoothed.size() >= spectral &&
+         rec.fourier.buffer.size() >= 2 * spectral && result.specraw0.size() >= spectral &&
+         result.lower95.size() >= spectral && work.lineMark.size() >= spectral &&
+         work.regreOut.rows() >= spectral && work.logSmoothed.size() >= spectral;
 }
 
 // The frequency grid, in 32-bit: df = 1/(nfft dt), imin and imax the grid
@@ -99,16 +116,16 @@ bool pad_factor_valid(std::int32_t padFactor) {
   return std::find(std::begin(padFactors), std::end(padFactors), padFactor) != std::end(padFactors);
 }
 
-std::int32_t largest_pad_factor(std::int32_t n) {
+std::int32_t largest_pad_factor(std::int32_t n, std::int32_t transformLimit) {
   std::int32_t largest = 0;
   for (const std::int32_t f : padFactors) {
-    if (transform_length(n, f) <= transformCapacity) largest = f;
+    if (transform_length(n, f) <= transformLimit) largest = f;
   }
   return largest;
 }
 
-std::int32_t default_pad_factor(std::int32_t n) {
-  const std::int32_t largest = std::max(largest_pad_factor(n), 1);
+std::int32_t default_pad_factor(std::int32_t n, std::int32_t transformLimit) {
+  const std::int32_t largest = std::max(largest_pad_factor(n, transformLimit), 1);
   for (const std::int32_t f : padFactors) {
     if (f >= largest || static_cast<std::int64_t>(transform_length(n, f)) >= 2 * static_cast<std::int64_t>(n)) {
       return f;
@@ -159,7 +176,9 @@ void adwait(const CoefficientTable& yr, const CoefficientTable& yi, const Array1
 SpecStatus spec(const TimeSeries& series, const AnalysisSettings& settings, SpectralRecords& rec,
                 BackgroundWork& work, SpectrumResult& result, bool tapersReady) {
   SpecStatus status;
-  if (!acceptable(series, settings)) {
+  if (!acceptable(series, settings) ||
+      !records_hold(series.count, settings.taperCount, transform_length(series.count, settings.padFactor), rec,
+                    work, result)) {
     status.outcome = SpecOutcome::refused;
     return status;
   }

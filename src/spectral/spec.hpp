@@ -36,11 +36,13 @@ struct SpecStatus {
 // spec: the spectral run over series.values(1..count) with the settings.
 // Fills `result` (grid, spectra, confidence factors, levels, AR(1)
 // parameters) and the working records in `rec` (tapers, eigencoefficients,
-// demeaned series, smoothed spectrum). The caller keeps to 3 <= N <= 32768,
-// 1 <= K <= min(8, N), 1 <= p < N/2 (p = settings.timeBandwidth, any real
-// number) and a positive finite dt; otherwise the
-// run is refused and nothing changes; so is a padding factor that is not
-// one of padFactors or makes the transform longer than transformCapacity.
+// demeaned series, smoothed spectrum). The caller keeps to 3 <= N <=
+// settings.limits.seriesValues, 1 <= K <= min(8, N), 1 <= p < N/2
+// (p = settings.timeBandwidth, any real number) and a positive finite dt,
+// with records that hold N values and the transform; otherwise the run is
+// refused and nothing changes; so is a padding factor that is not one of
+// padFactors or makes the transform longer than
+// settings.limits.transformLength.
 // Prints nothing: the status carries what the caller's messages need. With
 // `tapersReady`, rec.tapers, rec.taperSum and rec.lambda already hold the
 // tapers of this N, K and p with concentrations of this kind, from an
@@ -70,16 +72,17 @@ std::int32_t transform_length(std::int32_t n, std::int32_t padFactor = 1);
 // True when padFactor is one of padFactors.
 bool pad_factor_valid(std::int32_t padFactor);
 
-// The largest of padFactors whose transform of n values fits in
-// transformCapacity; 0 when none does (n beyond the capacity).
-std::int32_t largest_pad_factor(std::int32_t n);
+// The largest of padFactors whose transform of n values is at most
+// `transformLimit` long (the dialogue's transformCapacity unless given);
+// 0 when none is.
+std::int32_t largest_pad_factor(std::int32_t n, std::int32_t transformLimit = transformCapacity);
 
 // The padding factor of the command line and the module when none is
 // chosen: the smallest of padFactors whose transform holds at least 2n
 // values, so that a line between two frequencies of the unpadded grid lies
 // within a quarter of a bin of the padded one; where none of those fits in
-// transformCapacity, the largest that does (1 when none does).
-std::int32_t default_pad_factor(std::int32_t n);
+// `transformLimit`, the largest that does (1 when none does).
+std::int32_t default_pad_factor(std::int32_t n, std::int32_t transformLimit = transformCapacity);
 
 // The eigencoefficients of a run's K tapers (see tapered_transform.hpp):
 // rec.demeaned(1..N) under rec.tapers, element i of column k of

@@ -47,7 +47,8 @@ void concentrations(std::int32_t n, std::int32_t k, double w, std::span<double> 
 bool exact_concentrations(std::int32_t n, std::int32_t k, double w, std::span<const double> vectors,
                           std::int32_t length, FourierWork& fourier, std::span<double> kernel,
                           std::span<double> lambda) {
-  if (n < 2 || k < 1 || length < n || length > transformCapacity || transform_exponent(length) < 0) return false;
+  if (n < 2 || k < 1 || length < n || transform_exponent(length) < 0) return false;
+  if (fourier.buffer.size() < 2 * static_cast<std::size_t>(length)) return false;
   const auto un = static_cast<std::size_t>(n);
   const auto uk = static_cast<std::size_t>(k);
   const auto ul = static_cast<std::size_t>(length);
@@ -108,12 +109,13 @@ bool exact_concentrations(std::int32_t n, std::int32_t k, double w, std::span<co
 
 EigenReport taper2(std::int32_t n, std::int32_t k, float p, TaperEigenWork& eigen, TableView<float> tapers,
                    std::span<float> sums, std::span<double> lambda) {
-  if (n < 2 || n > spectralSeriesLimit || k < 1 || k > taperSolveCapacity || k > n) {
+  if (n < 2 || k < 1 || k > taperSolveCapacity || k > n) {
     return {EigenStatus::badArgument, 0};
   }
   const auto un = static_cast<std::size_t>(n);
   const auto uk = static_cast<std::size_t>(k);
-  if (tapers.rows() < un || tapers.cols() < uk || sums.size() < uk || lambda.size() < uk) {
+  if (tapers.rows() < un || tapers.cols() < uk || sums.size() < uk || lambda.size() < uk ||
+      eigen.diag.size() < un || eigen.sub.size() < un || eigen.eigenvectors.size() < uk * un) {
     return {EigenStatus::badArgument, 0};
   }
   const double nd = static_cast<double>(n);
@@ -133,7 +135,7 @@ EigenReport taper2(std::int32_t n, std::int32_t k, float p, TaperEigenWork& eige
 
   const std::size_t workSize = tridiagonal_work_size(n, k);
   const std::size_t iworkSize = tridiagonal_iwork_size(n, k);
-  if (workSize > decltype(eigen.work)::capacity || iworkSize > decltype(eigen.iwork)::capacity) {
+  if (workSize > eigen.work.size() || iworkSize > eigen.iwork.size()) {
     return {EigenStatus::badArgument, 0};
   }
   const EigenReport report = smallest_eigenpairs_persymmetric(

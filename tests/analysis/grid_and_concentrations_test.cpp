@@ -22,6 +22,7 @@ namespace {
 // The records of one series' run, off the stack.
 struct Records : SeriesRecords {
   SeriesRun run(std::span<const float> values, const SettingsChoice& choice) {
+    fit(record_sizes(static_cast<std::int32_t>(values.size()), choice, false));
     return run_series(values, 1.0f, "test", choice, run_records());
   }
 };
@@ -174,7 +175,7 @@ TEST(PaddedGrid, RedNoiseFitAtTheUnpaddedFrequencies) {
 
 // N = 20000: nfft = 32768, the capacity. Padding by 2 or more is refused
 // with the reason and the largest factor (1); N = 5000 takes 4 but not 8.
-TEST(PaddedGrid, TransformBeyondTheCapacityIsRefusedWithTheFactorThatFits) {
+TEST(PaddedGrid, TransformBeyondTheDialoguesIsMadeAndAFactorNotOfferedRefused) {
   Records r;
   struct Case {
     std::int32_t n;
@@ -183,13 +184,11 @@ TEST(PaddedGrid, TransformBeyondTheCapacityIsRefusedWithTheFactorThatFits) {
   };
   const Case cases[] = {
       {20000, 1, ""},
-      {20000, 4,
-       "padding by 4 makes a transform of 131072 values, beyond the 32768 a transform takes: the largest "
-       "padding factor for 20000 values is 1"},
+      // Beyond the dialogue's transform of 32768 points: the records are
+      // sized to the run.
+      {20000, 4, ""},
       {5000, 4, ""},
-      {5000, 8,
-       "padding by 8 makes a transform of 65536 values, beyond the 32768 a transform takes: the largest "
-       "padding factor for 5000 values is 4"},
+      {5000, 8, ""},
       {100, 3, "the padding factor 3 is not 1, 2, 4 or 8"},
   };
   for (const Case& c : cases) {

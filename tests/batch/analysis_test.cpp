@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "batch_test_support.hpp"
+#include "batch/series_analysis.hpp"
 #include "analysis/findpeaks.hpp"
 #include "analysis/settings.hpp"
 #include "analysis/spectral_run.hpp"
@@ -610,6 +611,50 @@ TEST(WholeFileRun, UnreadableDataStopsTheFileWithStatusTwoAndWritesNoTable) {
   const TempFile empty("");
   EXPECT_EQ(run_process("analyse " + empty.path() + " --layout 3", errors.path()), 2);
   EXPECT_EQ(lines_of(file_text(errors.path())).size(), 1u) << file_text(errors.path());
+}
+
+}  // namespace
+}  // namespace varnelo
+
+namespace varnelo {
+namespace {
+
+// A long series calibrated against surrogates moves the progress on before
+// it ends: some call reports no series done and a share of it between 0
+// and 1, and the shares never go back while it runs.
+TEST(BatchProgress, AdvancesWithinALongSeries) {
+  FileSeries s;
+  s.number = 1;
+  s.name = "long";
+  s.count = 1 << 16;
+  s.dt = 1.0f;
+  testing_support::NormalDeviates normal(11);
+  for (std::int32_t t = 0; t < s.count; ++t) s.values.push_back(static_cast<float>(normal.next()));
+  batch::ExportChoice exports;
+  exports.surrogates = 60;
+  std::vector<SeriesOutcome> outcomes;
+  std::vector<double> within;
+  std::vector<std::size_t> done;
+  batch::analyse_all({&s}, SettingsChoice{}, exports, 1, outcomes,
+                     [&](std::size_t d, double w) {
+                       done.push_back(d);
+                       within.push_back(w);
+                     },
+                     [](std::size_t) {});
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_TRUE(outcomes[0].analysed) << outcomes[0].reason;
+  ASSERT_FALSE(done.empty());
+  EXPECT_EQ(done.back(), 1u);
+  double last = 0.0;
+  bool inside = false;
+  for (std::size_t i = 0; i < done.size(); ++i) {
+    if (done[i] != 0) continue;
+    EXPECT_GE(within[i], last);
+    EXPECT_LE(within[i], 1.0);
+    inside = inside || (within[i] > 0.0 && within[i] < 1.0);
+    last = within[i];
+  }
+  EXPECT_TRUE(inside);
 }
 
 }  // namespace

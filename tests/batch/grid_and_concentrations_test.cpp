@@ -161,20 +161,33 @@ TEST(GridAndConcentrations, SpectraRowsFollowTheFinerGrid) {
   }
 }
 
-// 20000 values fill the 32768 of a transform: padded by 4 the series is
-// refused with its reason in the summary, and the next series is analysed.
-TEST(GridAndConcentrations, SeriesBeyondTheCapacityGetsItsReason) {
+// 20000 values padded by 4: a transform of 131072 points, four times the
+// dialogue's, made on records sized to it; its grid is 1/131072 apart, and
+// the next, shorter series on the same worker is analysed too.
+TEST(GridAndConcentrations, SeriesBeyondTheDialoguesTransformIsPadded) {
   const TempFile file(single_column({{"long", 20000}, {"short", 600}}));
-  const TempPath summary("gc_refused.csv");
-  const batch_testing::CommandRun run = run_command(
-      {"analyse", file.path(), "--layout", "3", "--pad", "4", "--summary", summary.path(), "--peaks", "/dev/null"});
-  EXPECT_EQ(run.status, 1);
+  const TempPath summary("gc_padded.csv");
+  const TempPath spectra("gc_padded_spectra.csv");
+  const batch_testing::CommandRun run =
+      run_command({"analyse", file.path(), "--layout", "3", "--pad", "4", "--jobs", "1", "--summary",
+                   summary.path(), "--spectra", spectra.path(), "--series", "1", "--peaks", "/dev/null"});
+  EXPECT_EQ(run.status, 0);
   const std::vector<std::string> rows = lines_of(file_text(summary.path()));
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(series_fields(rows[1], file.path())[15],
-            "padding by 4 makes a transform of 131072 values, beyond the 32768 a transform takes: the largest "
-            "padding factor for 20000 values is 1");
-  EXPECT_EQ(series_fields(rows[2], file.path())[15], "");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(series_fields(rows[1], file.path())[15], "");
+  const std::vector<std::string> grid = lines_of(file_text(spectra.path()));
+  ASSERT_EQ(grid.size(), static_cast<std::size_t>(131072 / 2 + 1));
+  for (std::size_t i = 1; i < grid.size(); i += 9973) {
+    EXPECT_EQ(std::strtof(series_fields(grid[i], file.path())[2].c_str(), nullptr),
+              static_cast<float>(i - 1) / 131072.0f)
+        << grid[i];
+  }
+  const TempPath both("gc_padded_both.csv");
+  EXPECT_EQ(run_command({"analyse", file.path(), "--layout", "3", "--pad", "4", "--jobs", "1", "--summary",
+                         both.path(), "--peaks", "/dev/null"})
+                .status,
+            0);
+  EXPECT_EQ(lines_of(file_text(both.path())).size(), 3u);
 }
 
 // The padded transforms and the concentrations' transforms, planned by

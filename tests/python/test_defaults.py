@@ -36,7 +36,7 @@ def test_half_bin_line_is_found_by_default_and_not_on_the_unpadded_grid():
     assert unpadded == 0
 
 
-@pytest.mark.parametrize("n, grid", [(300, 1024), (512, 1024), (600, 2048), (1024, 2048), (20000, 32768)])
+@pytest.mark.parametrize("n, grid", [(300, 1024), (512, 1024), (600, 2048), (1024, 2048), (20000, 65536)])
 def test_default_transform_holds_twice_the_series_where_it_fits(n, grid):
     x = np.random.default_rng(n).normal(size=n)
     r = varnelo.analyse(x)

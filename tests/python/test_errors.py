@@ -17,7 +17,6 @@ REFUSALS = [
     ("an infinity", np.r_[SERIES, np.inf], {}, ValueError, "finite"),
     ("beyond float32", np.r_[SERIES, 1e300], {}, ValueError, "finite"),
     ("constant series", np.ones(100), {}, ValueError, "no variance"),
-    ("too long", np.zeros(40000), {}, ValueError, "32768"),
     ("2-D array", SERIES.reshape(10, 30), {}, ValueError, "one-dimensional, not of shape (10, 30)"),
     ("scalar", 3.0, {}, ValueError, "one-dimensional"),
     ("strings", ["a", "b", "c"], {}, TypeError, "real numbers"),

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -49,13 +50,13 @@ TEST(Array2, IndexesFromOneColumnByColumn) {
 }
 
 // Default initialisation writes nothing, for complex elements too (whose
-// own constructor would zero them), so a record of several MB costs
-// nothing until it is written.
+// own constructor would zero them); the tables of several MB (TaperTable)
+// are run-sized and take fresh zeroed pages instead (RunSizedArrays...).
 TEST(Array1, DefaultInitialisationWritesNothing) {
   EXPECT_TRUE((std::is_trivially_default_constructible_v<Array1<float, 8>>));
   EXPECT_TRUE((std::is_trivially_default_constructible_v<Array1<std::complex<double>, 8>>));
   EXPECT_TRUE((std::is_trivially_default_constructible_v<Array2<std::complex<float>, 4, 3>>));
-  EXPECT_TRUE((std::is_trivially_default_constructible_v<TaperTable>));
+  EXPECT_TRUE(TaperTable::runSized);
 }
 
 // Value initialisation zeroes every element, over storage that held other
@@ -92,6 +93,45 @@ TEST(Array1, ComplexElementsLieAsComplexArrays) {
 
 // A view addresses the table it was made from: (i, k) is row i of column k,
 // and a read-only view of a writable table sees its writes.
+// Arrays at and above the threshold hold their elements on the heap: made
+// with the dialogue's capacity, zeroed, on a 64-byte boundary; resized to
+// any length, zeroed again; copies are deep.
+TEST(Array1, RunSizedArraysResizeZeroedAndAligned) {
+  using Big = Array1<double, runSizedThreshold>;
+  static_assert(Big::runSized && !Array1<double, runSizedThreshold - 1>::runSized);
+  Big a;
+  ASSERT_EQ(a.size(), runSizedThreshold);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a.data()) % 64, 0u);
+  a[runSizedThreshold] = 3.0;
+  const std::size_t longer = std::size_t{1} << 22;  // beyond any dialogue capacity
+  ASSERT_TRUE(a.resize(longer));
+  ASSERT_EQ(a.size(), longer);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a.data()) % 64, 0u);
+  for (const std::size_t i : {std::size_t{1}, runSizedThreshold, longer}) EXPECT_EQ(a[i], 0.0) << i;
+  a[longer] = 7.0;
+  Big b = a;
+  b[longer] = 8.0;
+  EXPECT_EQ(a[longer], 7.0);
+  EXPECT_EQ(b.size(), longer);
+  ASSERT_TRUE(a.resize(5));
+  EXPECT_EQ(a.size(), 5u);
+  EXPECT_EQ(a.range(1, 5).size(), 5u);
+}
+
+// A run-sized table keeps its columns contiguous at the rows it was given.
+TEST(Array2, RunSizedTablesTakeTheirRowsAtRunTime) {
+  TaperTable t;
+  EXPECT_EQ(t.rows(), std::size_t{taperLengthCapacity});
+  ASSERT_TRUE(t.resize_rows(100000));
+  ASSERT_EQ(t.rows(), 100000u);
+  t(100000, 1) = 1.0f;
+  t(1, 2) = 2.0f;
+  EXPECT_EQ(t.column(2) - t.column(1), 100000);
+  EXPECT_EQ(t.data()[99999], 1.0f);
+  EXPECT_EQ(t.data()[100000], 2.0f);
+  EXPECT_EQ(t.view().rows(), 100000u);
+}
+
 TEST(TableView, AddressesTheTableColumnByColumn) {
   Array2<int, 3, 2> a;
   TableView<int> v = a.view();
