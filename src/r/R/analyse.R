@@ -1,6 +1,6 @@
 # The analysis of one series: analyse() and the methods of its result.
 
-analyse <- function(x, dt = 1, resolution = 2L, tapers = 3L, null = c("red", "white", "local"),
+analyse <- function(x, dt = 1, resolution = 2, tapers = 3L, null = c("red", "white", "local"),
                     background = c("robust", "raw"), fit = c("log", "linear"),
                     signal = c("both", "narrowband", "harmonic"), estimate = c("adaptive", "hires"),
                     normalise = c("none", "n", "dt", "density"), reshape = 95, band = c(0, 0.5 / dt),

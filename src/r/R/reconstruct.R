@@ -1,7 +1,7 @@
 # Signals at chosen frequencies rebuilt in the time domain.
 
 reconstruct <- function(x, frequencies, dt = 1, constraint = c("misfit", "norm", "slope", "roughness"),
-                        resolution = 2L, tapers = 3L) {
+                        resolution = 2, tapers = 3L) {
   if (is.ts(x) && missing(dt)) dt <- if (is.null(attr(x, "dt"))) 1 / tsp(x)[3L] else attr(x, "dt")
   values <- series_values(x)
   if (!is.numeric(frequencies) || length(frequencies) == 0L) {

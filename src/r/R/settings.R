@@ -37,8 +37,8 @@ checked_settings <- function(given) {
   for (n in names(given)) {
     v <- given[[n]]
     given[[n]] <- switch(n,
-      resolution = , tapers = , pad = , calibrate = , reconstruct = whole_number(v, n),
-      spline_length = real_number(v, n),
+      tapers = , pad = , calibrate = , reconstruct = whole_number(v, n),
+      resolution = , spline_length = real_number(v, n),
       band = , reconstruct_band = number_pair(v, n),
       jackknife = one_flag(v, n),
       reshape = if (is.character(v)) one_word(v, n, "off") else real_number(v, n),

@@ -12,7 +12,7 @@
   against surrogates and the reconstruction of the peaks found.
 }
 \usage{
-analyse(x, dt = 1, resolution = 2L, tapers = 3L, null = c("red", "white", "local"),
+analyse(x, dt = 1, resolution = 2, tapers = 3L, null = c("red", "white", "local"),
         background = c("robust", "raw"), fit = c("log", "linear"),
         signal = c("both", "narrowband", "harmonic"), estimate = c("adaptive", "hires"),
         normalise = c("none", "n", "dt", "density"), reshape = 95, band = c(0, 0.5 / dt),
@@ -30,7 +30,7 @@ analyse(x, dt = 1, resolution = 2L, tapers = 3L, null = c("red", "white", "local
   \item{x}{a numeric vector or a \code{ts} of one series, every value finite
     (values are taken as float32 numbers, as the program reads them).}
   \item{dt}{the spacing of the values; for a \code{ts}, its own.}
-  \item{resolution}{the resolution p: the bandwidth 2W is 2p/(N dt).}
+  \item{resolution}{the resolution p, the time-bandwidth product NW, any real number with 1 <= p < N/2: the bandwidth 2W is 2p/(N dt).}
   \item{tapers}{the number of tapers K, 1 to 8 (at most 2p - 1 is advised;
     more is warned of).}
   \item{null}{the null hypothesis: red (AR(1)) noise, white noise, or

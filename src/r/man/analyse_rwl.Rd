@@ -11,7 +11,7 @@
   \code{\link{analyse}}, in parallel over the processor's cores.
 }
 \usage{
-analyse_rwl(rwl, dt = 1, resolution = 2L, tapers = 3L, null = c("red", "white", "local"),
+analyse_rwl(rwl, dt = 1, resolution = 2, tapers = 3L, null = c("red", "white", "local"),
             background = c("robust", "raw"), fit = c("log", "linear"),
             signal = c("both", "narrowband", "harmonic"), estimate = c("adaptive", "hires"),
             normalise = c("none", "n", "dt", "density"), reshape = 95, band = c(0, 0.5 / dt),

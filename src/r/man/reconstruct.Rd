@@ -7,7 +7,7 @@
 }
 \usage{
 reconstruct(x, frequencies, dt = 1, constraint = c("misfit", "norm", "slope", "roughness"),
-            resolution = 2L, tapers = 3L)
+            resolution = 2, tapers = 3L)
 }
 \arguments{
   \item{x}{a numeric vector or a \code{ts}, as for \code{\link{analyse}}.}

@@ -61,7 +61,8 @@ std::string take_reshape(const Rcpp::List& given, SettingsChoice& c) {
 }  // namespace
 
 std::string take_settings(const Rcpp::List& given, SettingsChoice& c) {
-  if (has(given, "resolution")) c.resolution = int_of(given, "resolution");
+  // The resolution p: any real number, taken as float32 as the command line reads it.
+  if (has(given, "resolution")) c.resolution = static_cast<float>(Rcpp::as<double>(given["resolution"]));
   if (has(given, "tapers")) c.tapers = int_of(given, "tapers");
   for (const std::string& problem :
        {take_word(given, "null", nullWords, c.nullHypothesis),

@@ -25,6 +25,8 @@ cases <- list(
   list("nm580 series 4, jackknife, exact concentrations, padded twice", "nm580.rwl", list(), character(), 4L,
        list(jackknife = TRUE, concentrations = "exact", pad = 2),
        c("--jackknife", "--concentrations", "exact", "--pad", "2")),
+  list("nm580 series 2, a resolution that is not a whole number", "nm580.rwl", list(), character(), 2L,
+       list(resolution = 2.5, tapers = 4), c("--resolution", "2.5", "--tapers", "4")),
   list("nm580 series 4, negative exponential curve", "nm580.rwl", list(), character(), 4L,
        list(detrend = "negexp"), c("--detrend", "negexp")),
   list("nm580 series 1, calibrated with 30 surrogates", "nm580.rwl", list(), character(), 1L,
