@@ -13,7 +13,7 @@ constexpr float kPassLevel[3] = {99.0f, 95.0f, 90.0f};
 }  // namespace
 
 void findpeaks(const SpectrumResult& spectrum, SignalAssumption signalAssumption, std::int32_t taperCount,
-               FindpeaksWork& work, PeakList& found) {
+               FindpeaksWork& work, PeakList& found, bool keepStrongest) {
   const bool harmonic = signalAssumption == SignalAssumption::harmonic;
   // Elements 1..last are examined; the grid never holds more than the
   // records' spectral arrays.
@@ -47,7 +47,7 @@ void findpeaks(const SpectrumResult& spectrum, SignalAssumption signalAssumption
       const float sj = statistic(j);
       // A NaN statistic fails this comparison and is never recorded.
       if (!(sj > threshold) || work.taken[j] != 0) continue;
-      if (c + 1 > peakCandidateCapacity) {
+      if (c + 1 > peakCandidateCapacity && !keepStrongest) {
         full = true;
         break;
       }
@@ -62,8 +62,19 @@ void findpeaks(const SpectrumResult& spectrum, SignalAssumption signalAssumption
         }
       }
       if (work.taken[best] != 0) continue;
-      ++c;
-      work.candidates[c] = Peak{frequency_of(best), label, bestStat};
+      std::int32_t slot = c + 1;
+      if (slot > peakCandidateCapacity) {
+        // The store is full (keepStrongest): the weakest candidate gives way
+        // to a stronger one; the first of equal weakest goes.
+        slot = 1;
+        for (std::int32_t m = 2; m <= c; ++m) {
+          if (work.candidates[m].statistic < work.candidates[slot].statistic) slot = m;
+        }
+        if (!(bestStat > work.candidates[slot].statistic)) continue;
+      } else {
+        ++c;
+      }
+      work.candidates[slot] = Peak{frequency_of(best), label, bestStat};
       for (std::int32_t k = clamp(best - w); k <= clamp(best + w); ++k) work.taken[k] = 1;
     }
   }

@@ -27,8 +27,14 @@ namespace varnelo {
 // `taperCount` is the K of the run: with fewer than two tapers there is no
 // F statistic, so harmonic-only detection finds nothing. A NaN statistic
 // never passes a threshold; +infinity passes every one.
+//
+// With `keepStrongest` (runs sized to their series, whose spectra may hold
+// far more crossings than the candidate store), the search goes on once
+// the store is full: a later window maximum replaces the weakest candidate
+// when its statistic is larger, so the store ends with the strongest
+// candidates of the whole band rather than the first of it.
 void findpeaks(const SpectrumResult& spectrum, SignalAssumption signalAssumption, std::int32_t taperCount,
-               FindpeaksWork& work, PeakList& found);
+               FindpeaksWork& work, PeakList& found, bool keepStrongest = false);
 
 // The signal list after a spectral run: entries 1..count take the peaks'
 // frequencies and levels; the reconstruct flags and the entries beyond the

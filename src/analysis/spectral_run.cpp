@@ -45,7 +45,10 @@ SpectralRunOutcome spectral_run(const TimeSeries& series, const AnalysisSettings
     outcome.refusal = RunRefusal::not_finite;
     return outcome;
   }
-  findpeaks(r.spectrum, settings.signalAssumption, settings.taperCount, r.peakWork, r.peaks);
+  // Runs sized to their series (beyond the dialogue's limits) keep the
+  // strongest candidates of the whole band.
+  const bool runSized = settings.limits.seriesValues > dialogueRunLimits.seriesValues;
+  findpeaks(r.spectrum, settings.signalAssumption, settings.taperCount, r.peakWork, r.peaks, runSized);
   outcome.status = SpectralRunStatus::completed;
   return outcome;
 }

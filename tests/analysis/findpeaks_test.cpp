@@ -172,6 +172,23 @@ TEST_F(FindpeaksTest, SearchStopsAtThreeHundredCandidates) {
   EXPECT_EQ(listed(), expected);
 }
 
+TEST_F(FindpeaksTest, RunsSizedToTheirSeriesKeepTheStrongestOfTheWholeBand) {
+  // The same 400 rising candidates, and one far stronger line at 500 beyond
+  // them: keeping the strongest, the search passes the full store and lists
+  // 361..400 with the line, the 40 strongest less the weakest of them.
+  spectrum->bandwidthBins = 0;
+  for (std::int32_t j = 1; j <= 400; ++j) spectrum->specraw0[j] = 3.0f + 0.01f * static_cast<float>(j);
+  spectrum->specraw0[500] = 50.0f;
+  findpeaks(*spectrum, SignalAssumption::harmonic_or_narrowband, 3, *work, *found, true);
+  std::vector<std::pair<float, float>> expected;
+  for (std::int32_t j = 362; j <= 400; ++j) expected.emplace_back(freq(j), 99.0f);
+  expected.emplace_back(freq(500), 99.0f);
+  EXPECT_EQ(listed(), expected);
+  // The dialogue's search stops at the 301st candidate and never sees it.
+  run();
+  EXPECT_EQ(listed().back().first, freq(300));
+}
+
 TEST_F(FindpeaksTest, SignalAssumptionChoosesTheStatistic) {
   // An F peak at 200 (above fconf(4) = 18) and a weaker one at 250 (between
   // fconf(2) and fconf(3)); a spectral peak at 300 that only the ratio sees.

@@ -24,8 +24,7 @@ def strongest_near(frequencies, statistics, f, width):
     return near.any() and np.max(np.asarray(statistics)[near]) == np.max(statistics)
 
 
-# The band around the line: over all 2^20 bins the nominal 99 % level is
-# crossed by noise some 10^4 times, more than the peak search records.
+# The band around the line, to look at it alone.
 BAND = (0.12, 0.13)
 
 
@@ -39,6 +38,18 @@ def test_module_finds_the_line_of_a_series_of_2_to_the_20_values():
     assert np.any((p["level"] == 99) & (np.abs(p["frequency"] - FREQUENCY) <= 0.25 / N))
     # Its amplitude 0.05 against unit noise: F far above any noise bin.
     assert strongest_near(r.frequency, r.f, FREQUENCY, 1.0 / N)
+
+
+def test_the_line_is_listed_over_the_whole_band():
+    # Over all 2^21 bins the nominal 99 % level is crossed by noise some
+    # 10^4 times, far more than the 300 candidates the search holds: a run
+    # sized to its series keeps the strongest of them, so the line is
+    # listed without a band, and first by its statistic.
+    x = long_series(amplitude=0.3)
+    r = varnelo.analyse(x)
+    p = r.peaks
+    strongest = p[np.argmax(p["statistic"])]
+    assert strongest["level"] == 99 and abs(strongest["frequency"] - FREQUENCY) <= 0.25 / N
 
 
 def test_series_beyond_the_dialogues_store_are_analysed():
