@@ -12,14 +12,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +25,7 @@
 #include <vector>
 
 #include "analysis/calibration.hpp"
+#include "analysis/cancellable_run.hpp"
 #include "analysis/chronology.hpp"
 #include "analysis/detrend.hpp"
 #include "analysis/settings.hpp"
@@ -712,43 +710,22 @@ void warn_outcome(const SeriesOutcome& out, const std::string& label) {
   for (const std::string& m : out.warnings) warn(label + m, py::module_::import("builtins").attr("UserWarning"), 2);
 }
 
-// Runs `work(cancel)` on a thread of its own while the calling thread,
-// without the interpreter lock, waits for it and every 50 ms takes the lock
-// to let Python run its signal handlers (Ctrl-C). When a handler raises,
-// the cancel flag is raised, the work is waited for, and the handler's
-// exception is raised. `work` touches no Python object.
+// Runs `work(cancel)` on a thread of its own (run_cancellable) without the
+// interpreter lock, which is taken every 50 ms to let Python run its
+// signal handlers (Ctrl-C); when a handler raises, the work is cancelled
+// and waited for, and the handler's exception raised. `work` touches no
+// Python object.
 template <class Work>
 void interruptible(Work&& work) {
-  std::atomic<bool> cancel{false};
-  std::mutex lock;
-  std::condition_variable finished;
-  bool done = false;
-  std::thread worker([&] {
-    work(static_cast<const std::atomic<bool>&>(cancel));
-    const std::lock_guard<std::mutex> hold(lock);
-    done = true;
-    finished.notify_one();
-  });
-  bool interrupted = false;
-  for (;;) {
-    bool over = false;
-    {
-      const py::gil_scoped_release release;
-      std::unique_lock<std::mutex> hold(lock);
-      over = finished.wait_for(hold, std::chrono::milliseconds(50), [&done] { return done; });
-    }
-    if (over) break;
-    if (PyErr_CheckSignals() != 0) {
-      interrupted = true;
-      cancel = true;
-      break;
-    }
-  }
+  bool finished = false;
   {
     const py::gil_scoped_release release;
-    worker.join();
+    finished = run_cancellable(std::forward<Work>(work), [] {
+      const py::gil_scoped_acquire acquire;
+      return PyErr_CheckSignals() != 0;
+    });
   }
-  if (interrupted) throw py::error_already_set();
+  if (!finished) throw py::error_already_set();
 }
 
 // The records every call of a run needs.

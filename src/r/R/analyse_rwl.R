@@ -19,19 +19,10 @@ analyse_rwl <- function(rwl, dt = 1, resolution = 2, tapers = 3L, null = c("red"
   times <- suppressWarnings(as.numeric(rownames(rwl)))
   if (anyNA(times)) times <- seq(0, by = dt, length.out = nrow(rwl))
   labels <- names(rwl)
-  series <- vector("list", ncol(rwl))
-  first <- last <- rep(NA_real_, ncol(rwl))
-  for (j in seq_along(series)) {
-    v <- rwl[[j]]
-    if (!is.numeric(v)) stop_arg("rwl column ", labels[j], " must be numeric, not ", class(v)[1L])
-    # Each series is the stretch between its first and last value.
-    kept <- which(!is.na(v))
-    if (length(kept) == 0L) stop_arg("rwl column ", labels[j], " has no values")
-    stretch <- kept[1L]:kept[length(kept)]
-    series[[j]] <- as.double(v[stretch])
-    first[j] <- times[stretch[1L]]
-    last[j] <- times[stretch[length(stretch)]]
-  }
+  stretches <- rwl_stretches(rwl)
+  series <- lapply(stretches, function(s) s$values)
+  first <- vapply(stretches, function(s) times[s$first_row], 0)
+  last <- vapply(stretches, function(s) times[s$last_row], 0)
   r <- .analyse_many(series, labels, dt, given, jobs)
   if (!is.null(r$error)) stop_arg(r$error)
   for (w in r$warnings) warning(w, call. = FALSE)

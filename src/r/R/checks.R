@@ -61,3 +61,17 @@ series_values <- function(x, name = "x") {
   }
   as.double(x)
 }
+
+# The series of a ring-width data frame: each column's stretch from its
+# first to its last value, with the row of its first value.
+rwl_stretches <- function(rwl) {
+  labels <- names(rwl)
+  lapply(seq_along(rwl), function(j) {
+    v <- rwl[[j]]
+    if (!is.numeric(v)) stop_arg("rwl column ", labels[j], " must be numeric, not ", class(v)[1L])
+    kept <- which(!is.na(v))
+    if (length(kept) == 0L) stop_arg("rwl column ", labels[j], " has no values")
+    stretch <- kept[1L]:kept[length(kept)]
+    list(values = as.double(v[stretch]), first_row = stretch[1L], last_row = stretch[length(stretch)])
+  })
+}

@@ -16,16 +16,12 @@ chronology <- function(rwl, method = c("robust", "mean"), min_depth = 3L, prewhi
     stop_arg("rwl must have its years, one apart, as row names (as read_series() and dplR's read.rwl() give)")
   }
   labels <- names(rwl)
-  series <- vector("list", ncol(rwl))
-  for (j in seq_along(series)) {
-    v <- rwl[[j]]
-    if (!is.numeric(v)) stop_arg("rwl column ", labels[j], " must be numeric, not ", class(v)[1L])
-    kept <- which(!is.na(v))
-    if (length(kept) == 0L) stop_arg("rwl column ", labels[j], " has no values")
-    stretch <- kept[1L]:kept[length(kept)]
-    if (anyNA(v[stretch])) stop_arg("rwl column ", labels[j], " has a gap (NA) between its first and last value")
-    series[[j]] <- list(first = years[stretch[1L]], values = as.double(v[stretch]))
-  }
+  stretches <- rwl_stretches(rwl)
+  series <- lapply(seq_along(stretches), function(j) {
+    s <- stretches[[j]]
+    if (anyNA(s$values)) stop_arg("rwl column ", labels[j], " has a gap (NA) between its first and last value")
+    list(first = years[s$first_row], values = s$values)
+  })
   r <- .chronology(series, labels, method, min_depth, prewhiten, given)
   if (!is.null(r$error)) stop_arg(r$error)
   for (w in r$warnings) warning(w, call. = FALSE)

@@ -6,14 +6,12 @@
 #include <Rcpp.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <mutex>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
+#include "analysis/cancellable_run.hpp"
 #include "analysis/series_outcome.hpp"
 #include "analysis/settings_choice.hpp"
 
@@ -45,30 +43,7 @@ SeriesRecords& kept_records(std::size_t worker, bool reconstruction, bool calibr
 bool user_interrupted();
 template <class Work>
 bool run_interruptible(Work&& work) {
-  std::atomic<bool> cancel{false};
-  std::mutex lock;
-  std::condition_variable finished;
-  bool done = false;
-  std::thread worker([&] {
-    work(static_cast<const std::atomic<bool>&>(cancel));
-    const std::lock_guard<std::mutex> hold(lock);
-    done = true;
-    finished.notify_one();
-  });
-  bool interrupted = false;
-  for (;;) {
-    {
-      std::unique_lock<std::mutex> hold(lock);
-      if (finished.wait_for(hold, std::chrono::milliseconds(50), [&done] { return done; })) break;
-    }
-    if (user_interrupted()) {
-      interrupted = true;
-      cancel = true;
-      break;
-    }
-  }
-  worker.join();
-  return !interrupted;
+  return run_cancellable(std::forward<Work>(work), [] { return user_interrupted(); });
 }
 
 // A list of equal-length columns as an R data frame.
