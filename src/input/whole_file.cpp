@@ -230,6 +230,8 @@ std::string check_answers(std::int32_t layoutNumber, const ReaderAnswers& given,
   return {};
 }
 
+namespace {
+
 // A decade series that follows one of its own name and begins inside its
 // years: a line written twice (the closing line of a series, read again as
 // a series of its own), or two series under one name. Both are analysed,
@@ -252,6 +254,8 @@ void warn_years_gone_over(const Reading& options, const std::vector<FileSeries>&
                        "series under one name; both are analysed");
   }
 }
+
+}  // namespace
 
 ReadOutcome read_whole_file(const std::string& path, std::int32_t layout, const ReaderAnswers& given,
                             SeriesStore& store, ReaderTables& tables, std::vector<FileSeries>& series,
