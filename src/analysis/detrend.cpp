@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "numeric/banded_spd.hpp"
@@ -451,6 +452,7 @@ GrowthCurve detrend(std::span<const float> values, double dt, const DetrendChoic
       return g;
     }
   }
+  g.values = std::move(curve);
   return g;
 }
 

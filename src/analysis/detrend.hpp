@@ -6,6 +6,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "analysis/settings_choice.hpp"
 #include "records/analysis_settings.hpp"
@@ -25,6 +26,9 @@ struct GrowthCurve {
   double a = 0.0, b = 0.0, k = 0.0;        // negexp: y = a e^(-b t) + k
   double splineLength = 0.0;               // spline: wavelength of 50 % response (time units)
   double splineLambda = 0.0;               // spline: smoothing parameter, in units of dt^3
+  // The curve at each value, in 64-bit: set by detrend once the indices
+  // are taken against it; empty otherwise.
+  std::vector<double> values;
 };
 
 // Fits the curve `choice.curve` to values y(1..n) (values[0..n-1]) spaced

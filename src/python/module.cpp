@@ -570,13 +570,9 @@ OutcomeRequest module_request(const Keywords& k, std::int32_t seriesNumber, cons
 
 // The growth curve's values at each value of the series, in 64-bit, or
 // None without a curve: the curve fitted again to the same values.
-py::object growth_values(std::span<const float> values, float dt, const SettingsChoice& choice,
-                         const SeriesOutcome& out) {
-  if (!out.analysed || out.detrendAsked == DetrendCurve::none) return py::none();
-  py::array_t<double> curve(static_cast<py::ssize_t>(values.size()));
-  const GrowthCurve g = fit_growth_curve(values, static_cast<double>(dt), choice.detrend,
-                                         std::span<double>(curve.mutable_data(), values.size()));
-  return g.fitted ? py::object(curve) : py::none();
+py::object growth_values(const SeriesOutcome& out) {
+  if (!out.analysed || out.detrendAsked == DetrendCurve::none || out.growth.values.empty()) return py::none();
+  return array_of(out.growth.values);
 }
 
 // The reconstruction, as Python sees it.
@@ -764,7 +760,7 @@ Analysis analyse(const py::args& args, const py::kwargs& kwargs) {
   if (!out.analysed) throw py::value_error(out.reason);
   warn_outcome(out, "");
   Analysis r = to_python(out);
-  r.growth_values = growth_values(v, step, choice, out);
+  r.growth_values = growth_values(out);
   return r;
 }
 
@@ -829,7 +825,7 @@ std::vector<Entry> analyse_entries(const std::vector<TakenValues>& all, const st
       continue;
     }
     Analysis r = to_python(outs[i]);
-    r.growth_values = growth_values(all[i].values, step, choice, outs[i]);
+    r.growth_values = growth_values(outs[i]);
     entries.push_back(Entry{places[i], py::cast(std::move(r)), outs[i].warnings});
   }
   return entries;

@@ -365,7 +365,7 @@ SEXP calibration_list(const SeriesOutcome& out) {
       Rcpp::Named("family_peaks") = c.familyPeaks, Rcpp::Named("family_alpha") = c.familyAlpha);
 }
 
-SEXP growth_list(const SeriesOutcome& out, const std::vector<float>& values, float dt, const SettingsChoice& choice) {
+SEXP growth_list(const SeriesOutcome& out) {
   if (out.detrendAsked == DetrendCurve::none) return R_NilValue;
   const GrowthCurve& g = out.growth;
   Rcpp::List curve;
@@ -387,10 +387,8 @@ SEXP growth_list(const SeriesOutcome& out, const std::vector<float>& values, flo
       curve["lambda"] = g.splineLambda;
       break;
   }
-  // The curve at each value, in 64-bit: the same fit made again.
-  std::vector<double> at(values.size());
-  const GrowthCurve again = fit_growth_curve(values, static_cast<double>(dt), choice.detrend, at);
-  curve["values"] = again.fitted ? Rcpp::NumericVector(at.begin(), at.end()) : Rcpp::NumericVector();
+  // The curve at each value, in 64-bit, as the run took the indices against it.
+  curve["values"] = Rcpp::NumericVector(g.values.begin(), g.values.end());
   return curve;
 }
 

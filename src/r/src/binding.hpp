@@ -63,9 +63,8 @@ Rcpp::List summary_frame(const std::vector<const SeriesOutcome*>& outs, const st
                          bool calibrated, bool detrended);
 
 // The calibration of an outcome (NULL when none was asked for), and the
-// growth curve with its values at each of `values` (NULL without one).
+// growth curve with its value at each value of the series (NULL without one).
 SEXP calibration_list(const SeriesOutcome& out);
-SEXP growth_list(const SeriesOutcome& out, const std::vector<float>& values, float dt,
-                 const SettingsChoice& choice);
+SEXP growth_list(const SeriesOutcome& out);
 
 }  // namespace varnelo::r

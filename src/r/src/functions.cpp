@@ -68,7 +68,7 @@ Rcpp::List analyse_one(Rcpp::NumericVector x, double dt, Rcpp::List given) {
   result["bandwidth"] = static_cast<double>(out.settings.bandwidth);
   result["tau_data"] = static_cast<double>(out.spectrum.tauData);
   result["calibration"] = calibration_list(out);
-  result["growth"] = growth_list(out, values, step, choice);
+  result["growth"] = growth_list(out);
   result["reconstruction"] = out.reconstructed
                                  ? Rcpp::NumericVector(out.reconstruction.begin(), out.reconstruction.end())
                                  : Rcpp::NumericVector();
