@@ -39,22 +39,20 @@ void BM_SeriesRun(benchmark::State& state) {
   SettingsChoice choice;
   choice.resolution = static_cast<std::int32_t>(state.range(1));
   choice.tapers = static_cast<std::int32_t>(state.range(2));
-  auto series = std::make_unique<TimeSeries>();
-  AnalysisSettings settings;
-  auto spectral = std::make_unique<SpectralRecords>();
-  auto background = std::make_unique<BackgroundWork>();
-  auto spectrum = std::make_unique<SpectrumResult>();
-  auto peakWork = std::make_unique<FindpeaksWork>();
-  auto peaks = std::make_unique<PeakList>();
-  const SeriesRunRecords records{*series, settings,
-                                 SpectralRunRecords{*spectral, *background, *spectrum, *peakWork, *peaks}};
+  // The records a front end keeps, sized to the series once, before the loop.
+  auto held = std::make_unique<SeriesRecords>();
+  if (!held->fit(record_sizes(static_cast<std::int32_t>(values.size()), choice, false))) {
+    state.SkipWithError("the records cannot be sized to the series");
+    return;
+  }
+  const SeriesRunRecords records = held->run_records();
   for (auto _ : state) {
     const SeriesRun run = run_series(values, 1.0f, "AR1", choice, records);
     if (!run.analysed) {
       state.SkipWithError(run.reason.c_str());
       break;
     }
-    benchmark::DoNotOptimize(spectrum->specraw0.data());
+    benchmark::DoNotOptimize(held->spectrum->specraw0.data());
   }
 }
 BENCHMARK(BM_SeriesRun)->ArgNames({"N", "p", "K"})->Args({32768, 4, 8})->Args({1000, 2, 3})->Unit(benchmark::kMillisecond);
